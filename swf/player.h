@@ -1,0 +1,89 @@
+// The movie player: load an SWF movie, run its timeline, render frames.
+// This is the engine's whole public surface; everything else in swf/ is
+// internal. Frame numbers are 0-based throughout.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "raster.h"
+
+namespace swf {
+
+enum class Quality { Low, Medium, High, Best, AutoLow, AutoHigh };
+
+class Movie;  // parsed movie and its running timelines (internal)
+
+class Player {
+public:
+    Player();
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    // Loads a movie and starts playing at frame 0. A missing, empty or
+    // unreadable file leaves an empty stage in the background colour and
+    // returns false; a damaged file plays what could be read.
+    bool load_file(const std::string& path);
+    bool load_memory(const uint8_t* data, size_t size);
+    bool loaded() const;
+
+    // Header facts (defaults when nothing is loaded).
+    int version() const;
+    float frame_rate() const;          // frames per second, never below 1/256
+    int frame_count() const;           // main timeline
+    int stage_width_twips() const;
+    int stage_height_twips() const;
+
+    // Control operations, with the meanings of the original control.
+    void set_loop(bool loop);
+    void goto_frame(int frame);        // go there (clamped) and stop
+    void play();
+    void stop();
+    bool playing() const;
+    int current_frame() const;
+    // "#" and hex digits, low 24 bits = 0xRRGGBB; false (and no change)
+    // when the text does not parse.
+    bool set_background_text(const std::string& text);
+    // "Low", "Medium", "High", "Best", "AutoLow", "AutoHigh"; anything
+    // else is ignored and returns false.
+    bool set_quality_text(const std::string& text);
+    Quality quality() const;
+    Rgba background() const;
+
+    // Runs one frame of the movie (one tick at the movie's frame rate).
+    void advance();
+    // Tells the player how long the last rendered frame took, for the
+    // automatic qualities.
+    void report_frame_time(double ms);
+
+    // Renders the stage scaled to fit (aspect kept, centred) into a buffer
+    // of any size; the borders get the background colour.
+    void render(Pixel* pixels, int width, int height, int stride_pixels);
+
+    // Mouse input in the coordinates of the last render's buffer.
+    void mouse_move(int x, int y);
+    void mouse_down(int x, int y);
+    void mouse_up(int x, int y);
+
+    void set_trace_handler(std::function<void(const std::string&)> handler);
+
+private:
+    std::unique_ptr<Movie> movie_;
+    bool loop_ = true;
+    bool user_background_ = false;
+    Rgba background_{255, 255, 255, 255};
+    Quality quality_ = Quality::High;
+    std::function<void(const std::string&)> trace_;
+    friend class Movie;
+};
+
+// Parses the colour text of the BGColor property: "#" followed by hex
+// digits. Returns false when it does not parse; otherwise the low 24 bits
+// of the number (digits beyond eight are shifted through, as an unsigned
+// 32-bit accumulator would) are 0xRRGGBB.
+bool parse_color_text(const std::string& text, uint32_t* rgb);
+
+}  // namespace swf

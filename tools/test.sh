@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the native tests, then the Windows
+# tests under Wine (on one Xvfb display and one persistent wineserver).
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+bash tools/build.sh || { echo "build failed"; exit 1; }
+wine_tree=$(cat build/wine-tree)
+
+xvfb_pid=""
+cleanup() {
+  [ -z "${WINEPREFIX:-}" ] || WINEPREFIX=$WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    break
+  done
+fi
+
+passed=0; failed=0; status=0
+run_ctest() {  # dir
+  local out
+  out=$(cd "$1" && ctest --output-on-failure 2>&1)
+  local rc=$?
+  echo "$out"
+  [ $rc -eq 0 ] || status=1
+  local line
+  line=$(echo "$out" | grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' | tail -1)
+  if [ -n "$line" ]; then
+    local total fail
+    fail=$(echo "$line" | sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/')
+    total=$(echo "$line" | sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/')
+    passed=$((passed + total - fail)); failed=$((failed + fail))
+  fi
+}
+
+echo "== native tests"
+run_ctest build/native
+echo "== Windows tests under Wine ($wine_tree)"
+run_ctest "$wine_tree"
+
+echo "all: $passed passed, $failed failed"
+exit $status

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine the way the tests and the demo need it:
+#   tools/wine-run.sh program.exe [args...]
+# - a private prefix per architecture under the build folder, made once,
+#   with the "MS UI Gothic" -> IPAGothic font replacement;
+# - ANSI code page 932 (LC_ALL=ja_JP.UTF-8; LANG alone gives 1252);
+# - its own Xvfb display when DISPLAY is unset;
+# - REELSCREEN_WINVER=win98|win2k|winxp|win10: the Windows version Wine reports
+#   to this program file name (per-program, so parallel runs don't clash);
+# - REELSCREEN_DESKTOP=WxH: run inside a Wine virtual desktop of that size,
+#   which lists display modes at 60 Hz and honours mode changes.
+# 32-bit programs need a kernel that runs 32-bit binaries; where it does not,
+# the test build is 64-bit and runs under wine64.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(dirname "$here")
+[ $# -ge 1 ] || { echo "usage: $0 program.exe [args...]" >&2; exit 2; }
+exe=$1; shift
+
+# PE machine field: 0x14c i386, 0x8664 x86-64.
+pe_off=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
+machine=$(od -An -tx2 -j$((pe_off + 4)) -N2 "$exe" | tr -d ' ')
+if [ "$machine" = "8664" ]; then
+  arch=win64; winebin=/usr/lib/wine/wine64
+else
+  arch=win32; winebin=/usr/lib/wine/wine
+fi
+
+export WINEPREFIX=${REELSCREEN_WINEPREFIX:-$root/build/wine-$arch}
+export WINEARCH=$arch
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# Set for Wine only: the glibc locale need not exist for Wine to pick code page 932.
+wine() { LC_ALL=ja_JP.UTF-8 "$winebin" "$@"; }
+
+
+xvfb_pid=""
+cleanup() { [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    break
+  done
+fi
+
+ready="$WINEPREFIX/.reelscreen-ready"
+if [ ! -f "$ready" ]; then
+  mkdir -p "$WINEPREFIX"
+  (
+    flock 9
+    if [ ! -f "$ready" ]; then
+      wine wineboot -i >/dev/null 2>&1 || true
+      wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS UI Gothic' /d IPAGothic /f >/dev/null 2>&1
+      touch "$ready"
+    fi
+  ) 9>"$WINEPREFIX/.lock"
+fi
+
+# The reported version is set per program file name, and only when it changes.
+name=$(basename "$exe")
+want=${REELSCREEN_WINVER:-}
+mark="$WINEPREFIX/.winver-$name"
+if [ "$(cat "$mark" 2>/dev/null)" != "$want" ]; then
+  key="HKCU\\Software\\Wine\\AppDefaults\\$name"
+  if [ -n "$want" ]; then
+    wine reg add "$key" /v Version /d "$want" /f >/dev/null 2>&1
+  else
+    wine reg delete "$key" /v Version /f >/dev/null 2>&1 || true
+  fi
+  echo "$want" > "$mark"
+fi
+
+if [ -n "${REELSCREEN_DESKTOP:-}" ]; then
+  wine explorer "/desktop=reelscreen,$REELSCREEN_DESKTOP" "$exe" "$@"
+else
+  wine "$exe" "$@"
+fi
