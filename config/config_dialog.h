@@ -26,6 +26,15 @@ protected:
     void ShowOptionsPage();
     void ShowCurrentPage();
     void LoadSettings();
+    // The steps of LoadSettings, in its order.
+    void LoadCloseRules();
+    void LoadBackgroundColor();
+    void LoadResolutionSwitch();
+    void SelectStoredMode();
+    void LoadQuality();
+    void LoadTransparency();
+    void LoadOptions();
+    void LoadCustomPlay();
     void FillModeList();
     void SaveDisplayMode();
     void SaveTransparency();
