@@ -75,6 +75,7 @@ public:
     const std::string& str() const { return s_; }
 
     CString& operator=(const char* s) { s_ = s ? s : ""; return *this; }
+    friend CString operator+(const char* a, const CString& b) { return CString(a + b.s_); }
     CString& operator+=(const char* s) { s_ += s; return *this; }
     CString& operator+=(char c) { s_ += c; return *this; }
     friend CString operator+(const CString& a, const char* b) { return CString(a.s_ + b); }
@@ -144,8 +145,8 @@ protected:                                                 \
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
     const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
     const AFX_MSGMAP* theClass::GetThisMessageMap() {                               \
-        typedef theClass ThisClass;                                                 \
-        typedef baseClass TheBaseClass;                                             \
+        using ThisClass [[maybe_unused]] = theClass;                                \
+        using TheBaseClass = baseClass;                                             \
         static const AFX_MSGMAP_ENTRY _messageEntries[] = {
 #define END_MESSAGE_MAP()                                                \
             {0, 0, 0, 0, AfxSig_end, nullptr}};                          \
@@ -153,8 +154,22 @@ protected:                                                 \
         return &messageMap;                                              \
     }
 
+// The entry keeps the handler in one pointer type; the dispatcher casts it
+// back to the type its signature code names.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wcast-function-type"
+template <class F>
+AFX_PMSG AfxHandler(F fn) {
+    return reinterpret_cast<AFX_PMSG>(fn);
+}
+template <class F>
+F AfxHandlerAs(AFX_PMSG fn) {
+    return reinterpret_cast<F>(fn);
+}
+#pragma GCC diagnostic pop
+
 #define AFX_MAP_(msg, code, id, sig, type, fn) \
-    {msg, code, id, id, sig, reinterpret_cast<AFX_PMSG>(static_cast<type>(fn))},
+    {msg, code, id, id, sig, AfxHandler(static_cast<type>(fn))},
 
 #define ON_WM_CLOSE() AFX_MAP_(WM_CLOSE, 0, 0, AfxSig_v_v, void (ThisClass::*)(), &ThisClass::OnClose)
 #define ON_WM_PAINT() AFX_MAP_(WM_PAINT, 0, 0, AfxSig_v_v, void (ThisClass::*)(), &ThisClass::OnPaint)
@@ -209,38 +224,51 @@ public:
     ~CWnd() override;  // destroys a window that still exists
 
     HWND m_hWnd = nullptr;
-    HWND GetSafeHwnd() const { return this ? m_hWnd : nullptr; }
-    operator HWND() const { return GetSafeHwnd(); }
+    // Call on a real object only; a null CWnd* has no window to ask about.
+    HWND GetSafeHwnd() const { return m_hWnd; }
+    operator HWND() const { return m_hWnd; }
+    CWnd(const CWnd&) = delete;
+    CWnd& operator=(const CWnd&) = delete;
 
     // Permanent objects are the ones the program attached; other handles get
     // a temporary object that lives until the process ends.
     static CWnd* FromHandle(HWND hWnd);
     static CWnd* FromHandlePermanent(HWND hWnd);
     BOOL Attach(HWND hWnd);
-    HWND Detach();
+    HWND Detach();  // also gives a subclassed window its own procedure back
+    // Routes the window's messages through this object (AfxWndProc); what the
+    // message map leaves goes to the window's original procedure.
     BOOL SubclassWindow(HWND hWnd);
     BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
 
-    // lpszClassName null: our default child window class.
+    // lpszClassName null: our default child window class. The object gets the
+    // window's messages from its very first one (WM_NCCREATE).
     virtual BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle,
                         const RECT& rect, CWnd* pParentWnd, UINT nID, void* pContext = nullptr);
     BOOL CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle,
                   const RECT& rect, CWnd* pParentWnd, UINT nID);
     virtual BOOL DestroyWindow();
 
-    // Control containment: creates the control registered for clsid as a
-    // child window (see RegisterControlClass). FALSE when none is registered.
+    // Control containment: creates the control registered for clsid (see
+    // AfxRegisterControlClass) as this object's window. FALSE when control
+    // containment is off, no control is registered for clsid or it fails.
     BOOL CreateControl(REFCLSID clsid, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                        CWnd* pParentWnd, UINT nID, void* pPersist = nullptr, BOOL bStorage = FALSE,
                        BSTR bstrLicKey = nullptr);
     // Late-bound call of the hosted control: packs the arguments described by
-    // pbParamInfo (VTS_* strings) into VARIANTs and calls its Invoke. Does
-    // nothing when the window hosts no control.
+    // pbParamInfo (VTS_I4 long, VTS_BSTR const char* in the ANSI code page,
+    // VTS_BOOL BOOL) into VARIANTs and calls its Invoke; a property put names
+    // its value DISPID_PROPERTYPUT. vtRet VT_EMPTY or VT_I4 (pvRet a long*).
+    // Does nothing when the window hosts no control (a VT_I4 result is then
+    // 0); a failed Invoke throws COleDispatchException.
     void InvokeHelper(DISPID dwDispID, WORD wFlags, VARTYPE vtRet, void* pvRet,
                       const BYTE* pbParamInfo, ...);
 
     // Messages
-    virtual BOOL PreTranslateMessage(MSG* pMsg);
+    virtual BOOL PreTranslateMessage(MSG* pMsg);  // FALSE
+    // Passes the message being handled on to the default processing: the
+    // subclassed window's own procedure (DefWindowProc, DefDlgProc, a
+    // control's procedure).
     LRESULT Default();
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
         return ::SendMessageA(m_hWnd, message, wParam, lParam);
@@ -286,27 +314,42 @@ public:
     HDC GetDC() { return ::GetDC(m_hWnd); }
     int ReleaseDC(HDC dc) { return ::ReleaseDC(m_hWnd, dc); }
 
-    // Dispatch entry used by the window procedure; protected handlers are
-    // reached through the message map.
+    // Dispatch entry used by the window procedure: OnWndMsg, else
+    // DefWindowProc. Protected handlers are reached through the message map.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // The message map walk, this class first and then its bases; TRUE when a
+    // handler took the message. WM_COMMAND matches entries by notification
+    // code and id (menus and accelerators as code 0), WM_NOTIFY by the
+    // NMHDR's code and idFrom; WM_DRAWITEM first goes to OnChildNotify of
+    // the control object that sent it.
     virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
-    // Owner-draw reflected back from the parent to the control object.
+    // Owner-draw reflected back from the parent to the control object; TRUE
+    // when the control handled it.
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual void PostNcDestroy() {}
 
-    // Set when a control of a registered class is hosted in this window.
+    // Set when a control of a registered class is hosted in this window;
+    // owned by this object and deleted with the window.
     class CControlSite* m_pCtrlSite = nullptr;
 
     static const AFX_MSGMAP* GetThisMessageMap();
     const AFX_MSGMAP* GetMessageMap() const override;
 
 protected:
-    WNDPROC m_pfnSuper = nullptr;  // original procedure of a subclassed window
+    WNDPROC m_pfnSuper = nullptr;  // original procedure of the window
     const MSG* m_pCurrentMsg = nullptr;
     friend LRESULT CALLBACK AfxWndProc(HWND, UINT, WPARAM, LPARAM);
     friend class CDialog;
+private:
+    void OnFinalDestroy();
 };
+
+// The filters of the message loops: PreTranslateMessage of every window
+// object from the message's window up through GetParent (owners included)
+// to the main window, then, when that walk did not reach the main window,
+// the main window's own filter. TRUE when a filter consumed the message.
+BOOL AfxPreTranslateMessage(MSG* pMsg);
 
 // The framework's window procedure: looks the object up and calls WindowProc.
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -347,20 +390,28 @@ class CDialog : public CWnd {
     DECLARE_DYNAMIC(CDialog)
 public:
     explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
-    // Creates the dialog from its template (running the template's
-    // dialog-init data) and runs the modal loop: each queued message goes to
-    // PreTranslateMessage of every window object from its target up to the
-    // main window, then to the main window's filter for windows outside that
-    // chain; what no filter consumed is translated and dispatched. A dialog's
-    // own filter (CDialog::PreTranslateMessage) is where the dialog manager
-    // (IsDialogMessage) sees keyboard input. WM_QUIT ends the loop.
+    // Creates the dialog from its template, owned by the parent window (or,
+    // with none, by the main window unless that is this dialog), disables
+    // the owner and runs the modal loop: each queued message goes through
+    // AfxPreTranslateMessage; what no filter consumed is translated and
+    // dispatched. A dialog's own filter (CDialog::PreTranslateMessage) is
+    // where the dialog manager (IsDialogMessage) sees keyboard input.
+    // EndDialog or WM_QUIT (posted again for any outer loop) ends the loop;
+    // the window is then destroyed. Returns the EndDialog value, -1 when the
+    // dialog could not be created or the loop ended on WM_QUIT.
     virtual INT_PTR DoModal();
     void EndDialog(int nResult);
+    // WM_INITDIALOG first runs the template's dialog-init data (resource
+    // type 240: WORD id, WORD message 0x0403 combo box / 0x0401 list box
+    // add-string, DWORD length, bytes; a WORD 0 ends), then OnInitDialog.
+    // CDialog's version exchanges data (UpdateData(FALSE)) and returns TRUE.
     virtual BOOL OnInitDialog();
-    virtual void DoDataExchange(CDataExchange* pDX) {}
+    virtual void DoDataExchange(CDataExchange*) {}
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
-    virtual void OnOK();
-    virtual void OnCancel();
+    // IDOK and IDCANCEL commands come here unless a message map takes them;
+    // WM_CLOSE becomes IDCANCEL in the default processing (DefDlgProc).
+    virtual void OnOK();      // UpdateData(TRUE), EndDialog(IDOK)
+    virtual void OnCancel();  // EndDialog(IDCANCEL)
     BOOL PreTranslateMessage(MSG* pMsg) override;  // the dialog manager
 
     static const AFX_MSGMAP* GetThisMessageMap();
@@ -370,13 +421,12 @@ protected:
     UINT m_nIDHelp = 0;
     LPCSTR m_lpszTemplateName;
     CWnd* m_pParentWnd;
+    // WM_INITDIALOG as above; a WM_NOTIFY result also goes to DWLP_MSGRESULT.
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
-    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 private:
-    bool m_bInModal = false;
+    void ExecuteDlgInit();
     bool m_bEnded = false;
     INT_PTR m_nModalResult = -1;
-    friend INT_PTR CALLBACK AfxDlgProc(HWND, UINT, WPARAM, LPARAM);
 };
 
 // ---------------------------------------------------------------------------
@@ -426,18 +476,20 @@ public:
     void SetCurFocus(int item) { SendMessage(TCM_SETCURFOCUS, item); }
     int GetCurSel() const { return static_cast<int>(SendMessage(TCM_GETCURSEL)); }
     // Owner-drawn tabs: WM_DRAWITEM sent to the parent comes back here.
-    virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {}
+    virtual void DrawItem(LPDRAWITEMSTRUCT) {}
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };
 
-// The system's colour dialog.
+// The system's colour dialog, in its short form unless dwFlags asks for
+// more (CC_RGBINIT is always added).
 class CColorDialog {
 public:
     explicit CColorDialog(COLORREF clrInit = 0, DWORD dwFlags = 0, CWnd* pParentWnd = nullptr);
-    INT_PTR DoModal();
+    INT_PTR DoModal();  // IDOK or IDCANCEL
     COLORREF GetColor() const { return m_cc.rgbResult; }
     CHOOSECOLORA m_cc;
 private:
+    CWnd* m_pParentWnd;
     static COLORREF s_customColors[16];  // the framework's own custom-colour table
 };
 
@@ -452,17 +504,40 @@ struct CFileStatus {
     char m_szFullName[MAX_PATH];
 };
 
-// Errors in Read/Write/Seek leave through this exception, as the
-// framework's file class does.
-struct CFileException {
+// Errors of the framework's operations leave through these exceptions. A
+// window procedure catches them and shows the error in a message box, so
+// the rest of the handler that raised one is skipped; so does WinMain for
+// InitInstance.
+class CException {
+public:
+    virtual ~CException() = default;
+    virtual CString GetErrorMessage() const = 0;
+    void ReportError() const;  // message box with the text, owned by no window
+};
+
+// Read, Write, Seek and SetStatus failures.
+class CFileException : public CException {
+public:
+    explicit CFileException(DWORD osError, LPCSTR fileName = "") : m_lOsError(osError), m_strFileName(fileName) {}
+    CString GetErrorMessage() const override;
     DWORD m_lOsError;
+    CString m_strFileName;
+};
+
+// A hosted control refused a late-bound call.
+class COleDispatchException : public CException {
+public:
+    COleDispatchException(HRESULT hr, DISPID dispid) : m_scError(hr), m_dispid(dispid) {}
+    CString GetErrorMessage() const override;
+    HRESULT m_scError;
+    DISPID m_dispid;
 };
 
 class CFile {
 public:
     enum OpenFlags {
         modeRead = 0x0000, modeWrite = 0x0001, modeReadWrite = 0x0002,
-        shareDenyWrite = 0x0020, shareDenyRead = 0x0030, shareDenyNone = 0x0040,
+        shareExclusive = 0x0010, shareDenyWrite = 0x0020, shareDenyRead = 0x0030, shareDenyNone = 0x0040,
         modeCreate = 0x1000,
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
@@ -472,6 +547,8 @@ public:
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
+    // FALSE when the file cannot be opened. Without modeCreate the file must
+    // exist; with it, it is created or emptied. No share flag shares all.
     BOOL Open(LPCSTR lpszFileName, UINT nOpenFlags);
     UINT Read(void* buf, UINT count);
     void Write(const void* buf, UINT count);
@@ -479,7 +556,8 @@ public:
     void Close();
     BOOL GetStatus(CFileStatus& rStatus) const;
     static BOOL GetStatus(LPCSTR lpszFileName, CFileStatus& rStatus);
-    // Writes the times and the attribute byte back by file name.
+    // Writes the times (those not zero) and the attribute byte back by file
+    // name; throws CFileException on failure.
     static void SetStatus(LPCSTR lpszFileName, const CFileStatus& status);
 
     HANDLE m_hFile = INVALID_HANDLE_VALUE;
@@ -487,28 +565,34 @@ public:
 };
 
 // ---------------------------------------------------------------------------
-// The application
+// The application: one global object of a class derived from CWinApp. The
+// framework's WinMain sets m_hInstance, m_lpCmdLine (the arguments after the
+// program name, leading blanks removed), m_nCmdShow, the app name (the
+// program file's base name unless the constructor got one) and the profile
+// name "<app name>.ini", then calls InitInstance. When that returns FALSE,
+// ExitInstance's result ends the process; otherwise Run does.
 class CWinApp : public CCmdTarget {
 public:
     explicit CWinApp(LPCSTR lpszAppName = nullptr);
-    ~CWinApp() override;
+    ~CWinApp() override;  // frees the app and profile names still set
 
-    virtual BOOL InitInstance();
-    virtual int ExitInstance();
-    virtual int Run();  // not used by a program whose InitInstance returns FALSE
+    virtual BOOL InitInstance();  // TRUE
+    virtual int ExitInstance();   // 0; writes nothing
+    virtual int Run();  // the message loop, then ExitInstance
 
+    // The private profile functions on the file m_pszProfileName names.
     UINT GetProfileInt(LPCSTR section, LPCSTR entry, int nDefault);
     CString GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR lpszDefault = nullptr);
     BOOL WriteProfileInt(LPCSTR section, LPCSTR entry, int nValue);
     BOOL WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR lpszValue);
 
-    void OnHelp();
+    void OnHelp();  // the program has no help file: nothing to show
 
     HINSTANCE m_hInstance = nullptr;
     LPSTR m_lpCmdLine = nullptr;
     int m_nCmdShow = SW_SHOWNORMAL;
     LPCSTR m_pszAppName = nullptr;     // program file base name unless given
-    LPCSTR m_pszProfileName = nullptr; // malloc'ed; "<app>.ini" until replaced
+    LPCSTR m_pszProfileName = nullptr; // malloc'ed (free() it to replace it); "<app>.ini"
     CWnd* m_pMainWnd = nullptr;
 
     static const AFX_MSGMAP* GetThisMessageMap();
@@ -520,7 +604,7 @@ LPCSTR AfxGetAppName();
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
 CWnd* AfxGetMainWnd();
-void AfxEnableControlContainer();
+void AfxEnableControlContainer();  // lets CWnd::CreateControl create controls
 
 // ---------------------------------------------------------------------------
 // Control containment: a control class registered under a class identifier.
@@ -532,8 +616,12 @@ public:
     // pDispParams (as IDispatch::Invoke takes them).
     virtual HRESULT Invoke(DISPID dispid, WORD wFlags, DISPPARAMS* pDispParams, VARIANT* pVarResult) = 0;
 };
-// factory creates the control's window as a child of parent and returns its
-// site, or nullptr on failure.
+// The factory creates the control's window as host's own window (e.g.
+// host->CreateEx with the control's window class; host's messages then go
+// through its message map to the control's procedure) as a child of
+// parent, and returns the site that answers its calls, or nullptr on
+// failure. The framework owns the site: it deletes it when host's window is
+// destroyed.
 using ControlFactory = CControlSite* (*)(CWnd* host, LPCSTR windowName, DWORD style,
                                          const RECT& rect, CWnd* parent, UINT id);
 void AfxRegisterControlClass(REFCLSID clsid, ControlFactory factory);
