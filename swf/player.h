@@ -16,6 +16,19 @@ enum class Quality { Low, Medium, High, Best, AutoLow, AutoHigh };
 
 class Movie;  // parsed movie and its running timelines (internal)
 
+// The automatic qualities' running state: drawing high or low, and the
+// average frame time that decides a switch.
+struct AutoQualityState {
+    bool high = true;
+    double average_ms = 0;
+    int samples = 0;
+};
+// Feeds one measured frame time: a lasting average above the frame period
+// drops to low, one below half the period rises to high.
+AutoQualityState auto_quality_step(AutoQualityState s, double frame_ms, double period_ms);
+// "Low", "Medium", "High", "Best", "AutoLow", "AutoHigh" in any letter case.
+bool parse_quality_text(const std::string& text, Quality* quality);
+
 class Player {
 public:
     Player();
@@ -51,6 +64,9 @@ public:
     // else is ignored and returns false.
     bool set_quality_text(const std::string& text);
     Quality quality() const;
+    // What is drawn now: Low, Medium, High or Best (the automatic
+    // qualities resolve to Low or High).
+    Quality effective_quality() const;
     Rgba background() const;
 
     // Runs one frame of the movie (one tick at the movie's frame rate).
@@ -77,6 +93,9 @@ private:
     Rgba background_{255, 255, 255, 255};
     Quality quality_ = Quality::High;
     std::function<void(const std::string&)> trace_;
+    AutoQualityState auto_;
+    int mouse_x_ = 0, mouse_y_ = 0;
+    bool mouse_down_ = false;
     friend class Movie;
 };
 

@@ -1,0 +1,193 @@
+// Bitmap characters: JPEG (with shared tables and alpha), PNG and GIF
+// through stb_image, and the zlib-compressed lossless formats.
+#include <algorithm>
+#include <cstring>
+
+#include <zlib.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_PNG
+#define STBI_ONLY_GIF
+#define STBI_MAX_DIMENSIONS 8192
+#include "stb_image.h"
+
+#include "movie_data.h"
+
+namespace swf {
+namespace {
+
+// Checks a bitmap's size against the limits and charges it to the budget.
+bool take_budget(int w, int h, int64_t* budget) {
+    if (w <= 0 || h <= 0 || w > limits::kMaxBitmapSide || h > limits::kMaxBitmapSide) return false;
+    int64_t n = int64_t(w) * h;
+    if (n > limits::kMaxBitmapPixels || n > *budget) return false;
+    *budget -= n;
+    return true;
+}
+
+Pixel premultiply(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    auto mul = [a](uint8_t c) { return uint32_t((c * a + 127) / 255); };
+    return uint32_t(a) << 24 | mul(r) << 16 | mul(g) << 8 | mul(b);
+}
+
+// Premultiplied input: colour channels may not exceed alpha.
+Pixel clamp_premultiplied(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    return uint32_t(a) << 24 | uint32_t(std::min(r, a)) << 16 | uint32_t(std::min(g, a)) << 8 |
+           std::min(b, a);
+}
+
+// Rewrites SWF JPEG data as one clean JPEG stream: shared tables first,
+// every SOI/EOI pair dropped (that also removes the erroneous FF D9 FF D8
+// header some files carry), one SOI at the start and one EOI at the end.
+void append_jpeg_segments(const uint8_t* d, size_t n, std::vector<uint8_t>* out) {
+    size_t i = 0;
+    while (i + 1 < n) {
+        if (d[i] != 0xFF) {
+            ++i;
+            continue;
+        }
+        uint8_t m = d[i + 1];
+        if (m == 0xFF) {
+            ++i;
+            continue;
+        }
+        if (m == 0xD8 || m == 0xD9) {
+            i += 2;
+            continue;
+        }
+        if ((m >= 0xD0 && m <= 0xD7) || m == 0x01 || m == 0x00) {
+            out->insert(out->end(), d + i, d + i + 2);
+            i += 2;
+            continue;
+        }
+        if (i + 3 >= n) break;
+        size_t len = size_t(d[i + 2]) << 8 | d[i + 3];
+        size_t seg_end = std::min(n, i + 2 + len);
+        out->insert(out->end(), d + i, d + seg_end);
+        i = seg_end;
+        if (m == 0xDA) {  // entropy-coded data runs to the next real marker
+            size_t j = i;
+            while (j + 1 < n && !(d[j] == 0xFF && d[j + 1] != 0 && !(d[j + 1] >= 0xD0 && d[j + 1] <= 0xD7)))
+                ++j;
+            if (j + 1 >= n) j = n;
+            out->insert(out->end(), d + i, d + j);
+            i = j;
+        }
+    }
+}
+
+bool is_jpeg(const uint8_t* d, size_t n) {
+    return n >= 2 && d[0] == 0xFF && (d[1] == 0xD8 || d[1] == 0xD9);
+}
+
+bool decode_stb(const uint8_t* d, size_t n, int64_t* budget, Bitmap* out) {
+    if (n == 0 || n > size_t(INT32_MAX)) return false;
+    int w, h, comp;
+    if (!stbi_info_from_memory(d, int(n), &w, &h, &comp)) return false;
+    if (!take_budget(w, h, budget)) return false;
+    unsigned char* rgba = stbi_load_from_memory(d, int(n), &w, &h, &comp, 4);
+    if (!rgba) return false;
+    out->width = w;
+    out->height = h;
+    out->pixels.resize(size_t(w) * size_t(h));
+    for (size_t i = 0; i < out->pixels.size(); ++i) {
+        const unsigned char* p = rgba + i * 4;
+        out->pixels[i] = premultiply(p[0], p[1], p[2], p[3]);
+    }
+    stbi_image_free(rgba);
+    return true;
+}
+
+size_t padded(size_t row_bytes) { return (row_bytes + 3) & ~size_t(3); }
+
+}  // namespace
+
+bool inflate_capped(const uint8_t* data, size_t size, size_t max_out, std::vector<uint8_t>* out) {
+    out->clear();
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    if (inflateInit(&z) != Z_OK) return false;
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = uInt(std::min<size_t>(size, UINT32_MAX));
+    uint8_t chunk[16384];
+    int rc = Z_OK;
+    while (out->size() < max_out) {
+        z.next_out = chunk;
+        z.avail_out = uInt(std::min<size_t>(sizeof chunk, max_out - out->size()));
+        rc = inflate(&z, Z_NO_FLUSH);
+        size_t got = size_t(z.next_out - chunk);
+        out->insert(out->end(), chunk, chunk + got);
+        if (rc != Z_OK) break;
+        if (got == 0 && z.avail_in == 0) break;
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END || out->size() == max_out;
+}
+
+bool decode_jpeg_family(const uint8_t* data, size_t size, const std::vector<uint8_t>& tables,
+                        const uint8_t* alpha_zlib, size_t alpha_size, int64_t* budget, Bitmap* out) {
+    if (!is_jpeg(data, size)) return decode_stb(data, size, budget, out);  // PNG or GIF
+    std::vector<uint8_t> clean = {0xFF, 0xD8};
+    append_jpeg_segments(tables.data(), tables.size(), &clean);
+    append_jpeg_segments(data, size, &clean);
+    clean.push_back(0xFF);
+    clean.push_back(0xD9);
+    if (!decode_stb(clean.data(), clean.size(), budget, out)) return false;
+    if (alpha_zlib && alpha_size > 0) {
+        std::vector<uint8_t> alpha;
+        inflate_capped(alpha_zlib, alpha_size, out->pixels.size(), &alpha);
+        if (alpha.size() == out->pixels.size()) {
+            for (size_t i = 0; i < alpha.size(); ++i) {
+                Pixel p = out->pixels[i];
+                out->pixels[i] = premultiply(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), alpha[i]);
+            }
+        }
+    }
+    return true;
+}
+
+bool decode_lossless(Reader& r, int version, int64_t* budget, Bitmap* out) {
+    int format = r.u8();
+    int w = r.u16();
+    int h = r.u16();
+    int colors = format == 3 ? r.u8() + 1 : 0;
+    if (!r.ok() || (format != 3 && format != 4 && format != 5)) return false;
+    if (format == 4 && version != 1) return false;
+    if (!take_budget(w, h, budget)) return false;
+    size_t entry = version == 2 ? 4 : 3;
+    size_t row = format == 3 ? padded(size_t(w)) : format == 4 ? padded(size_t(w) * 2) : size_t(w) * 4;
+    size_t table = format == 3 ? size_t(colors) * entry : 0;
+    std::vector<uint8_t> raw;
+    inflate_capped(r.here(), r.remaining(), table + row * size_t(h), &raw);
+    // A short stream leaves the rest of the picture transparent.
+    raw.resize(table + row * size_t(h), 0);
+    out->width = w;
+    out->height = h;
+    out->pixels.assign(size_t(w) * size_t(h), 0);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* src = raw.data() + table + row * size_t(y);
+        Pixel* dst = out->pixels.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) {
+            if (format == 3) {
+                int idx = src[x];
+                if (idx >= colors) continue;
+                const uint8_t* c = raw.data() + size_t(idx) * entry;
+                dst[x] = version == 2 ? clamp_premultiplied(c[0], c[1], c[2], c[3])
+                                      : premultiply(c[0], c[1], c[2], 255);
+            } else if (format == 4) {
+                uint32_t v = uint32_t(src[x * 2]) << 8 | src[x * 2 + 1];
+                auto expand = [](uint32_t c5) { return uint8_t((c5 << 3) | (c5 >> 2)); };
+                dst[x] = premultiply(expand((v >> 10) & 31), expand((v >> 5) & 31), expand(v & 31), 255);
+            } else {
+                const uint8_t* c = src + x * 4;
+                dst[x] = version == 2 ? clamp_premultiplied(c[1], c[2], c[3], c[0])
+                                      : premultiply(c[1], c[2], c[3], 255);
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace swf

@@ -1,0 +1,133 @@
+// A loaded movie while it runs: the display list of every timeline, the
+// frame actions and the drawing of the stage.
+#pragma once
+#include <functional>
+#include <utility>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "movie_data.h"
+
+namespace swf {
+
+struct Clip;
+
+// Morph shapes redone for one ratio, kept while the ratio holds.
+struct MorphCache {
+    int ratio = -1;
+    StyleTable styles;
+    ShapeGeometry geometry;
+};
+
+// Counts live display objects so that a movie cannot grow without bound.
+class ObjectToken {
+public:
+    explicit ObjectToken(int* counter) : counter_(counter) { ++*counter_; }
+    ObjectToken(ObjectToken&& o) noexcept : counter_(o.counter_) { o.counter_ = nullptr; }
+    ObjectToken& operator=(ObjectToken&& o) noexcept {
+        std::swap(counter_, o.counter_);
+        return *this;
+    }
+    ~ObjectToken() {
+        if (counter_) --*counter_;
+    }
+
+private:
+    int* counter_;
+};
+
+struct DisplayObject {
+    explicit DisplayObject(int* counter) : token(counter) {}
+    ObjectToken token;
+    uint16_t char_id = 0;
+    const Character* character = nullptr;
+    Matrix matrix;
+    ColorTransform cxform;
+    uint16_t ratio = 0;
+    std::string name;
+    uint16_t clip_depth = 0;
+    bool visible = true;
+    int place_frame = 0;             // parent frame that created it
+    std::shared_ptr<Clip> clip;      // sprites
+    std::shared_ptr<MorphCache> morph;
+};
+
+// A running timeline: the main one or a sprite instance.
+struct Clip {
+    const Timeline* timeline = nullptr;
+    int frame = 0;
+    bool playing = true;
+    int nesting = 0;
+    uint64_t born_tick = 0;
+    std::map<int, DisplayObject> objects;  // by depth
+};
+
+struct RenderOptions {
+    bool antialias = true;
+    bool smooth_bitmaps = true;
+};
+
+// The AVM1 text of a number, as trace prints it.
+std::string number_text(double n);
+
+class Movie {
+public:
+    explicit Movie(std::unique_ptr<MovieData> data);
+
+    const MovieData& data() const { return *data_; }
+    int current_frame() const { return root_->frame; }
+    bool playing() const { return root_->playing; }
+    void set_playing(bool on) { root_->playing = on; }
+
+    // Shows frame 0 and runs its actions.
+    void start();
+    // One tick: the main timeline and every sprite move on a frame.
+    void tick(bool loop);
+    // Go to a frame of the main timeline (clamped), as the goto actions do.
+    void goto_frame(int frame);
+
+    void set_trace(std::function<void(const std::string&)> trace) { trace_ = std::move(trace); }
+
+    // Draws the stage with `view` mapping twips to device pixels.
+    void render(Canvas& canvas, const Matrix& view, const RenderOptions& options);
+
+private:
+    struct QueuedActions {
+        std::weak_ptr<Clip> clip;
+        const std::vector<uint8_t>* code = nullptr;
+    };
+
+    void run_frame(const std::shared_ptr<Clip>& clip, int frame, bool with_actions);
+    void goto_clip(const std::shared_ptr<Clip>& clip, int frame);
+    void rewind(const std::shared_ptr<Clip>& clip, int frame);
+    void advance_clip(const std::shared_ptr<Clip>& clip, bool is_root, bool loop);
+    void place(Clip& clip, const PlaceInfo& p, int frame);
+    void create_object(Clip& clip, const PlaceInfo& p, int frame);
+    void run_queue();
+    void run_actions(const std::shared_ptr<Clip>& clip, const std::vector<uint8_t>& code);
+    std::shared_ptr<Clip> new_clip(const Timeline* tl, int nesting);
+
+    void draw_clip(Canvas& canvas, Clip& clip, const Matrix& m, const ColorTransform& cx,
+                   bool mask_mode, int level);
+    void draw_object(Canvas& canvas, DisplayObject& obj, const Matrix& m, const ColorTransform& cx,
+                     bool mask_mode, int level);
+    bool make_paint(const FillStyle& f, const Matrix& m, const ColorTransform& cx, Paint* p);
+    void draw_shape(Canvas& canvas, const std::vector<StyleTable>* tables, const StyleTable* single,
+                    const ShapeGeometry& g, const Matrix& m, const ColorTransform& cx);
+
+    std::unique_ptr<MovieData> data_;
+    int object_count_ = 0;  // before root_: outlives every object
+    std::shared_ptr<Clip> root_;
+    std::vector<QueuedActions> queue_;
+    std::vector<QueuedActions> init_queue_;  // run before the frame actions
+    std::vector<const std::vector<uint8_t>*> init_done_;
+    std::function<void(const std::string&)> trace_;
+    uint64_t tick_ = 0;
+    int actions_this_tick_ = 0;
+    RenderOptions options_;
+    float view_scale_ = 1;  // device pixels per twip of the stage
+};
+
+}  // namespace swf

@@ -1,0 +1,186 @@
+// The parsed movie: character dictionary and timelines, plain data that
+// the running timelines and the renderer read but never change.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "raster.h"
+#include "reader.h"
+
+namespace swf {
+
+// Limits that keep a hostile file from taking unbounded time or memory.
+namespace limits {
+constexpr size_t kMaxMovieBytes = 64u << 20;       // after decompression
+constexpr int kMaxBitmapSide = 8191;
+constexpr int64_t kMaxBitmapPixels = 16777215;
+constexpr int64_t kMaxMovieBitmapPixels = 64 << 20;
+constexpr size_t kMaxShapeEdges = 500000;
+constexpr int kMaxNesting = 32;                     // sprites inside sprites
+constexpr int kMaxDisplayObjects = 20000;
+constexpr int kMaxActionsPerTick = 100000;
+constexpr int kMaxStageTwips = 20 * 8192;
+}  // namespace limits
+
+struct FillStyle {
+    enum Type : uint8_t { Solid, GradientFill, BitmapFill };
+    Type type = Solid;
+    Rgba color;
+    Gradient gradient;
+    Matrix matrix;  // gradient square or bitmap pixels -> shape twips
+    uint16_t bitmap_id = 0;
+    bool repeat = true;
+    bool smooth = true;
+};
+
+struct LineStyle {
+    uint16_t width = 0;  // twips
+    Rgba color;
+    StrokeStyle::Cap start_cap = StrokeStyle::RoundCap, end_cap = StrokeStyle::RoundCap;
+    StrokeStyle::Join join = StrokeStyle::RoundJoin;
+    float miter_limit = 3;
+    bool no_hscale = false, no_vscale = false;
+    bool has_fill = false;
+    FillStyle fill;
+};
+
+struct StyleTable {
+    std::vector<FillStyle> fills;  // style index i is fills[i-1]
+    std::vector<LineStyle> lines;
+};
+
+// Shape edges in absolute twips, the form shared by shapes and morph shapes
+// before they become paths.
+struct ShapeRecord {
+    bool edge = false;
+    // style change
+    bool has_move = false;
+    int fill0 = -1, fill1 = -1, line = -1;  // -1: unchanged
+    int new_table = -1;                     // index into the style tables
+    // edge (straight edges have the control point halfway)
+    bool curve = false;
+    float x0 = 0, y0 = 0, cx = 0, cy = 0, x1 = 0, y1 = 0;  // move target in x1,y1
+};
+
+struct StyledPath {
+    int style;  // 1-based index into the layer's style table
+    Path path;  // twips
+};
+
+// Paths per style and layer, in paint order.
+struct ShapeLayer {
+    int table = 0;
+    std::vector<StyledPath> fills;
+    std::vector<StyledPath> strokes;
+};
+
+struct ShapeGeometry {
+    std::vector<ShapeLayer> layers;
+};
+
+struct Timeline;
+
+struct Character {
+    enum Kind : uint8_t { Shape, MorphShape, BitmapChar, Sprite };
+    explicit Character(Kind k) : kind(k) {}
+    virtual ~Character() = default;
+    Kind kind;
+};
+
+struct ShapeDef : Character {
+    ShapeDef() : Character(Shape) {}
+    Rect bounds;
+    std::vector<StyleTable> tables;
+    ShapeGeometry geometry;
+};
+
+struct MorphShapeDef : Character {
+    MorphShapeDef() : Character(MorphShape) {}
+    StyleTable start_styles, end_styles;
+    std::vector<ShapeRecord> start_records, end_records;
+};
+
+struct BitmapDef : Character {
+    BitmapDef() : Character(BitmapChar) {}
+    Bitmap bitmap;
+};
+
+struct PlaceInfo {
+    uint16_t depth = 0;
+    bool move = false;
+    bool has_char = false, has_matrix = false, has_cxform = false;
+    bool has_ratio = false, has_name = false, has_clip_depth = false;
+    bool has_visible = false;
+    uint16_t char_id = 0;
+    Matrix matrix;
+    ColorTransform cxform;
+    uint16_t ratio = 0;
+    std::string name;
+    uint16_t clip_depth = 0;
+    bool visible = true;
+};
+
+struct ControlTag {
+    enum Kind : uint8_t { Place, Remove, Actions, InitActions };
+    Kind kind = Place;
+    PlaceInfo place;           // Place; Remove uses place.depth
+    std::vector<uint8_t> code; // Actions, InitActions
+};
+
+struct Timeline {
+    int frame_count = 1;
+    std::vector<std::vector<ControlTag>> frames;  // frame_count entries
+    std::map<std::string, int> labels;             // lower-case name -> frame
+};
+
+struct SpriteDef : Character {
+    SpriteDef() : Character(Sprite) {}
+    Timeline timeline;
+};
+
+struct MovieData {
+    int version = 0;
+    Rect stage;
+    float frame_rate = 12;
+    int header_frame_count = 0;
+    bool as3 = false;
+    bool has_background = false;
+    Rgba background{255, 255, 255, 255};
+    Timeline root;
+    std::unordered_map<uint16_t, std::unique_ptr<Character>> dictionary;
+    std::map<int, int> tag_counts;  // tag code -> occurrences, sprites included
+
+    const Character* find(uint16_t id) const {
+        auto it = dictionary.find(id);
+        return it == dictionary.end() ? nullptr : it->second.get();
+    }
+};
+
+// Reads an SWF file (FWS or CWS). Returns false when nothing usable was
+// found; a damaged file keeps what could be read before the damage.
+bool parse_movie(const uint8_t* data, size_t size, MovieData* out);
+
+// Shapes (shape.cpp).
+bool parse_shape(Reader& r, int shape_version, ShapeDef* out);
+bool parse_morph_shape(Reader& r, int morph_version, MorphShapeDef* out);
+ShapeGeometry build_geometry(const std::vector<ShapeRecord>& records);
+void morph_at(const MorphShapeDef& def, float t, StyleTable* styles, ShapeGeometry* geometry);
+
+// Bitmaps (bitmaps.cpp). `pixel_budget` is what the movie may still decode.
+bool decode_jpeg_family(const uint8_t* data, size_t size, const std::vector<uint8_t>& tables,
+                        const uint8_t* alpha_zlib, size_t alpha_size, int64_t* pixel_budget,
+                        Bitmap* out);
+bool decode_lossless(Reader& r, int version, int64_t* pixel_budget, Bitmap* out);
+// Inflates at most max_out bytes; keeps what was inflated before an error.
+bool inflate_capped(const uint8_t* data, size_t size, size_t max_out, std::vector<uint8_t>* out);
+
+// Tag names for diagnostics (tags.cpp).
+const char* tag_name(int code);
+enum class TagSupport { Supported, Ignored, Unsupported };
+TagSupport tag_support(int code);
+
+}  // namespace swf

@@ -1,0 +1,275 @@
+// The SWF container and the tag stream.
+#include <algorithm>
+#include <cctype>
+
+#include "movie_data.h"
+
+namespace swf {
+namespace {
+
+enum Tag {
+    kEnd = 0, kShowFrame = 1, kDefineShape = 2, kPlaceObject = 4, kRemoveObject = 5,
+    kDefineBits = 6, kJPEGTables = 8, kSetBackgroundColor = 9, kDoAction = 12,
+    kDefineBitsLossless = 20, kDefineBitsJPEG2 = 21, kDefineShape2 = 22,
+    kPlaceObject2 = 26, kRemoveObject2 = 28, kDefineShape3 = 32, kDefineBitsJPEG3 = 35,
+    kDefineBitsLossless2 = 36, kDefineSprite = 39, kFrameLabel = 43,
+    kDefineMorphShape = 46, kDoInitAction = 59, kFileAttributes = 69, kPlaceObject3 = 70,
+    kDoABCOld = 72, kDoABC = 82, kDefineShape4 = 83, kDefineMorphShape2 = 84,
+    kDefineBitsJPEG4 = 90,
+};
+
+std::string lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Skips a filter list: the filters are parsed only to find what follows.
+bool skip_filters(Reader& r) {
+    int count = r.u8();
+    for (int i = 0; i < count && r.ok(); ++i) {
+        int id = r.u8();
+        switch (id) {
+            case 0: r.skip(23); break;   // drop shadow
+            case 1: r.skip(9); break;    // blur
+            case 2: r.skip(15); break;   // glow
+            case 3: r.skip(27); break;   // bevel
+            case 4: case 7: {            // gradient glow, gradient bevel
+                int n = r.u8();
+                r.skip(size_t(n) * 5 + 19);
+                break;
+            }
+            case 5: {                    // convolution
+                int cols = r.u8(), rows = r.u8();
+                r.skip(8 + size_t(cols) * rows * 4 + 5);
+                break;
+            }
+            case 6: r.skip(80); break;   // colour matrix
+            default: return false;
+        }
+    }
+    return r.ok();
+}
+
+bool parse_place(Reader& r, int code, PlaceInfo* p) {
+    if (code == kPlaceObject) {
+        p->has_char = true;
+        p->char_id = r.u16();
+        p->depth = r.u16();
+        p->has_matrix = true;
+        p->matrix = r.matrix();
+        if (!r.ok()) return false;
+        if (r.remaining() > 0) {
+            p->has_cxform = true;
+            p->cxform = r.cxform(false);
+        }
+        return r.ok();
+    }
+    uint8_t f = r.u8();
+    uint8_t f2 = code == kPlaceObject3 ? r.u8() : 0;
+    p->move = f & 0x01;
+    p->has_char = f & 0x02;
+    p->has_matrix = f & 0x04;
+    p->has_cxform = f & 0x08;
+    p->has_ratio = f & 0x10;
+    p->has_name = f & 0x20;
+    p->has_clip_depth = f & 0x40;
+    bool has_filters = f2 & 0x01, has_blend = f2 & 0x02, has_cache = f2 & 0x04;
+    bool has_class = f2 & 0x08, has_image = f2 & 0x10;
+    p->has_visible = f2 & 0x20;
+    p->depth = r.u16();
+    if (has_class || (has_image && p->has_char)) r.str();
+    if (p->has_char) p->char_id = r.u16();
+    if (p->has_matrix) p->matrix = r.matrix();
+    if (p->has_cxform) p->cxform = r.cxform(true);
+    if (p->has_ratio) p->ratio = r.u16();
+    if (p->has_name) p->name = r.str();
+    if (p->has_clip_depth) p->clip_depth = r.u16();
+    if (!r.ok()) return false;
+    // Filters and blend modes are not drawn yet; read past them for the
+    // visibility flag.
+    if (has_filters && !skip_filters(r)) return true;
+    if (has_blend) r.u8();
+    if (has_cache) r.u8();
+    if (p->has_visible) {
+        p->visible = r.u8() != 0;
+        if (!r.ok()) p->has_visible = false;
+    }
+    return true;
+}
+
+struct Parser {
+    MovieData* m;
+    std::vector<uint8_t> jpeg_tables;
+    int64_t pixel_budget = limits::kMaxMovieBitmapPixels;
+
+    void define(uint16_t id, std::unique_ptr<Character> c) {
+        // The first definition of an id wins, as in the Flash player.
+        m->dictionary.emplace(id, std::move(c));
+    }
+
+    void define_bitmap(int code, Reader& r) {
+        auto def = std::make_unique<BitmapDef>();
+        uint16_t id = r.u16();
+        bool ok = false;
+        if (code == kDefineBitsLossless || code == kDefineBitsLossless2) {
+            ok = decode_lossless(r, code == kDefineBitsLossless ? 1 : 2, &pixel_budget, &def->bitmap);
+        } else if (code == kDefineBits) {
+            ok = decode_jpeg_family(r.here(), r.remaining(), jpeg_tables, nullptr, 0, &pixel_budget,
+                                    &def->bitmap);
+        } else if (code == kDefineBitsJPEG2) {
+            ok = decode_jpeg_family(r.here(), r.remaining(), {}, nullptr, 0, &pixel_budget, &def->bitmap);
+        } else {
+            size_t image_size = r.u32();
+            if (code == kDefineBitsJPEG4) r.u16();  // deblocking
+            if (!r.ok() || image_size > r.remaining()) return;
+            const uint8_t* image = r.here();
+            r.skip(image_size);
+            ok = decode_jpeg_family(image, image_size, {}, r.here(), r.remaining(), &pixel_budget,
+                                    &def->bitmap);
+        }
+        if (ok) define(id, std::move(def));
+    }
+
+    // Reads tags into `tl` until End or the end of the data. Definition tags
+    // count only on the main timeline.
+    void read_tags(Reader& r, Timeline* tl, bool main, int declared_frames) {
+        std::vector<std::vector<ControlTag>> frames(1);
+        while (r.remaining() >= 2) {
+            uint16_t head = r.u16();
+            int code = head >> 6;
+            size_t len = head & 0x3f;
+            if (len == 0x3f) len = r.u32();
+            if (!r.ok() || len > r.remaining()) break;  // truncated: keep what we have
+            Reader t(r.here(), len);
+            r.skip(len);
+            ++m->tag_counts[code];
+            if (code == kEnd) break;
+            if (code == kShowFrame) {
+                if (frames.size() > 65535) break;
+                frames.emplace_back();
+                continue;
+            }
+            read_tag(code, t, &frames.back(), &tl->labels, int(frames.size()) - 1, main);
+        }
+        // Tags after the last ShowFrame still make a frame of their own.
+        if (frames.back().empty()) frames.pop_back();
+        int count = declared_frames > 0 ? declared_frames : int(frames.size());
+        tl->frame_count = std::max(1, count);
+        frames.resize(size_t(tl->frame_count));
+        tl->frames = std::move(frames);
+        for (auto& kv : tl->labels) kv.second = std::min(kv.second, tl->frame_count - 1);
+    }
+
+    void read_tag(int code, Reader& t, std::vector<ControlTag>* frame,
+                  std::map<std::string, int>* labels, int frame_index, bool main) {
+        switch (code) {
+            case kPlaceObject: case kPlaceObject2: case kPlaceObject3: {
+                ControlTag c;
+                c.kind = ControlTag::Place;
+                if (parse_place(t, code, &c.place)) frame->push_back(std::move(c));
+                return;
+            }
+            case kRemoveObject: case kRemoveObject2: {
+                ControlTag c;
+                c.kind = ControlTag::Remove;
+                if (code == kRemoveObject) t.u16();
+                c.place.depth = t.u16();
+                if (t.ok()) frame->push_back(std::move(c));
+                return;
+            }
+            case kDoAction: case kDoInitAction: {
+                if (m->as3) return;
+                ControlTag c;
+                c.kind = code == kDoAction ? ControlTag::Actions : ControlTag::InitActions;
+                if (code == kDoInitAction) t.u16();  // sprite id: the code runs once either way
+                if (!t.ok()) return;
+                c.code.assign(t.here(), t.here() + t.remaining());
+                frame->push_back(std::move(c));
+                return;
+            }
+            case kFrameLabel: {
+                std::string name = t.str();
+                if (!name.empty()) labels->emplace(lower(name), frame_index);
+                return;
+            }
+            default: break;
+        }
+        if (!main) return;
+        switch (code) {
+            case kSetBackgroundColor:
+                if (!m->has_background) {
+                    m->background = t.rgb();
+                    m->has_background = t.ok();
+                }
+                return;
+            case kFileAttributes:
+                m->as3 = (t.u8() & 0x08) != 0;
+                return;
+            case kDoABC: case kDoABCOld:
+                m->as3 = true;
+                return;
+            case kJPEGTables:
+                if (jpeg_tables.empty()) jpeg_tables.assign(t.here(), t.here() + t.remaining());
+                return;
+            case kDefineShape: case kDefineShape2: case kDefineShape3: case kDefineShape4: {
+                auto def = std::make_unique<ShapeDef>();
+                uint16_t id = t.u16();
+                int v = code == kDefineShape ? 1 : code == kDefineShape2 ? 2 : code == kDefineShape3 ? 3 : 4;
+                if (parse_shape(t, v, def.get())) define(id, std::move(def));
+                return;
+            }
+            case kDefineMorphShape: case kDefineMorphShape2: {
+                auto def = std::make_unique<MorphShapeDef>();
+                uint16_t id = t.u16();
+                if (parse_morph_shape(t, code == kDefineMorphShape ? 1 : 2, def.get()))
+                    define(id, std::move(def));
+                return;
+            }
+            case kDefineBits: case kDefineBitsJPEG2: case kDefineBitsJPEG3: case kDefineBitsJPEG4:
+            case kDefineBitsLossless: case kDefineBitsLossless2:
+                define_bitmap(code, t);
+                return;
+            case kDefineSprite: {
+                auto def = std::make_unique<SpriteDef>();
+                uint16_t id = t.u16();
+                int frames = t.u16();
+                if (!t.ok()) return;
+                read_tags(t, &def->timeline, false, frames);
+                define(id, std::move(def));
+                return;
+            }
+            default:
+                return;
+        }
+    }
+};
+
+}  // namespace
+
+bool parse_movie(const uint8_t* data, size_t size, MovieData* out) {
+    if (!data || size < 8) return false;
+    bool compressed = data[0] == 'C';
+    if (!((data[0] == 'F' || compressed) && data[1] == 'W' && data[2] == 'S')) return false;
+    out->version = data[3];
+    uint32_t declared = uint32_t(data[4]) | uint32_t(data[5]) << 8 | uint32_t(data[6]) << 16 |
+                        uint32_t(data[7]) << 24;
+    size_t body_size = declared > 8 ? std::min<size_t>(declared - 8, limits::kMaxMovieBytes) : 0;
+    std::vector<uint8_t> inflated;
+    const uint8_t* body = data + 8;
+    size_t body_len = size - 8;
+    if (compressed) {
+        inflate_capped(data + 8, size - 8, body_size, &inflated);
+        body = inflated.data();
+        body_len = inflated.size();
+    }
+    Reader r(body, body_len);
+    out->stage = r.rect();
+    out->frame_rate = float(r.u16()) / 256.0f;
+    out->header_frame_count = r.u16();
+    if (!r.ok()) return false;
+    Parser p{out, {}};
+    p.read_tags(r, &out->root, true, out->header_frame_count);
+    return true;
+}
+
+}  // namespace swf

@@ -1,0 +1,220 @@
+// The Player: the control operations over a loaded movie.
+#include "player.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <new>
+
+#include "movie.h"
+
+namespace swf {
+
+AutoQualityState auto_quality_step(AutoQualityState s, double frame_ms, double period_ms) {
+    const int kSettle = 10;  // frames averaged before a switch
+    s.average_ms = s.samples == 0 ? frame_ms : s.average_ms * 0.9 + frame_ms * 0.1;
+    if (++s.samples < kSettle) return s;
+    bool too_slow = s.average_ms > period_ms;
+    bool ample = s.average_ms < period_ms / 2;
+    if ((s.high && too_slow) || (!s.high && ample)) {
+        s.high = !s.high;
+        s.samples = 0;
+    }
+    return s;
+}
+
+bool parse_quality_text(const std::string& text, Quality* quality) {
+    static const struct {
+        const char* name;
+        Quality q;
+    } kNames[] = {{"low", Quality::Low},         {"medium", Quality::Medium},
+                  {"high", Quality::High},       {"best", Quality::Best},
+                  {"autolow", Quality::AutoLow}, {"autohigh", Quality::AutoHigh}};
+    std::string l = text;
+    for (char& c : l) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto& n : kNames) {
+        if (l == n.name) {
+            *quality = n.q;
+            return true;
+        }
+    }
+    return false;
+}
+
+Player::Player() = default;
+Player::~Player() = default;
+
+bool Player::load_file(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        uint8_t buf[65536];
+        size_t n;
+        while (bytes.size() < limits::kMaxMovieBytes && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            bytes.insert(bytes.end(), buf, buf + n);
+        std::fclose(f);
+    }
+    return load_memory(bytes.data(), bytes.size());
+}
+
+bool Player::load_memory(const uint8_t* data, size_t size) {
+    movie_.reset();
+    try {
+        auto parsed = std::make_unique<MovieData>();
+        if (!parse_movie(data, size, parsed.get())) return false;
+        movie_ = std::make_unique<Movie>(std::move(parsed));
+        movie_->set_trace([this](const std::string& s) {
+            if (trace_) trace_(s);
+        });
+        movie_->start();
+        return true;
+    } catch (const std::bad_alloc&) {
+        movie_.reset();
+        return false;
+    }
+}
+
+bool Player::loaded() const { return movie_ != nullptr; }
+int Player::version() const { return movie_ ? movie_->data().version : 0; }
+
+float Player::frame_rate() const {
+    float r = movie_ ? movie_->data().frame_rate : 12.0f;
+    return std::max(r, 1.0f / 256);
+}
+
+int Player::frame_count() const { return movie_ ? movie_->data().root.frame_count : 0; }
+
+int Player::stage_width_twips() const {
+    return movie_ ? movie_->data().stage.xmax - movie_->data().stage.xmin : 0;
+}
+
+int Player::stage_height_twips() const {
+    return movie_ ? movie_->data().stage.ymax - movie_->data().stage.ymin : 0;
+}
+
+void Player::set_loop(bool loop) { loop_ = loop; }
+
+void Player::goto_frame(int frame) {
+    if (!movie_) return;
+    try {
+        movie_->goto_frame(frame);
+        movie_->set_playing(false);
+    } catch (const std::bad_alloc&) {
+        movie_.reset();
+    }
+}
+
+void Player::play() {
+    if (movie_) movie_->set_playing(true);
+}
+
+void Player::stop() {
+    if (movie_) movie_->set_playing(false);
+}
+
+bool Player::playing() const { return movie_ && movie_->playing(); }
+int Player::current_frame() const { return movie_ ? movie_->current_frame() : 0; }
+
+bool Player::set_background_text(const std::string& text) {
+    uint32_t rgb;
+    if (!parse_color_text(text, &rgb)) return false;
+    background_ = {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255};
+    user_background_ = true;
+    return true;
+}
+
+bool Player::set_quality_text(const std::string& text) {
+    Quality q;
+    if (!parse_quality_text(text, &q)) return false;
+    quality_ = q;
+    auto_ = AutoQualityState();
+    auto_.high = q != Quality::AutoLow;
+    return true;
+}
+
+Quality Player::quality() const { return quality_; }
+
+Quality Player::effective_quality() const {
+    if (quality_ == Quality::AutoLow || quality_ == Quality::AutoHigh)
+        return auto_.high ? Quality::High : Quality::Low;
+    return quality_;
+}
+
+Rgba Player::background() const {
+    if (user_background_) return background_;
+    if (movie_ && movie_->data().has_background) return movie_->data().background;
+    return Rgba{255, 255, 255, 255};
+}
+
+void Player::advance() {
+    if (!movie_) return;
+    try {
+        movie_->tick(loop_);
+    } catch (const std::bad_alloc&) {
+        movie_.reset();
+    }
+}
+
+void Player::report_frame_time(double ms) {
+    if (quality_ == Quality::AutoLow || quality_ == Quality::AutoHigh)
+        auto_ = auto_quality_step(auto_, ms, 1000.0 / frame_rate());
+}
+
+void Player::render(Pixel* pixels, int width, int height, int stride_pixels) {
+    if (!pixels || width <= 0 || height <= 0 || stride_pixels < width) return;
+    try {
+        Canvas canvas(pixels, width, height, stride_pixels);
+        Quality q = effective_quality();
+        RenderOptions options;
+        options.antialias = q != Quality::Low;
+        options.smooth_bitmaps = q == Quality::High || q == Quality::Best;
+        canvas.set_antialias(options.antialias);
+        Rgba bg = background();
+        canvas.clear(0xFF000000u | uint32_t(bg.r) << 16 | uint32_t(bg.g) << 8 | bg.b);
+        if (!movie_) return;
+        const Rect& st = movie_->data().stage;
+        double sw = double(st.xmax) - st.xmin, sh = double(st.ymax) - st.ymin;
+        if (sw <= 0 || sh <= 0 || sw > limits::kMaxStageTwips || sh > limits::kMaxStageTwips) return;
+        double s = std::min(width / sw, height / sh);  // pixels per twip
+        double ox = (width - sw * s) / 2, oy = (height - sh * s) / 2;
+        Matrix view = Matrix::translate(float(ox - st.xmin * s), float(oy - st.ymin * s)) *
+                      Matrix::scale(float(s), float(s));
+        // Content beyond the stage stays out of the borders.
+        bool borders = ox >= 0.5 || oy >= 0.5;
+        if (borders) {
+            Path stage;
+            float x0 = float(ox), y0 = float(oy), x1 = float(width - ox), y1 = float(height - oy);
+            stage.move_to(x0, y0);
+            stage.line_to(x1, y0);
+            stage.line_to(x1, y1);
+            stage.line_to(x0, y1);
+            canvas.begin_mask();
+            canvas.fill_path(stage, FillRule::NonZero, Paint());
+            canvas.end_mask();
+        }
+        movie_->render(canvas, view, options);
+        if (borders) canvas.pop_mask();
+    } catch (const std::bad_alloc&) {
+        // Out of memory while drawing: the frame stays as far as it got.
+    }
+}
+
+void Player::mouse_move(int x, int y) {
+    mouse_x_ = x;
+    mouse_y_ = y;
+}
+
+void Player::mouse_down(int x, int y) {
+    mouse_move(x, y);
+    mouse_down_ = true;
+}
+
+void Player::mouse_up(int x, int y) {
+    mouse_move(x, y);
+    mouse_down_ = false;
+}
+
+void Player::set_trace_handler(std::function<void(const std::string&)> handler) {
+    trace_ = std::move(handler);
+}
+
+}  // namespace swf

@@ -1,0 +1,156 @@
+#include "reader.h"
+
+#include <cstring>
+
+namespace swf {
+
+void Reader::skip(size_t n) {
+    align();
+    if (n > remaining()) {
+        bad_ = true;
+        pos_ = n_;
+    } else {
+        pos_ += n;
+    }
+}
+
+void Reader::seek(size_t pos) {
+    align();
+    if (pos > n_) {
+        bad_ = true;
+        pos_ = n_;
+    } else {
+        pos_ = pos;
+    }
+}
+
+uint8_t Reader::u8() {
+    align();
+    if (pos_ >= n_) {
+        bad_ = true;
+        return 0;
+    }
+    return p_[pos_++];
+}
+
+uint16_t Reader::u16() {
+    uint16_t lo = u8();
+    return uint16_t(lo | (u8() << 8));
+}
+
+uint32_t Reader::u32() {
+    uint32_t lo = u16();
+    return lo | (uint32_t(u16()) << 16);
+}
+
+double Reader::f64() {
+    uint64_t hi = u32();
+    uint64_t lo = u32();
+    uint64_t bits = (hi << 32) | lo;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+float Reader::f32() {
+    uint32_t bits = u32();
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+std::string Reader::str() {
+    align();
+    std::string s;
+    while (pos_ < n_ && p_[pos_] != 0) s.push_back(char(p_[pos_++]));
+    if (pos_ < n_) ++pos_;
+    else bad_ = true;
+    return s;
+}
+
+uint32_t Reader::ub(int bits) {
+    uint32_t v = 0;
+    for (int i = 0; i < bits; ++i) {
+        if (bit_count_ == 0) {
+            if (pos_ >= n_) {
+                bad_ = true;
+                return 0;
+            }
+            bits_ = p_[pos_++];
+            bit_count_ = 8;
+        }
+        --bit_count_;
+        v = (v << 1) | ((bits_ >> bit_count_) & 1);
+    }
+    return v;
+}
+
+int32_t Reader::sb(int bits) {
+    if (bits <= 0) return 0;
+    uint32_t v = ub(bits);
+    if (bits < 32 && (v & (1u << (bits - 1)))) v |= ~0u << bits;
+    return int32_t(v);
+}
+
+Rect Reader::rect() {
+    align();
+    int n = int(ub(5));
+    Rect r;
+    r.xmin = sb(n);
+    r.xmax = sb(n);
+    r.ymin = sb(n);
+    r.ymax = sb(n);
+    align();
+    return r;
+}
+
+Matrix Reader::matrix() {
+    align();
+    Matrix m;
+    if (ub(1)) {
+        int n = int(ub(5));
+        m.a = fb(n);
+        m.d = fb(n);
+    }
+    if (ub(1)) {
+        int n = int(ub(5));
+        m.b = fb(n);
+        m.c = fb(n);
+    }
+    int n = int(ub(5));
+    m.tx = float(sb(n));
+    m.ty = float(sb(n));
+    align();
+    return m;
+}
+
+ColorTransform Reader::cxform(bool with_alpha) {
+    align();
+    ColorTransform cx;
+    bool has_add = ub(1) != 0;
+    bool has_mul = ub(1) != 0;
+    int n = int(ub(4));
+    int channels = with_alpha ? 4 : 3;
+    if (has_mul)
+        for (int i = 0; i < channels; ++i) cx.mul[i] = float(sb(n)) / 256.0f;
+    if (has_add)
+        for (int i = 0; i < channels; ++i) cx.add[i] = float(sb(n));
+    align();
+    return cx;
+}
+
+Rgba Reader::rgb() {
+    Rgba c;
+    c.r = u8();
+    c.g = u8();
+    c.b = u8();
+    return c;
+}
+
+Rgba Reader::rgba() {
+    Rgba c = rgb();
+    c.a = u8();
+    return c;
+}
+
+}  // namespace swf
