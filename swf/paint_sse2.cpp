@@ -1,0 +1,196 @@
+// SSE2 versions of the per-pixel loops. The 32-bit program must still run
+// on processors without SSE2, so this file is compiled for the baseline
+// architecture and only these functions are built for SSE2; kernels()
+// picks them after asking the processor.
+#include "raster_internal.h"
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <emmintrin.h>
+
+#include <cmath>
+#include <cstring>
+
+#define SSE2 __attribute__((target("sse2")))
+
+namespace swf::raster {
+
+namespace {
+
+SSE2 inline __m128i div255(__m128i x) {  // x / 255 rounded, per 16-bit lane
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+SSE2 inline __m128i alpha16(__m128i x) {  // each pixel's alpha in its four lanes
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xff), 0xff);
+}
+
+SSE2 inline uint32_t load4(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+SSE2 void coverage(float* cells, uint8_t* cov, int n) {
+    const __m128 absmask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 one = _mm_set1_ps(1), full = _mm_set1_ps(255);
+    __m128 acc = _mm_setzero_ps();
+    for (int i = 0; i < n; i += 4) {
+        __m128 x = _mm_loadu_ps(cells + i);
+        _mm_storeu_ps(cells + i, _mm_setzero_ps());
+        x = _mm_add_ps(x, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(x), 4)));
+        x = _mm_add_ps(x, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(x), 8)));
+        x = _mm_add_ps(x, acc);
+        acc = _mm_shuffle_ps(x, x, 0xff);
+        __m128i c = _mm_cvtps_epi32(_mm_mul_ps(_mm_min_ps(_mm_and_ps(x, absmask), one), full));
+        c = _mm_packs_epi32(c, c);
+        c = _mm_packus_epi16(c, c);
+        uint32_t v = uint32_t(_mm_cvtsi128_si32(c));
+        std::memcpy(cov + i, &v, 4);
+    }
+}
+
+// dst = src * cov + dst * (1 - src.alpha * cov) for four pixels.
+SSE2 inline __m128i over4(__m128i d, __m128i s, uint32_t c4) {
+    const __m128i z = _mm_setzero_si128();
+    __m128i c = _mm_cvtsi32_si128(int(c4));
+    c = _mm_unpacklo_epi8(c, c);
+    c = _mm_unpacklo_epi16(c, c);  // each coverage byte four times
+    __m128i slo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(s, z), _mm_unpacklo_epi8(c, z)));
+    __m128i shi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(s, z), _mm_unpackhi_epi8(c, z)));
+    const __m128i ff = _mm_set1_epi16(255);
+    __m128i dlo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(d, z), _mm_sub_epi16(ff, alpha16(slo))));
+    __m128i dhi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(d, z), _mm_sub_epi16(ff, alpha16(shi))));
+    return _mm_packus_epi16(_mm_add_epi16(slo, dlo), _mm_add_epi16(shi, dhi));
+}
+
+SSE2 inline bool opaque4(__m128i s) {
+    const __m128i am = _mm_set1_epi32(int(0xff000000u));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, am), am)) == 0xffff;
+}
+
+SSE2 void blend(Pixel* dst, const Pixel* src, const uint8_t* cov, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t c4 = load4(cov + i);
+        if (c4 == 0) continue;
+        __m128i s = _mm_loadu_si128((const __m128i*)(src + i));
+        __m128i* d = (__m128i*)(dst + i);
+        if (c4 == 0xffffffffu && opaque4(s))
+            _mm_storeu_si128(d, s);
+        else
+            _mm_storeu_si128(d, over4(_mm_loadu_si128(d), s, c4));
+    }
+    if (i < n) plain_kernels().blend(dst + i, src + i, cov + i, n - i);
+}
+
+SSE2 void blend_solid(Pixel* dst, Pixel src, const uint8_t* cov, int n) {
+    const __m128i s = _mm_set1_epi32(int(src));
+    const bool opaque = src >> 24 == 255;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t c4 = load4(cov + i);
+        if (c4 == 0) continue;
+        __m128i* d = (__m128i*)(dst + i);
+        if (c4 == 0xffffffffu && opaque)
+            _mm_storeu_si128(d, s);
+        else
+            _mm_storeu_si128(d, over4(_mm_loadu_si128(d), s, c4));
+    }
+    if (i < n) plain_kernels().blend_solid(dst + i, src, cov + i, n - i);
+}
+
+// LUT indices of four gradient positions (0..1 spans the table).
+template <Gradient::Spread S>
+SSE2 inline __m128i lut_index4(__m128 t) {
+    __m128 u = _mm_mul_ps(t, _mm_set1_ps(256));
+    if (S == Gradient::Pad)
+        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(u, _mm_setzero_ps()), _mm_set1_ps(255)));
+    u = _mm_min_ps(_mm_max_ps(u, _mm_set1_ps(-1e8f)), _mm_set1_ps(1e8f));
+    __m128i i = _mm_cvttps_epi32(u);
+    i = _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), u)));  // floor
+    if (S == Gradient::Reflect) i = _mm_xor_si128(i, _mm_srai_epi32(_mm_slli_epi32(i, 23), 31));
+    return _mm_and_si128(i, _mm_set1_epi32(255));
+}
+
+template <Gradient::Spread S, class T>
+SSE2 void gradient_span(const PaintState& s, int x, int y, int n, Pixel* out, T t_at) {
+    float px = float(x) + 0.5f, py = float(y) + 0.5f;
+    const __m128 gx0 = _mm_set1_ps(s.inv.a * px + s.inv.c * py + s.inv.tx), ga = _mm_set1_ps(s.inv.a);
+    const __m128 gy0 = _mm_set1_ps(s.inv.b * px + s.inv.d * py + s.inv.ty), gb = _mm_set1_ps(s.inv.b);
+    __m128 k = _mm_setr_ps(0, 1, 2, 3);
+    const __m128 four = _mm_set1_ps(4);
+    alignas(16) int32_t idx[4];
+    for (int i = 0; i < n; i += 4, k = _mm_add_ps(k, four)) {
+        // From the row start each time, so long rows do not drift.
+        __m128 gx = _mm_add_ps(gx0, _mm_mul_ps(k, ga)), gy = _mm_add_ps(gy0, _mm_mul_ps(k, gb));
+        _mm_store_si128((__m128i*)idx, lut_index4<S>(t_at(gx, gy)));
+        if (n - i >= 4) {
+            out[i] = s.lut[idx[0]];
+            out[i + 1] = s.lut[idx[1]];
+            out[i + 2] = s.lut[idx[2]];
+            out[i + 3] = s.lut[idx[3]];
+        } else {
+            for (int j = 0; j < n - i; ++j) out[i + j] = s.lut[idx[j]];
+        }
+    }
+}
+
+template <class T>
+SSE2 void gradient_spread(const PaintState& s, int x, int y, int n, Pixel* out, T t_at) {
+    switch (s.spread) {
+    case Gradient::Pad: return gradient_span<Gradient::Pad>(s, x, y, n, out, t_at);
+    case Gradient::Reflect: return gradient_span<Gradient::Reflect>(s, x, y, n, out, t_at);
+    case Gradient::Repeat: return gradient_span<Gradient::Repeat>(s, x, y, n, out, t_at);
+    }
+}
+
+struct LinearT {
+    SSE2 __m128 operator()(__m128 gx, __m128) const { return gx; }
+};
+
+struct RadialT {
+    SSE2 __m128 operator()(__m128 gx, __m128 gy) const {
+        return _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(gx, gx), _mm_mul_ps(gy, gy)));
+    }
+};
+
+struct FocalT {
+    float f, k, scale;
+    SSE2 __m128 operator()(__m128 gx, __m128 gy) const {
+        __m128 d = _mm_sub_ps(gx, _mm_set1_ps(f));
+        __m128 b = _mm_mul_ps(_mm_set1_ps(f), d);
+        __m128 c = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(d, d), _mm_mul_ps(gy, gy)), _mm_set1_ps(k));
+        return _mm_mul_ps(_mm_add_ps(b, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(b, b), c))), _mm_set1_ps(scale));
+    }
+};
+
+SSE2 void linear(const PaintState& s, int x, int y, int n, Pixel* out) { gradient_spread(s, x, y, n, out, LinearT{}); }
+SSE2 void radial(const PaintState& s, int x, int y, int n, Pixel* out) { gradient_spread(s, x, y, n, out, RadialT{}); }
+SSE2 void focal(const PaintState& s, int x, int y, int n, Pixel* out) {
+    gradient_spread(s, x, y, n, out, FocalT{s.focal, 1 - s.focal * s.focal, s.focal_scale});
+}
+
+}  // namespace
+
+const Kernels* sse2_kernels() {
+#if defined(__x86_64__)
+    const bool has = true;
+#else
+    __builtin_cpu_init();
+    const bool has = __builtin_cpu_supports("sse2");
+#endif
+    static const Kernels k{coverage, blend, blend_solid, linear, radial, focal,
+                           plain_kernels().bitmap_nearest, plain_kernels().bitmap_bilinear};
+    return has ? &k : nullptr;
+}
+
+}  // namespace swf::raster
+
+#else
+
+namespace swf::raster {
+const Kernels* sse2_kernels() { return nullptr; }
+}  // namespace swf::raster
+
+#endif

@@ -1,0 +1,69 @@
+// Internals shared by the rasterizer's files (raster.cpp, paint*.cpp,
+// stroke.cpp), its tests and its benchmark. Not part of the engine's API.
+#pragma once
+#include <cstdint>
+
+#include "raster.h"
+
+namespace swf::raster {
+
+// A paint made ready for one fill: colours already through the colour
+// transform and premultiplied, matrices inverted to map device pixels to
+// paint space.
+struct PaintState {
+    Paint::Kind kind = Paint::Solid;
+    Pixel solid = 0;
+    // Gradient: device -> unit gradient square (-1..1), LUT indexed by t*256.
+    Gradient::Kind gradient = Gradient::Linear;
+    Gradient::Spread spread = Gradient::Pad;
+    float focal = 0, focal_scale = 1;  // focal x and 1 / (1 - focal^2)
+    Pixel lut[256];
+    // Bitmap: device -> bitmap pixels.
+    const Bitmap* bitmap = nullptr;
+    bool repeat = false, smooth = true;
+    bool cxform_identity = true;
+    ColorTransform cxform;
+    Matrix inv;
+};
+
+// False when the paint draws nothing (fully transparent colour, missing
+// bitmap, singular bitmap matrix).
+bool prepare_paint(const Paint& paint, PaintState* out);
+
+// 256 premultiplied colours, entry i at ratio i, the colour transform
+// applied to the stops first.
+void build_gradient_lut(const Gradient& g, const ColorTransform& cx, Pixel lut[256]);
+
+inline Pixel premultiply(Rgba c) {
+    auto m = [&](uint32_t v) { return (v * c.a + 127) / 255; };
+    return uint32_t(c.a) << 24 | m(c.r) << 16 | m(c.g) << 8 | m(c.b);
+}
+
+// Per-pixel colour transform of premultiplied pixels (bitmaps).
+void apply_cxform(const ColorTransform& cx, Pixel* px, int n);
+
+// Writes the paint's colours for the n pixels (x..x+n-1, y).
+using SpanFn = void (*)(const PaintState& s, int x, int y, int n, Pixel* out);
+
+// The inner loops, in a plain version and, where the processor has it, an
+// SSE2 version chosen at run time.
+struct Kernels {
+    // Prefix-sums accumulated cells into 8-bit non-zero coverage and zeroes
+    // the cells. n is a multiple of 4.
+    void (*coverage)(float* cells, uint8_t* cov, int n);
+    // Source-over of src (premultiplied) scaled by coverage.
+    void (*blend)(Pixel* dst, const Pixel* src, const uint8_t* cov, int n);
+    void (*blend_solid)(Pixel* dst, Pixel src, const uint8_t* cov, int n);
+    SpanFn linear, radial, focal;
+    SpanFn bitmap_nearest, bitmap_bilinear;
+};
+
+const Kernels& kernels();
+const Kernels& plain_kernels();
+// The SSE2 set, or nullptr when the processor lacks SSE2.
+const Kernels* sse2_kernels();
+// Chooses between the plain and the SSE2 loops (tests and benchmark);
+// the default is SSE2 when available.
+void use_simd(bool on);
+
+}  // namespace swf::raster

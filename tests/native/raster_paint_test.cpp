@@ -1,0 +1,333 @@
+// Paints: gradient tables and spreads, focal gradients, bitmap sampling,
+// colour transforms, masks, and the SSE2 loops against the plain ones.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "raster_support.h"
+#include "swf/raster_internal.h"
+
+using namespace rastertest;
+using swf::Gradient;
+using swf::Pixel;
+
+namespace {
+
+Gradient two_stops(swf::Rgba a, swf::Rgba b, uint8_t ra = 0, uint8_t rb = 255) {
+    Gradient g;
+    g.stops = {{ra, a}, {rb, b}};
+    return g;
+}
+
+const swf::Rgba kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255};
+
+// Largest difference of any channel.
+int diff(Pixel a, Pixel b) {
+    int d = 0;
+    for (int s = 0; s < 32; s += 8) d = std::max(d, std::abs(channel(a, s) - channel(b, s)));
+    return d;
+}
+
+TEST(RasterGradient, LookupTable) {
+    Pixel lut[256];
+    swf::ColorTransform id;
+    swf::raster::build_gradient_lut(two_stops(kRed, kBlue), id, lut);
+    EXPECT_EQ(lut[0], 0xffff0000u);
+    EXPECT_EQ(lut[255], 0xff0000ffu);
+    EXPECT_LE(diff(lut[128], 0xff7f0080u), 1);
+
+    // Outside the first and last stop the table is flat.
+    swf::raster::build_gradient_lut(two_stops(kRed, kBlue, 64, 192), id, lut);
+    EXPECT_EQ(lut[10], 0xffff0000u);
+    EXPECT_EQ(lut[64], 0xffff0000u);
+    EXPECT_EQ(lut[192], 0xff0000ffu);
+    EXPECT_EQ(lut[250], 0xff0000ffu);
+    EXPECT_LE(diff(lut[128], 0xff7f0080u), 1);
+
+    // The colour transform acts on the stops; entries are premultiplied.
+    swf::ColorTransform half;
+    half.mul[3] = 0.5f;
+    swf::raster::build_gradient_lut(two_stops(kRed, kBlue), half, lut);
+    EXPECT_EQ(lut[0], 0x80800000u);
+
+    // Linear RGB: the middle of black and white is lighter than 128.
+    Gradient g = two_stops({0, 0, 0, 255}, {255, 255, 255, 255});
+    g.interp = Gradient::LinearRGB;
+    swf::raster::build_gradient_lut(g, id, lut);
+    EXPECT_NEAR(channel(lut[128], 8), 188, 2);
+    EXPECT_EQ(lut[0], 0xff000000u);
+    EXPECT_EQ(lut[255], 0xffffffffu);
+}
+
+// A gradient whose square spans device x 0..64, drawn over 256 pixels.
+Image linear_strip(Gradient::Spread spread) {
+    static Gradient g;
+    g = two_stops(kRed, kBlue);
+    g.spread = spread;
+    swf::Paint p;
+    p.kind = swf::Paint::GradientPaint;
+    p.gradient = &g;
+    p.matrix = {64.f / 32768, 0, 0, 1, 32, 0};
+    Image img(256, 1);
+    fill(img, rect(0, 0, 256, 1), p);
+    return img;
+}
+
+TEST(RasterGradient, SpreadModes) {
+    struct Case {
+        Gradient::Spread spread;
+        int x, same_as;  // pixel x shows (about) the colour of pixel same_as
+        Pixel colour;    // or, when same_as < 0, this colour
+    } cases[] = {
+        {Gradient::Pad, 0, -1, 0xffff0000u},    {Gradient::Pad, 63, -1, 0xff0000ffu},
+        {Gradient::Pad, 200, -1, 0xff0000ffu},  {Gradient::Repeat, 74, 10, 0},
+        {Gradient::Repeat, 64 * 3 + 5, 5, 0},   {Gradient::Reflect, 74, 53, 0},
+        {Gradient::Reflect, 128 + 10, 10, 0},   {Gradient::Reflect, 64 + 1, 62, 0},
+    };
+    for (const auto& c : cases) {
+        Image img = linear_strip(c.spread);
+        Pixel want = c.same_as < 0 ? c.colour : img.at(c.same_as, 0);
+        EXPECT_LE(diff(img.at(c.x, 0), want), c.same_as < 0 ? 3 : 2) << int(c.spread) << " x=" << c.x;
+    }
+    // Inside the square the position runs from red to blue.
+    Image img = linear_strip(Gradient::Pad);
+    EXPECT_LE(diff(img.at(32, 0), 0xff7f0080u), 3);
+}
+
+// Radius-20 gradient circle centred on (32.5, 32.5).
+Image radial(float focal, Gradient::Kind kind) {
+    static Gradient g;
+    g = two_stops(kRed, kBlue);
+    g.kind = kind;
+    g.focal = focal;
+    swf::Paint p;
+    p.kind = swf::Paint::GradientPaint;
+    p.gradient = &g;
+    p.matrix = {20.f / 16384, 0, 0, 20.f / 16384, 32.5f, 32.5f};
+    Image img(64, 64);
+    fill(img, rect(0, 0, 64, 64), p);
+    return img;
+}
+
+Pixel lut_at(double t) {
+    Pixel lut[256];
+    swf::raster::build_gradient_lut(two_stops(kRed, kBlue), {}, lut);
+    return lut[std::min(255, int(t * 256))];
+}
+
+TEST(RasterGradient, RadialAndFocal) {
+    struct Case {
+        const char* name;
+        Gradient::Kind kind;
+        float focal;
+        int x, y;
+        double t;
+    } cases[] = {
+        {"radial centre", Gradient::Radial, 0, 32, 32, 0},
+        {"radial half radius", Gradient::Radial, 0, 42, 32, 0.5},
+        {"radial diagonal", Gradient::Radial, 0, 40, 40, std::sqrt(128.0) / 20},
+        {"radial padded outside", Gradient::Radial, 0, 60, 60, 1},
+        {"focal point", Gradient::Focal, 0.5f, 42, 32, 0},
+        {"focal towards near edge", Gradient::Focal, 0.5f, 47, 32, 0.5},
+        {"focal towards far edge", Gradient::Focal, 0.5f, 22, 32, 20.0 / 30},
+        {"focal on the circle", Gradient::Focal, 0.5f, 12, 32, 1},
+        {"focal zero is radial", Gradient::Focal, 0, 42, 32, 0.5},
+        {"focal left of centre", Gradient::Focal, -0.5f, 22, 32, 0},
+    };
+    for (const auto& c : cases) {
+        Image img = radial(c.focal, c.kind);
+        EXPECT_LE(diff(img.at(c.x, c.y), lut_at(c.t)), 2) << c.name;
+    }
+}
+
+TEST(RasterBitmap, SamplingAndWrapping) {
+    // 2x2 red, green / blue, white, drawn four times larger.
+    static swf::Bitmap bmp{2, 2, {0xffff0000u, 0xff00ff00u, 0xff0000ffu, 0xffffffffu}};
+    struct Case {
+        const char* name;
+        bool smooth, repeat;
+        int x, y;
+        Pixel expect;
+    } cases[] = {
+        {"nearest texel", false, false, 1, 1, 0xffff0000u},
+        {"nearest next texel", false, false, 5, 1, 0xff00ff00u},
+        {"nearest lower row", false, false, 5, 5, 0xffffffffu},
+        {"nearest clamped", false, false, 9, 1, 0xff00ff00u},
+        {"nearest repeated", false, true, 9, 1, 0xffff0000u},
+        {"nearest repeated lower", false, true, 13, 5, 0xffffffffu},
+        {"bilinear between texels", true, false, 3, 1, 0xff9f6000u},
+        {"bilinear clamped at the edge", true, false, 1, 1, 0xffff0000u},
+        // 7/8 of red and 1/8 of green on the row, mixed 1/8 with blue and
+        // white from the row wrapped around from the bottom.
+        {"bilinear wraps at the edge", true, true, 1, 1, 0xffc71f1fu},
+        {"bilinear in both directions", true, false, 4, 4, 0xff879f9fu},
+    };
+    for (const auto& c : cases) {
+        for (bool simd : {false, true}) {
+            swf::raster::use_simd(simd);
+            swf::Paint p;
+            p.kind = swf::Paint::BitmapPaint;
+            p.bitmap = &bmp;
+            p.matrix = swf::Matrix::scale(4, 4);
+            p.smooth = c.smooth;
+            p.repeat = c.repeat;
+            Image img(16, 8);
+            fill(img, rect(0, 0, 16, 8), p);
+            EXPECT_LE(diff(img.at(c.x, c.y), c.expect), 1) << c.name << (simd ? " simd" : " plain") << std::hex
+                                                           << " got " << img.at(c.x, c.y);
+        }
+    }
+    swf::raster::use_simd(true);
+}
+
+TEST(RasterColorTransform, Maths) {
+    swf::ColorTransform a;
+    a.mul[0] = 0.5f, a.add[0] = 10;
+    a.add[1] = 100;
+    a.mul[2] = -1;
+    a.mul[3] = 0.5f;
+    struct Case {
+        swf::Rgba in, out;
+    } cases[] = {
+        {{200, 200, 200, 200}, {110, 255, 0, 100}},
+        {{0, 100, 0, 255}, {10, 200, 0, 128}},
+    };
+    for (const auto& c : cases) {
+        swf::Rgba r = a.apply(c.in);
+        EXPECT_EQ(r.r, c.out.r);
+        EXPECT_EQ(r.g, c.out.g);
+        EXPECT_EQ(r.b, c.out.b);
+        EXPECT_EQ(r.a, c.out.a);
+    }
+    EXPECT_TRUE(swf::ColorTransform{}.is_identity());
+    EXPECT_FALSE(a.is_identity());
+
+    // Composition equals applying one after the other (without clamping
+    // in between).
+    swf::ColorTransform b;
+    b.mul[0] = 0.8f, b.add[0] = -20, b.mul[3] = 0.9f, b.add[3] = 5;
+    swf::Rgba c{100, 50, 0, 200};
+    swf::Rgba one = (a * b).apply(c), two = a.apply(b.apply(c));
+    EXPECT_NEAR(one.r, two.r, 1);
+    EXPECT_NEAR(one.a, two.a, 1);
+}
+
+TEST(RasterColorTransform, AppliedToPaints) {
+    swf::ColorTransform cx;
+    cx.mul[0] = 0, cx.add[1] = 255;
+
+    // Solid: once, then premultiplied.
+    Image a(2, 1);
+    swf::Paint sp = solid(200, 0, 0, 128);
+    sp.cxform = cx;
+    fill(a, rect(0, 0, 2, 1), sp);
+    EXPECT_EQ(a.at(0, 0), 0x80008000u);
+
+    // Bitmap: per pixel on the straight colours.
+    static swf::Bitmap bmp{1, 1, {0x80800000u}};
+    swf::Paint bp;
+    bp.kind = swf::Paint::BitmapPaint;
+    bp.bitmap = &bmp;
+    bp.smooth = false;
+    bp.cxform = cx;
+    Image b(2, 1);
+    fill(b, rect(0, 0, 2, 1), bp);
+    EXPECT_EQ(b.at(1, 0), 0x80008000u);
+
+    // Gradient: on the stops.
+    static Gradient g = two_stops(kRed, kRed);
+    swf::Paint gp;
+    gp.kind = swf::Paint::GradientPaint;
+    gp.gradient = &g;
+    gp.cxform = cx;
+    Image c(2, 1);
+    fill(c, rect(0, 0, 2, 1), gp);
+    EXPECT_EQ(c.at(0, 0), 0xff00ff00u);
+}
+
+TEST(RasterMask, NestedMasksIntersect) {
+    Image img(20, 4);
+    swf::Canvas& cv = img.canvas();
+    cv.begin_mask();
+    fill(img, rect(0, 0, 10.5f, 4), solid(0, 0, 0, 0));  // a mask needs no colour
+    cv.end_mask();
+    cv.begin_mask();
+    fill(img, rect(5, 0, 20, 4));
+    cv.end_mask();
+    fill(img, rect(0, 0, 20, 4), solid(255, 0, 0));
+    EXPECT_EQ(img.at(7, 1), 0xffff0000u);
+    EXPECT_EQ(img.alpha(2, 1), 0);
+    EXPECT_EQ(img.alpha(15, 1), 0);
+    EXPECT_EQ(img.alpha(10, 1), 128);  // the first mask half covers it
+
+    cv.pop_mask();
+    fill(img, rect(0, 0, 20, 4), solid(0, 255, 0));
+    EXPECT_EQ(img.at(2, 1), 0xff00ff00u);
+    EXPECT_EQ(img.at(7, 1), 0xff00ff00u);
+    EXPECT_EQ(img.alpha(15, 1), 0);
+
+    cv.pop_mask();
+    fill(img, rect(0, 0, 20, 4), solid(0, 0, 255));
+    EXPECT_EQ(img.at(15, 1), 0xff0000ffu);
+
+    // An empty mask hides everything.
+    cv.begin_mask();
+    cv.end_mask();
+    fill(img, rect(0, 0, 20, 4), solid(255, 255, 255));
+    EXPECT_EQ(img.at(15, 1), 0xff0000ffu);
+}
+
+// The SSE2 loops give what the plain ones give, on a scene that uses every
+// paint kind, spread and sampling mode, rotated and off the canvas edges.
+TEST(RasterSimd, MatchesPlainLoops) {
+    if (!swf::raster::sse2_kernels()) GTEST_SKIP() << "no SSE2";
+    static swf::Bitmap bmp{5, 3, {}};
+    for (int i = 0; i < 15; ++i) {
+        uint32_t a = 60 + i * 13;
+        bmp.pixels.push_back(a << 24 | (a * (i % 3) / 2) << 16 | (a * (i % 5) / 4) << 8 | (a * (i % 2)));
+    }
+    static Gradient grads[3];
+    auto scene = [&] {
+        Image img(203, 77, 0xff336699u);
+        const float c = std::cos(0.4f), s = std::sin(0.4f);
+        int n = 0;
+        for (auto kind : {Gradient::Linear, Gradient::Radial, Gradient::Focal}) {
+            for (auto spread : {Gradient::Pad, Gradient::Reflect, Gradient::Repeat}) {
+                Gradient& g = grads[kind];
+                g = two_stops({255, 0, 0, 200}, {0, 0, 255, 90}, 30, 220);
+                g.stops.insert(g.stops.begin() + 1, {120, {0, 255, 0, 255}});
+                g.kind = kind, g.spread = spread, g.focal = 0.7f;
+                swf::Paint p;
+                p.kind = swf::Paint::GradientPaint;
+                p.gradient = &g;
+                p.matrix = {c * 0.001f, s * 0.001f, -s * 0.0015f, c * 0.0015f, 20.f + 22 * n, 40};
+                fill(img, poly({-5.f + 22 * n, -3, 25.f + 22 * n, 10, 15.f + 22 * n, 80}), p);
+                ++n;
+            }
+        }
+        for (bool smooth : {false, true}) {
+            for (bool repeat : {false, true}) {
+                swf::Paint p;
+                p.kind = swf::Paint::BitmapPaint;
+                p.bitmap = &bmp;
+                p.smooth = smooth, p.repeat = repeat;
+                float x = 50.f * (n - 9) - 10;
+                p.matrix = {c * 3, s * 3, -s * 2, c * 2, x + 12, 20};
+                fill(img, rect(x, 30, x + 45, 90), p);
+                ++n;
+            }
+        }
+        fill(img, poly({0, 0, 203, 10, 100, 77}), solid(10, 200, 30, 100));
+        return img;
+    };
+    swf::raster::use_simd(false);
+    Image plain = scene();
+    swf::raster::use_simd(true);
+    Image simd = scene();
+    int worst = 0;
+    for (size_t i = 0; i < plain.px.size(); ++i) worst = std::max(worst, diff(plain.px[i], simd.px[i]));
+    EXPECT_LE(worst, 2);
+}
+
+}  // namespace
