@@ -2,7 +2,8 @@
 # Runs a Windows program under Wine the way the tests and the demo need it:
 #   tools/wine-run.sh program.exe [args...]
 # - a private prefix per architecture under the build folder, made once,
-#   with the "MS UI Gothic" -> IPAGothic font replacement;
+#   with the "MS UI Gothic" -> IPAGothic font replacement and windows that
+#   Wine frames itself (no window manager needed);
 # - ANSI code page 932 (LC_ALL=ja_JP.UTF-8; LANG alone gives 1252);
 # - its own Xvfb display when DISPLAY is unset;
 # - REELSCREEN_WINVER=win98|win2k|winxp|win10: the Windows version Wine reports
@@ -49,7 +50,7 @@ if [ -z "${DISPLAY:-}" ]; then
   done
 fi
 
-ready="$WINEPREFIX/.reelscreen-ready"
+ready="$WINEPREFIX/.reelscreen-ready-2"
 if [ ! -f "$ready" ]; then
   mkdir -p "$WINEPREFIX"
   (
@@ -57,6 +58,9 @@ if [ ! -f "$ready" ]; then
     if [ ! -f "$ready" ]; then
       wine wineboot -i >/dev/null 2>&1 || true
       wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS UI Gothic' /d IPAGothic /f >/dev/null 2>&1
+      # Wine draws the frames itself: without a window manager (Xvfb) a
+      # managed window waits two seconds for it on every hide.
+      wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
       touch "$ready"
     fi
   ) 9>"$WINEPREFIX/.lock"
