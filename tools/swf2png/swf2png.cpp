@@ -1,0 +1,158 @@
+// swf2png: frames of a movie to PNG files, for looking at what the engine
+// draws without the Windows program.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include "stb_image_write.h"
+
+#include "swf/movie_data.h"
+#include "swf/player.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: swf2png movie.swf [options]\n"
+    "  --frames 1,10,20   frames to write, counted from 1 = the first frame shown\n"
+    "                     (default 1)\n"
+    "  --size WxH         image size (default: the stage size)\n"
+    "  -o DIR             output folder (default .); files are NAME-N.png\n"
+    "  --quality Q        Low, Medium, High (default), Best\n"
+    "  --bg #RRGGBB       background colour instead of the movie's\n"
+    "  --info             print the header and the count of each tag kind\n"
+    "  --trace            print the trace output while playing to the last frame\n";
+
+std::vector<uint8_t> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void print_info(const std::vector<uint8_t>& bytes) {
+    swf::MovieData m;
+    if (!swf::parse_movie(bytes.data(), bytes.size(), &m)) {
+        std::cout << "not a readable SWF movie\n";
+        return;
+    }
+    std::cout << "signature " << (bytes[0] == 'C' ? "CWS" : "FWS") << ", version " << m.version << "\n"
+              << "stage " << (m.stage.xmax - m.stage.xmin) / 20.0 << " x " << (m.stage.ymax - m.stage.ymin) / 20.0
+              << " px, " << m.frame_rate << " fps, " << m.header_frame_count << " frames in the header, "
+              << m.root.frame_count << " played\n"
+              << "ActionScript " << (m.as3 ? "3 (scripts not run)" : "1/2") << "\n"
+              << "characters " << m.dictionary.size() << "\n"
+              << "tags:\n";
+    for (const auto& kv : m.tag_counts) {
+        const char* note = "";
+        switch (swf::tag_support(kv.first)) {
+            case swf::TagSupport::Supported: break;
+            case swf::TagSupport::Ignored: note = "  (ignored)"; break;
+            case swf::TagSupport::Unsupported: note = "  (UNSUPPORTED)"; break;
+        }
+        std::cout << "  " << swf::tag_name(kv.first) << " [" << kv.first << "]: " << kv.second << note << "\n";
+    }
+}
+
+bool write_png(const std::string& path, const std::vector<swf::Pixel>& px, int w, int h) {
+    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+    for (size_t i = 0; i < px.size(); ++i) {
+        swf::Pixel p = px[i];
+        uint32_t a = p >> 24;
+        auto un = [a](uint32_t c) { return uint8_t(a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0); };
+        rgba[i * 4 + 0] = un((p >> 16) & 255);
+        rgba[i * 4 + 1] = un((p >> 8) & 255);
+        rgba[i * 4 + 2] = un(p & 255);
+        rgba[i * 4 + 3] = uint8_t(a);
+    }
+    return stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4) != 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string movie, out_dir = ".", quality, bg;
+    std::vector<int> frames;
+    int width = 0, height = 0;
+    bool info = false, trace = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::cerr << kUsage;
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--frames") {
+            std::stringstream ss(next());
+            std::string item;
+            while (std::getline(ss, item, ',')) frames.push_back(std::atoi(item.c_str()));
+        } else if (a == "--size") {
+            if (std::sscanf(next().c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
+                std::cerr << "swf2png: --size wants WxH\n";
+                return 2;
+            }
+        } else if (a == "-o") {
+            out_dir = next();
+        } else if (a == "--quality") {
+            quality = next();
+        } else if (a == "--bg") {
+            bg = next();
+        } else if (a == "--info") {
+            info = true;
+        } else if (a == "--trace") {
+            trace = true;
+        } else if (a == "-h" || a == "--help") {
+            std::cout << kUsage;
+            return 0;
+        } else if (movie.empty() && a[0] != '-') {
+            movie = a;
+        } else {
+            std::cerr << kUsage;
+            return 2;
+        }
+    }
+    if (movie.empty()) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    std::vector<uint8_t> bytes = read_file(movie);
+    if (info) {
+        print_info(bytes);
+        if (!trace && frames.empty()) return 0;
+    }
+    swf::Player player;
+    if (trace) player.set_trace_handler([](const std::string& s) { std::cout << s << "\n"; });
+    if (!quality.empty() && !player.set_quality_text(quality)) std::cerr << "swf2png: unknown quality " << quality << "\n";
+    if (!bg.empty() && !player.set_background_text(bg)) std::cerr << "swf2png: bad colour " << bg << "\n";
+    if (!player.load_memory(bytes.data(), bytes.size())) std::cerr << "swf2png: " << movie << ": not a readable movie\n";
+    if (frames.empty() && !trace) frames.push_back(1);
+    if (width == 0) {
+        width = std::max(1, player.stage_width_twips() / 20);
+        height = std::max(1, player.stage_height_twips() / 20);
+    }
+    std::string base = movie.substr(movie.find_last_of("/\\") + 1);
+    if (base.size() > 4 && base.compare(base.size() - 4, 4, ".swf") == 0) base.resize(base.size() - 4);
+    int last = 1;
+    for (int f : frames) last = std::max(last, f);
+    if (trace && frames.empty()) last = std::max(1, player.frame_count());
+    std::vector<swf::Pixel> px(size_t(width) * size_t(height));
+    int status = 0;
+    for (int shown = 1; shown <= last; ++shown) {
+        if (shown > 1) player.advance();
+        bool wanted = false;
+        for (int f : frames) wanted |= f == shown;
+        if (!wanted) continue;
+        player.render(px.data(), width, height, width);
+        std::string path = out_dir + "/" + base + "-" + std::to_string(shown) + ".png";
+        if (!write_png(path, px, width, height)) {
+            std::cerr << "swf2png: cannot write " << path << "\n";
+            status = 1;
+        }
+    }
+    return status;
+}
