@@ -3,6 +3,7 @@
 //
 //   reelscreen-make movie.swf Beach.scr [--classic] [--stub PATH]
 //   reelscreen-make --seal stub.scr OFFSET
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
