@@ -599,6 +599,9 @@ public:
     const AFX_MSGMAP* GetMessageMap() const override;
 };
 
+// The framework's standard Help command.
+#define ID_HELP 0xE146
+
 CWinApp* AfxGetApp();
 LPCSTR AfxGetAppName();
 HINSTANCE AfxGetInstanceHandle();

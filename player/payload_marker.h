@@ -12,3 +12,8 @@ struct PayloadMarker {
 
 // 15 characters and the terminating zero: the whole 16-byte magic.
 inline constexpr char kPayloadMagic[16] = "reelscreen:pay!";
+
+// The stub's own record, defined by the variant source of each program
+// (app/variant_*.cpp). volatile: the value is read from the file's bytes at
+// run time, never folded in by the compiler.
+extern const volatile PayloadMarker g_payloadMarker;

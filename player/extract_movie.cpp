@@ -1,0 +1,37 @@
+#include "player/extract_movie.h"
+
+#include "player/payload_marker.h"
+
+CString ExtractMovieFile(CString& strMovieFile) {
+    char program[512] = "";
+    ::GetModuleFileNameA(nullptr, program, sizeof program);
+    char tempDir[256] = "";
+    DWORD n = ::GetTempPathA(sizeof tempDir, tempDir);
+    char tempFile[256] = "";
+    if (n == 0 || n >= sizeof tempDir || !::GetTempFileNameA(tempDir, "", 0, tempFile)) {
+        strMovieFile.Empty();
+        return strMovieFile;
+    }
+    strMovieFile = tempFile;
+
+    CFile in;
+    if (!in.Open(program, CFile::modeRead | CFile::shareDenyWrite)) return strMovieFile;
+    in.Seek(g_payloadMarker.offset, CFile::begin);
+    CFile out;
+    if (!out.Open(tempFile, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite)) return strMovieFile;
+
+    char buffer[4096];
+    UINT count;
+    do {
+        count = in.Read(buffer, sizeof buffer);
+        out.Write(buffer, count);
+    } while (count == sizeof buffer);
+    in.Close();
+
+    CFileStatus status = {};
+    out.GetStatus(status);
+    out.Close();
+    status.m_attribute |= FILE_ATTRIBUTE_HIDDEN;
+    CFile::SetStatus(tempFile, status);
+    return strMovieFile;
+}
