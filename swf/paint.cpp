@@ -135,14 +135,14 @@ inline uint32_t scale(uint32_t p, uint32_t a) {
 
 inline Pixel over(Pixel dst, Pixel src) { return src + scale(dst, 255 - (src >> 24)); }
 
-void coverage(float* cells, uint8_t* cov, int n) {
-    float acc = 0;
+float coverage(float* cells, uint8_t* cov, int n, float acc) {
     for (int i = 0; i < n; ++i) {
         acc += cells[i];
         cells[i] = 0;
         float v = std::fabs(acc);
         cov[i] = v >= 1 ? 255 : uint8_t(v * 255 + 0.5f);
     }
+    return acc;
 }
 
 void blend(Pixel* dst, const Pixel* src, const uint8_t* cov, int n) {

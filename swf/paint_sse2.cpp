@@ -16,9 +16,8 @@ namespace swf::raster {
 
 namespace {
 
-SSE2 inline __m128i div255(__m128i x) {  // x / 255 rounded, per 16-bit lane
-    x = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+SSE2 inline __m128i div255(__m128i x) {  // x / 255 rounded, per 16-bit lane, x <= 255 * 255
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 SSE2 inline __m128i alpha16(__m128i x) {  // each pixel's alpha in its four lanes
@@ -31,10 +30,10 @@ SSE2 inline uint32_t load4(const uint8_t* p) {
     return v;
 }
 
-SSE2 void coverage(float* cells, uint8_t* cov, int n) {
+SSE2 float coverage(float* cells, uint8_t* cov, int n, float start) {
     const __m128 absmask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const __m128 one = _mm_set1_ps(1), full = _mm_set1_ps(255);
-    __m128 acc = _mm_setzero_ps();
+    __m128 acc = _mm_set1_ps(start);
     for (int i = 0; i < n; i += 4) {
         __m128 x = _mm_loadu_ps(cells + i);
         _mm_storeu_ps(cells + i, _mm_setzero_ps());
@@ -48,6 +47,7 @@ SSE2 void coverage(float* cells, uint8_t* cov, int n) {
         uint32_t v = uint32_t(_mm_cvtsi128_si32(c));
         std::memcpy(cov + i, &v, 4);
     }
+    return _mm_cvtss_f32(acc);
 }
 
 // dst = src * cov + dst * (1 - src.alpha * cov) for four pixels.
@@ -85,17 +85,26 @@ SSE2 void blend(Pixel* dst, const Pixel* src, const uint8_t* cov, int n) {
 }
 
 SSE2 void blend_solid(Pixel* dst, Pixel src, const uint8_t* cov, int n) {
+    const __m128i z = _mm_setzero_si128();
     const __m128i s = _mm_set1_epi32(int(src));
+    const __m128i s16 = _mm_unpacklo_epi8(s, z);
+    const __m128i ia16 = _mm_sub_epi16(_mm_set1_epi16(255), alpha16(s16));
     const bool opaque = src >> 24 == 255;
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         uint32_t c4 = load4(cov + i);
         if (c4 == 0) continue;
         __m128i* d = (__m128i*)(dst + i);
-        if (c4 == 0xffffffffu && opaque)
-            _mm_storeu_si128(d, s);
-        else
+        if (c4 != 0xffffffffu) {
             _mm_storeu_si128(d, over4(_mm_loadu_si128(d), s, c4));
+        } else if (opaque) {
+            _mm_storeu_si128(d, s);
+        } else {  // fully covered: only the destination needs scaling
+            __m128i v = _mm_loadu_si128(d);
+            __m128i lo = _mm_add_epi16(s16, div255(_mm_mullo_epi16(_mm_unpacklo_epi8(v, z), ia16)));
+            __m128i hi = _mm_add_epi16(s16, div255(_mm_mullo_epi16(_mm_unpackhi_epi8(v, z), ia16)));
+            _mm_storeu_si128(d, _mm_packus_epi16(lo, hi));
+        }
     }
     if (i < n) plain_kernels().blend_solid(dst + i, src, cov + i, n - i);
 }
@@ -171,6 +180,81 @@ SSE2 void focal(const PaintState& s, int x, int y, int n, Pixel* out) {
     gradient_spread(s, x, y, n, out, FocalT{s.focal, 1 - s.focal * s.focal, s.focal_scale});
 }
 
+SSE2 inline __m128i clamp_epi32(__m128i v, __m128i hi) {  // to 0..hi
+    v = _mm_andnot_si128(_mm_srai_epi32(v, 31), v);
+    __m128i over = _mm_cmpgt_epi32(v, hi);
+    return _mm_or_si128(_mm_and_si128(over, hi), _mm_andnot_si128(over, v));
+}
+
+// Bilinear sampling clamped to the edges, four pixels per step. The
+// coordinates (16.16 fixed point) are clamped to the last texel, whose
+// block starts one texel before it with a full weight on it, so every 2x2
+// block lies inside the bitmap and loads as two 64-bit pairs. Weights
+// have 7 bits (0..128).
+// Repeating bitmaps, one-texel-wide ones and coordinates too far out for
+// 32-bit fixed point take the plain loop.
+SSE2 void bitmap_bilinear(const PaintState& s, int x, int y, int n, Pixel* out) {
+    const Bitmap& b = *s.bitmap;
+    const Matrix& m = s.inv;
+    double px = x + 0.5, py = y + 0.5;
+    double u0 = m.a * px + m.c * py + m.tx - 0.5, v0 = m.b * px + m.d * py + m.ty - 0.5;
+    double u1 = u0 + m.a * (n + 3), v1 = v0 + m.b * (n + 3);
+    const double lim = 30000;
+    if (s.repeat || b.width < 2 || b.height < 2 ||
+        !(std::fabs(u0) < lim && std::fabs(u1) < lim && std::fabs(v0) < lim && std::fabs(v1) < lim)) {
+        plain_kernels().bitmap_bilinear(s, x, y, n, out);
+        return;
+    }
+    const int32_t fu = int32_t(std::floor(u0 * 65536)), fv = int32_t(std::floor(v0 * 65536));
+    const int32_t du = int32_t(std::floor(m.a * 65536)), dv = int32_t(std::floor(m.b * 65536));
+    __m128i u = _mm_add_epi32(_mm_set1_epi32(fu), _mm_setr_epi32(0, du, 2 * du, 3 * du));
+    __m128i v = _mm_add_epi32(_mm_set1_epi32(fv), _mm_setr_epi32(0, dv, 2 * dv, 3 * dv));
+    const __m128i du4 = _mm_set1_epi32(4 * du), dv4 = _mm_set1_epi32(4 * dv);
+    const __m128i umax = _mm_set1_epi32((b.width - 1) << 16), vmax = _mm_set1_epi32((b.height - 1) << 16);
+    const __m128i last = _mm_setr_epi16(short(b.width - 2), short(b.width - 2), short(b.width - 2), short(b.width - 2),
+                                        short(b.height - 2), short(b.height - 2), short(b.height - 2), short(b.height - 2));
+    const __m128i zero = _mm_setzero_si128(), w128 = _mm_set1_epi32(128);
+    const __m128i stride = _mm_setr_epi16(1, short(b.width), 1, short(b.width), 1, short(b.width), 1, short(b.width));
+    const Pixel* p = b.pixels.data();
+    const int w = b.width;
+    alignas(16) int32_t idx[4];
+    for (int i = 0; i < n; i += 4) {
+        __m128i uc = clamp_epi32(u, umax), vc = clamp_epi32(v, vmax);
+        u = _mm_add_epi32(u, du4);
+        v = _mm_add_epi32(v, dv4);
+        // Top-left texel of each block and its index y * w + x.
+        __m128i xy = _mm_min_epi16(_mm_packs_epi32(_mm_srli_epi32(uc, 16), _mm_srli_epi32(vc, 16)), last);
+        _mm_store_si128((__m128i*)idx, _mm_madd_epi16(_mm_unpacklo_epi16(xy, _mm_srli_si128(xy, 8)), stride));
+        // Per pixel: (128 - fx, fx) and (fy, fy) as 16-bit pairs.
+        __m128i fx = _mm_sub_epi32(_mm_srli_epi32(uc, 9), _mm_slli_epi32(_mm_unpacklo_epi16(xy, zero), 7));
+        __m128i fy = _mm_sub_epi32(_mm_srli_epi32(vc, 9), _mm_slli_epi32(_mm_unpackhi_epi16(xy, zero), 7));
+        __m128i wx = _mm_or_si128(_mm_slli_epi32(fx, 16), _mm_sub_epi32(w128, fx));
+        __m128i wy = _mm_or_si128(_mm_slli_epi32(fy, 16), fy);
+
+        __m128i c[4];
+#define SAMPLE(j)                                                                                           \
+        {                                                                                                   \
+            const Pixel* t = p + idx[j];                                                                    \
+            __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)t), zero);                      \
+            __m128i bot = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(t + w)), zero);                \
+            __m128i vert = _mm_add_epi16(_mm_slli_epi16(top, 7),                                            \
+                                         _mm_mullo_epi16(_mm_sub_epi16(bot, top), _mm_shuffle_epi32(wy, (j) * 0x55))); \
+            __m128i lr = _mm_unpacklo_epi16(vert, _mm_srli_si128(vert, 8));                                 \
+            c[j] = _mm_srli_epi32(_mm_madd_epi16(lr, _mm_shuffle_epi32(wx, (j) * 0x55)), 14);               \
+        }
+        SAMPLE(0) SAMPLE(1) SAMPLE(2) SAMPLE(3)
+#undef SAMPLE
+        __m128i px4 = _mm_packus_epi16(_mm_packs_epi32(c[0], c[1]), _mm_packs_epi32(c[2], c[3]));
+        if (n - i >= 4) {
+            _mm_storeu_si128((__m128i*)(out + i), px4);
+        } else {
+            alignas(16) Pixel tmp[4];
+            _mm_store_si128((__m128i*)tmp, px4);
+            for (int j = 0; j < n - i; ++j) out[i + j] = tmp[j];
+        }
+    }
+}
+
 }  // namespace
 
 const Kernels* sse2_kernels() {
@@ -181,7 +265,7 @@ const Kernels* sse2_kernels() {
     const bool has = __builtin_cpu_supports("sse2");
 #endif
     static const Kernels k{coverage, blend, blend_solid, linear, radial, focal,
-                           plain_kernels().bitmap_nearest, plain_kernels().bitmap_bilinear};
+                           plain_kernels().bitmap_nearest, bitmap_bilinear};
     return has ? &k : nullptr;
 }
 

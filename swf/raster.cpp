@@ -96,11 +96,23 @@ struct Rect {
 
 float clampf(float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : lo; }
 
+// A band of rows being accumulated: the cells, and per row one bit for
+// each block of four cells that an edge touched, so that the sweep along
+// a row can pass over untouched blocks, whose coverage is constant.
+struct Band {
+    float* cells;
+    uint64_t* bits;
+    int stride, words;  // cells and 64-bit words per row
+    void mark(int r, int a, int b) {  // cells a..b of row r
+        uint64_t* row = bits + r * words;
+        for (int k = a >> 2; k <= b >> 2; ++k) row[k >> 6] |= uint64_t(1) << (k & 63);
+    }
+};
+
 // Adds one edge's signed area, clipped to rows top..top+rows-1, to the
 // cells of a band. Cell x covers pixel x; x is relative to the band's
 // left and lies in 0..w.
-void accumulate(const Edge& e, float xoff, int top, int rows, float w, float* cells,
-                int stride, int* rmin, int* rmax) {
+void accumulate(const Edge& e, float xoff, int top, int rows, float w, Band& band) {
     float y0 = std::max(e.y0, float(top)), y1 = std::min(e.y1, float(top + rows));
     if (y0 >= y1) return;
     float dxdy = (e.x1 - e.x0) / (e.y1 - e.y0);
@@ -112,7 +124,7 @@ void accumulate(const Edge& e, float xoff, int top, int rows, float w, float* ce
         float xa = clampf(std::min(x, xnext), 0, w), xb = clampf(std::max(x, xnext), 0, w);
         x = xnext;
         int r = yi - top;
-        float* row = cells + r * stride;
+        float* row = band.cells + r * band.stride;
         float fa = std::floor(xa);
         int ia = int(fa), ib = int(std::ceil(xb));
         if (ib <= ia + 1) {
@@ -141,15 +153,13 @@ void accumulate(const Edge& e, float xoff, int top, int rows, float w, float* ce
             }
             row[ib] += d * am;
         }
-        rmin[r] = std::min(rmin[r], ia);
-        rmax[r] = std::max(rmax[r], ib + 1);
+        band.mark(r, ia, ib);
     }
 }
 
 // Without anti-aliasing: the edge's crossing of each pixel-centre line
 // counts for the pixels whose centres lie on or right of it.
-void accumulate_aliased(const Edge& e, float xoff, int top, int rows, float w,
-                        float* cells, int stride, int* rmin, int* rmax) {
+void accumulate_aliased(const Edge& e, float xoff, int top, int rows, float w, Band& band) {
     float y0 = std::max(e.y0, float(top)), y1 = std::min(e.y1, float(top + rows));
     if (y0 >= y1) return;
     float dxdy = (e.x1 - e.x0) / (e.y1 - e.y0);
@@ -157,30 +167,35 @@ void accumulate_aliased(const Edge& e, float xoff, int top, int rows, float w,
         float x = e.x0 - xoff + (float(y) + 0.5f - e.y0) * dxdy;
         int i = int(std::ceil(clampf(x, 0, w) - 0.5f));
         int r = y - top;
-        cells[r * stride + i] += e.dir;
-        rmin[r] = std::min(rmin[r], i);
-        rmax[r] = std::max(rmax[r], i + 1);
+        band.cells[r * band.stride + i] += e.dir;
+        band.mark(r, i, i);
     }
 }
 
-void coverage_even_odd(float* cells, uint8_t* cov, int n) {
-    float acc = 0;
+uint8_t nonzero(float acc) {
+    float v = std::fabs(acc);
+    return v >= 1 ? 255 : uint8_t(v * 255 + 0.5f);
+}
+
+uint8_t even_odd(float acc) {
+    float v = std::fabs(acc);
+    v -= 2 * std::floor(v * 0.5f);
+    return uint8_t((v > 1 ? 2 - v : v) * 255 + 0.5f);
+}
+
+float coverage_even_odd(float* cells, uint8_t* cov, int n, float acc) {
     for (int i = 0; i < n; ++i) {
         acc += cells[i];
         cells[i] = 0;
-        float v = std::fabs(acc);
-        v -= 2 * std::floor(v * 0.5f);
-        if (v > 1) v = 2 - v;
-        cov[i] = uint8_t(v * 255 + 0.5f);
+        cov[i] = even_odd(acc);
     }
+    return acc;
 }
 
 inline uint8_t mul255(unsigned a, unsigned b) {
     unsigned t = a * b + 128;
     return uint8_t((t + (t >> 8)) >> 8);
 }
-
-inline bool has_zero_byte(uint32_t v) { return ((v - 0x01010101u) & ~v & 0x80808080u) != 0; }
 
 }  // namespace
 
@@ -192,9 +207,9 @@ struct Mask {
 struct Canvas::Impl {
     std::vector<Edge> edges, active;
     std::vector<float> cells;
+    std::vector<uint64_t> bits;
     std::vector<uint8_t> cov;
     std::vector<Pixel> span;
-    int rmin[kBand], rmax[kBand];
     std::vector<Mask> masks;  // levels 0..depth-1 in use; kept for reuse
     int depth = 0;
     bool building = false;  // the top mask is being drawn
@@ -313,8 +328,10 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
              int(std::ceil(m.maxx)), std::min(m.clip.y1, int(std::ceil(m.maxy)))};
     if (box.empty()) return;
     const int w = box.x1 - box.x0;
-    const int stride = (w + 2 + 3) & ~3;
+    const int stride = (w + 2 + 3) & ~3;  // cells w and w+1 take what lies right of the box
+    const int words = (stride / 4 + 63) / 64;
     if (m.cells.size() < size_t(stride) * kBand) m.cells.assign(size_t(stride) * kBand, 0.f);
+    if (m.bits.size() < size_t(words) * kBand) m.bits.assign(size_t(words) * kBand, 0);
     if (m.cov.size() < size_t(stride)) m.cov.resize(stride);
     if (m.span.size() < size_t(w)) m.span.resize(w);
     if (target) {
@@ -332,57 +349,78 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
     else if (ps.kind == Paint::BitmapPaint)
         gen = ps.smooth ? k.bitmap_bilinear : k.bitmap_nearest;
     auto accumulate_fn = antialias_ ? accumulate : accumulate_aliased;
-    auto coverage_fn = rule == FillRule::NonZero ? k.coverage : coverage_even_odd;
-    float* cells = m.cells.data();
+    const bool nz = rule == FillRule::NonZero;
+    auto coverage_fn = nz ? k.coverage : coverage_even_odd;
+    Band band{m.cells.data(), m.bits.data(), stride, words};
     uint8_t* cov = m.cov.data();
     Pixel* span = m.span.data();
-    size_t next = 0;
 
+    // Draws pixels a..b-1 of row y (box-relative) with coverage cov[a..b-1].
+    auto draw = [&](int y, int a, int b) {
+        b = std::min(b, w);
+        if (a >= b) return;
+        if (mask) {
+            const uint8_t* mr = mask->cov.data() + size_t(y) * width_ + box.x0;
+            for (int i = a; i < b; ++i) cov[i] = mul255(cov[i], mr[i]);
+        }
+        if (target) {
+            uint8_t* mr = target->cov.data() + size_t(y) * width_ + box.x0;
+            for (int i = a; i < b; ++i) mr[i] = uint8_t(mr[i] + cov[i] - mul255(mr[i], cov[i]));
+            return;
+        }
+        Pixel* dst = px_ + size_t(y) * stride_ + box.x0;
+        if (!gen) {
+            k.blend_solid(dst + a, ps.solid, cov + a, b - a);
+        } else {
+            gen(ps, box.x0 + a, y, b - a, span);
+            if (!ps.cxform_identity) raster::apply_cxform(ps.cxform, span, b - a);
+            k.blend(dst + a, span, cov + a, b - a);
+        }
+    };
+
+    size_t next = 0;
     for (int top = box.y0; top < box.y1; top += kBand) {
         int rows = std::min(kBand, box.y1 - top);
         while (next < m.edges.size() && m.edges[next].y0 < float(top + rows)) m.active.push_back(m.edges[next++]);
-        std::fill_n(m.rmin, rows, stride);
-        std::fill_n(m.rmax, rows, 0);
-        for (const Edge& e : m.active)
-            accumulate_fn(e, float(box.x0), top, rows, float(w), cells, stride, m.rmin, m.rmax);
+        for (const Edge& e : m.active) accumulate_fn(e, float(box.x0), top, rows, float(w), band);
         m.active.erase(std::remove_if(m.active.begin(), m.active.end(),
                                       [&](const Edge& e) { return e.y1 <= float(top + rows); }),
                        m.active.end());
 
+        // Along each row: touched blocks get their coverage from the
+        // cells; between them it is constant. Runs of non-zero coverage
+        // are drawn in one piece.
         for (int r = 0; r < rows; ++r) {
-            if (m.rmin[r] >= m.rmax[r]) continue;
-            int y = top + r;
-            int a = m.rmin[r] & ~3, b = (m.rmax[r] + 3) & ~3;
-            coverage_fn(cells + r * stride + a, cov + a, b - a);
-            b = std::min(b, w);
-            if (mask) {
-                const uint8_t* mr = mask->cov.data() + size_t(y) * width_ + box.x0;
-                for (int i = a; i < b; ++i) cov[i] = mul255(cov[i], mr[i]);
-            }
-            if (target) {
-                uint8_t* mr = target->cov.data() + size_t(y) * width_ + box.x0;
-                for (int i = a; i < b; ++i) mr[i] = uint8_t(mr[i] + cov[i] - mul255(mr[i], cov[i]));
-                continue;
-            }
-            Pixel* dst = px_ + size_t(y) * stride_ + box.x0;
-            // Runs of non-zero coverage, skipping empty stretches four at a time.
-            int i = a;
-            while (i < b) {
-                uint32_t v;
-                while (i + 4 <= b && (std::memcpy(&v, cov + i, 4), v == 0)) i += 4;
-                while (i < b && cov[i] == 0) ++i;
-                int s = i;
-                while (i + 4 <= b && (std::memcpy(&v, cov + i, 4), !has_zero_byte(v))) i += 4;
-                while (i < b && cov[i] != 0) ++i;
-                if (i == s) break;
-                if (!gen) {
-                    k.blend_solid(dst + s, ps.solid, cov + s, i - s);
-                } else {
-                    gen(ps, box.x0 + s, y, i - s, span);
-                    if (!ps.cxform_identity) raster::apply_cxform(ps.cxform, span, i - s);
-                    k.blend(dst + s, span, cov + s, i - s);
+            float* cells = band.cells + r * stride;
+            uint64_t* bits = band.bits + r * words;
+            float acc = 0;
+            int pos = 0, run = -1;  // cells done; start of the pending run
+            for (int wi = 0; wi < words; ++wi) {
+                uint64_t b = bits[wi];
+                bits[wi] = 0;
+                while (b) {
+                    // The lowest touched block and those right after it.
+                    int p = __builtin_ctzll(b);
+                    uint64_t gap = ~(b >> p);
+                    int n = gap ? __builtin_ctzll(gap) : 64;
+                    b = p + n >= 64 ? 0 : b & ~(((uint64_t(1) << n) - 1) << p);
+                    int i0 = (wi * 64 + p) * 4;
+                    if (i0 > pos) {
+                        uint8_t c = nz ? nonzero(acc) : even_odd(acc);
+                        if (c) {
+                            std::memset(cov + pos, c, size_t(i0 - pos));
+                            if (run < 0) run = pos;
+                        } else if (run >= 0) {
+                            draw(top + r, run, pos);
+                            run = -1;
+                        }
+                    }
+                    acc = coverage_fn(cells + i0, cov + i0, 4 * n, acc);
+                    if (run < 0) run = i0;
+                    pos = i0 + 4 * n;
                 }
             }
+            if (run >= 0) draw(top + r, run, pos);
         }
     }
 }

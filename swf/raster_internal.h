@@ -48,9 +48,10 @@ using SpanFn = void (*)(const PaintState& s, int x, int y, int n, Pixel* out);
 // The inner loops, in a plain version and, where the processor has it, an
 // SSE2 version chosen at run time.
 struct Kernels {
-    // Prefix-sums accumulated cells into 8-bit non-zero coverage and zeroes
-    // the cells. n is a multiple of 4.
-    void (*coverage)(float* cells, uint8_t* cov, int n);
+    // Prefix-sums accumulated cells, starting from acc, into 8-bit
+    // non-zero coverage, zeroes the cells and returns the sum. n is a
+    // multiple of 4.
+    float (*coverage)(float* cells, uint8_t* cov, int n, float acc);
     // Source-over of src (premultiplied) scaled by coverage.
     void (*blend)(Pixel* dst, const Pixel* src, const uint8_t* cov, int n);
     void (*blend_solid)(Pixel* dst, Pixel src, const uint8_t* cov, int n);
