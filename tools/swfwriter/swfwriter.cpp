@@ -278,10 +278,11 @@ void ShapeBuilder::rect(int x, int y, int w, int h) {
 
 void ShapeBuilder::circle(int cx, int cy, int r) {
     // Eight quadratic arcs.
+    const double pi = 3.14159265358979323846;
+    const double rc = r / std::cos(pi / 8);
     move_to(cx + r, cy);
     for (int i = 0; i < 8; ++i) {
-        double a0 = i * M_PI / 4, a1 = (i + 1) * M_PI / 4, am = (a0 + a1) / 2;
-        double rc = r / std::cos(M_PI / 8);
+        double am = (i + 0.5) * pi / 4, a1 = (i + 1) * pi / 4;
         curve_to(cx + int(std::lround(rc * std::cos(am))), cy + int(std::lround(rc * std::sin(am))),
                  cx + int(std::lround(r * std::cos(a1))), cy + int(std::lround(r * std::sin(a1))));
     }
