@@ -38,10 +38,25 @@ Pixel clamp_premultiplied(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
            std::min(b, a);
 }
 
+// A Huffman table segment with more than 256 codes in one table overruns
+// stb_image's tables (it checks this only from version 2.28 on).
+bool huffman_segment_ok(const uint8_t* seg, size_t len) {
+    size_t i = 0;
+    while (i < len) {
+        if (i + 17 > len) return false;
+        size_t codes = 0;
+        for (size_t k = 1; k <= 16; ++k) codes += seg[i + k];
+        if (codes > 256) return false;
+        i += 17 + codes;
+    }
+    return true;
+}
+
 // Rewrites SWF JPEG data as one clean JPEG stream: shared tables first,
 // every SOI/EOI pair dropped (that also removes the erroneous FF D9 FF D8
 // header some files carry), one SOI at the start and one EOI at the end.
-void append_jpeg_segments(const uint8_t* d, size_t n, std::vector<uint8_t>* out) {
+// False when the data holds a table the decoder must not see.
+bool append_jpeg_segments(const uint8_t* d, size_t n, std::vector<uint8_t>* out) {
     size_t i = 0;
     while (i + 1 < n) {
         if (d[i] != 0xFF) {
@@ -65,6 +80,8 @@ void append_jpeg_segments(const uint8_t* d, size_t n, std::vector<uint8_t>* out)
         if (i + 3 >= n) break;
         size_t len = size_t(d[i + 2]) << 8 | d[i + 3];
         size_t seg_end = std::min(n, i + 2 + len);
+        if (m == 0xC4 && (len < 2 || !huffman_segment_ok(d + i + 4, seg_end - std::min(seg_end, i + 4))))
+            return false;
         out->insert(out->end(), d + i, d + seg_end);
         i = seg_end;
         if (m == 0xDA) {  // entropy-coded data runs to the next real marker
@@ -76,10 +93,16 @@ void append_jpeg_segments(const uint8_t* d, size_t n, std::vector<uint8_t>* out)
             i = j;
         }
     }
+    return true;
 }
 
 bool is_jpeg(const uint8_t* d, size_t n) {
     return n >= 2 && d[0] == 0xFF && (d[1] == 0xD8 || d[1] == 0xD9);
+}
+
+bool is_png_or_gif(const uint8_t* d, size_t n) {
+    static const uint8_t png[] = {0x89, 'P', 'N', 'G'};
+    return n >= 4 && (std::memcmp(d, png, 4) == 0 || std::memcmp(d, "GIF8", 4) == 0);
 }
 
 bool decode_stb(const uint8_t* d, size_t n, int64_t* budget, Bitmap* out) {
@@ -128,10 +151,11 @@ bool inflate_capped(const uint8_t* data, size_t size, size_t max_out, std::vecto
 
 bool decode_jpeg_family(const uint8_t* data, size_t size, const std::vector<uint8_t>& tables,
                         const uint8_t* alpha_zlib, size_t alpha_size, int64_t* budget, Bitmap* out) {
-    if (!is_jpeg(data, size)) return decode_stb(data, size, budget, out);  // PNG or GIF
+    if (is_png_or_gif(data, size)) return decode_stb(data, size, budget, out);
+    if (!is_jpeg(data, size)) return false;
     std::vector<uint8_t> clean = {0xFF, 0xD8};
-    append_jpeg_segments(tables.data(), tables.size(), &clean);
-    append_jpeg_segments(data, size, &clean);
+    if (!append_jpeg_segments(tables.data(), tables.size(), &clean) || !append_jpeg_segments(data, size, &clean))
+        return false;
     clean.push_back(0xFF);
     clean.push_back(0xD9);
     if (!decode_stb(clean.data(), clean.size(), budget, out)) return false;
