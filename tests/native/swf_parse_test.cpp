@@ -181,8 +181,8 @@ TEST(SwfParse, LosslessFormats) {
     EXPECT_EQ(bitmap(d, 4).pixels[0], 0x80804000u);
 }
 
-// JPEG data with the erroneous FF D9 FF D8 start, and tables and image in
-// one DefineBitsJPEG2 body.
+// JPEG data with the erroneous FF D9 FF D8 start, tables and image in one
+// DefineBitsJPEG2 body, and a Huffman table the decoder must not see.
 TEST(SwfParse, JpegOddities) {
     std::vector<uint8_t> jpeg = jpeg_of(4, 4, 0, 200, 0), tables, image;
     split_jpeg(jpeg, &tables, &image);
@@ -190,9 +190,15 @@ TEST(SwfParse, JpegOddities) {
     erroneous.insert(erroneous.end(), jpeg.begin(), jpeg.end());
     std::vector<uint8_t> joined = tables;
     joined.insert(joined.end(), image.begin(), image.end());
+    // A Huffman table of 272 codes (more than a table can hold) in front.
+    std::vector<uint8_t> huge = {0xFF, 0xD8, 0xFF, 0xC4, 0x01, 0x23, 0x00};
+    for (int i = 0; i < 16; ++i) huge.push_back(17);
+    huge.resize(huge.size() + 272, 0);
+    huge.insert(huge.end(), jpeg.begin() + 2, jpeg.end());
     MovieWriter m(8, 10, 10, 12);
     m.define_jpeg2(1, erroneous);
     m.define_jpeg2(2, joined);
+    m.define_jpeg2(3, huge);
     m.show_frame();
     std::vector<uint8_t> bytes = m.finish(false);
     swf::MovieData d;
@@ -201,6 +207,7 @@ TEST(SwfParse, JpegOddities) {
         ASSERT_EQ(bitmap(d, id).pixels.size(), 16u) << id;
         EXPECT_TRUE(near_pixel(bitmap(d, id).pixels[5], 0xFF00C800u, 6)) << id;
     }
+    EXPECT_EQ(d.find(3), nullptr);
 }
 
 TEST(SwfParse, Containers) {

@@ -35,6 +35,10 @@ std::vector<uint8_t> read_file(const std::string& path) {
 
 void print_info(const std::vector<uint8_t>& bytes) {
     swf::MovieData m;
+    if (bytes.size() >= 3 && bytes[0] == 'Z' && bytes[1] == 'W' && bytes[2] == 'S') {
+        std::cout << "LZMA-compressed movie (ZWS): not supported\n";
+        return;
+    }
     if (!swf::parse_movie(bytes.data(), bytes.size(), &m)) {
         std::cout << "not a readable SWF movie\n";
         return;
