@@ -1,10 +1,10 @@
 // The rasterizer against cairo's image backend, one paint kind at a time,
 // on a 1920x1080 frame of premultiplied 0xAARRGGBB pixels (the same memory
-// layout for both). Each case runs cairo first, then ours with the SSE2
-// loops, then ours with the plain loops; "ours" rows carry vs_cairo (time
-// relative to cairo's) and diff (mean channel difference between the two
-// pictures, 0..255, to show both did the same drawing). Ratios are of
-// processor time (the CPU column).
+// layout for both). Each row gives the processor time per frame of cairo,
+// of ours with the SSE2 loops and of ours with the plain loops (the 32-bit
+// program on a processor without SSE2), ours relative to cairo, and diff:
+// the mean channel difference between the two pictures (0..255), to show
+// both did the same drawing.
 //
 //   taskset -c 1 build/native/bench/raster_bench
 #include <benchmark/benchmark.h>
@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -78,12 +77,16 @@ cairo_pattern_t* cairo_paint(const swf::Paint& p) {
     if (p.kind == swf::Paint::Solid)
         return cairo_pattern_create_rgba(p.color.r / 255.0, p.color.g / 255.0, p.color.b / 255.0, p.color.a / 255.0);
     cairo_pattern_t* pat;
+    swf::Matrix to_device = p.matrix;
     if (p.kind == swf::Paint::GradientPaint) {
+        // In the unit square: pixman's fixed-point coordinates lose the
+        // focal gradient in the -16384..16384 one.
+        to_device = p.matrix * swf::Matrix::scale(16384, 16384);
         const swf::Gradient& g = *p.gradient;
         if (g.kind == swf::Gradient::Linear)
-            pat = cairo_pattern_create_linear(-16384, 0, 16384, 0);
+            pat = cairo_pattern_create_linear(-1, 0, 1, 0);
         else
-            pat = cairo_pattern_create_radial(g.kind == swf::Gradient::Focal ? g.focal * 16384 : 0, 0, 0, 0, 0, 16384);
+            pat = cairo_pattern_create_radial(g.kind == swf::Gradient::Focal ? g.focal : 0, 0, 0, 0, 0, 1);
         for (const auto& s : g.stops)
             cairo_pattern_add_color_stop_rgba(pat, s.ratio / 255.0, s.color.r / 255.0, s.color.g / 255.0,
                                               s.color.b / 255.0, s.color.a / 255.0);
@@ -97,7 +100,7 @@ cairo_pattern_t* cairo_paint(const swf::Paint& p) {
         cairo_pattern_set_filter(pat, p.smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
         cairo_pattern_set_extend(pat, p.repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
     }
-    cairo_matrix_t m = cairo_of(p.matrix);
+    cairo_matrix_t m = cairo_of(to_device);
     cairo_matrix_invert(&m);
     cairo_pattern_set_matrix(pat, &m);
     return pat;
@@ -209,21 +212,10 @@ struct Case {
     std::function<void(cairo_t*)> cairo;
 };
 
-std::map<std::string, double> g_cairo_ms;
-
 double thread_ms() {
     timespec t;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-// Processor time per run: the machine may be shared, wall time is not
-// a fair measure of either side.
-template <class F>
-double time_loop(benchmark::State& state, F&& f) {
-    double t0 = thread_ms();
-    for (auto _ : state) f();
-    return (thread_ms() - t0) / double(state.iterations());
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 cairo_t* cairo_for(Frame& f) {
@@ -249,27 +241,39 @@ double picture_diff(const Case& c) {
     return sum / (4.0 * a.px.size());
 }
 
+// Each iteration draws the case with cairo, with ours (SSE2 loops) and
+// with ours (plain loops), timing each on the thread's processor clock:
+// interleaving keeps the ratios fair on a busy machine, where the speed
+// of the processor drifts from one second to the next.
 void register_case(const Case& c) {
-    benchmark::RegisterBenchmark((c.name + "/cairo").c_str(), [c](benchmark::State& state) {
-        Frame f;
-        cairo_t* cr = cairo_for(f);
-        g_cairo_ms[c.name] = time_loop(state, [&] {
+    benchmark::RegisterBenchmark(c.name.c_str(), [c](benchmark::State& state) {
+        Frame fc, fo, fp;
+        cairo_t* cr = cairo_for(fc);
+        swf::Canvas ours(fo.px.data(), kW, kH, kW), plain(fp.px.data(), kW, kH, kW);
+        double t_cairo = 0, t_ours = 0, t_plain = 0;
+        for (auto _ : state) {
+            double t0 = thread_ms();
             c.cairo(cr);
             cairo_surface_flush(cairo_get_target(cr));
-        });
-        cairo_destroy(cr);
-    })->Unit(benchmark::kMillisecond);
-    for (bool simd : {true, false}) {
-        benchmark::RegisterBenchmark((c.name + (simd ? "/ours" : "/ours_plain")).c_str(), [c, simd](benchmark::State& state) {
-            swf::raster::use_simd(simd);
-            Frame f;
-            swf::Canvas cv(f.px.data(), kW, kH, kW);
-            double ms = time_loop(state, [&] { c.ours(cv); });
+            double t1 = thread_ms();
+            c.ours(ours);
+            double t2 = thread_ms();
+            swf::raster::use_simd(false);
+            c.ours(plain);
             swf::raster::use_simd(true);
-            if (g_cairo_ms.count(c.name)) state.counters["vs_cairo"] = ms / g_cairo_ms[c.name];
-            if (simd) state.counters["diff"] = picture_diff(c);
-        })->Unit(benchmark::kMillisecond);
-    }
+            t_plain += thread_ms() - t2;
+            t_cairo += t1 - t0;
+            t_ours += t2 - t1;
+        }
+        cairo_destroy(cr);
+        double n = double(state.iterations());
+        state.counters["cairo_ms"] = t_cairo / n;
+        state.counters["ours_ms"] = t_ours / n;
+        state.counters["plain_ms"] = t_plain / n;
+        state.counters["vs_cairo"] = t_ours / t_cairo;
+        state.counters["plain_vs_cairo"] = t_plain / t_cairo;
+        state.counters["diff"] = picture_diff(c);
+    })->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ SSE2 void gradient_span(const PaintState& s, int x, int y, int n, Pixel* out, T 
     for (int i = 0; i < n; i += 4, k = _mm_add_ps(k, four)) {
         // From the row start each time, so long rows do not drift.
         __m128 gx = _mm_add_ps(gx0, _mm_mul_ps(k, ga)), gy = _mm_add_ps(gy0, _mm_mul_ps(k, gb));
-        _mm_store_si128((__m128i*)idx, lut_index4<S>(t_at(gx, gy)));
+        _mm_storeu_si128((__m128i*)idx, lut_index4<S>(t_at(gx, gy)));
         if (n - i >= 4) {
             out[i] = s.lut[idx[0]];
             out[i + 1] = s.lut[idx[1]];
@@ -224,7 +224,7 @@ SSE2 void bitmap_bilinear(const PaintState& s, int x, int y, int n, Pixel* out) 
         v = _mm_add_epi32(v, dv4);
         // Top-left texel of each block and its index y * w + x.
         __m128i xy = _mm_min_epi16(_mm_packs_epi32(_mm_srli_epi32(uc, 16), _mm_srli_epi32(vc, 16)), last);
-        _mm_store_si128((__m128i*)idx, _mm_madd_epi16(_mm_unpacklo_epi16(xy, _mm_srli_si128(xy, 8)), stride));
+        _mm_storeu_si128((__m128i*)idx, _mm_madd_epi16(_mm_unpacklo_epi16(xy, _mm_srli_si128(xy, 8)), stride));
         // Per pixel: (128 - fx, fx) and (fy, fy) as 16-bit pairs.
         __m128i fx = _mm_sub_epi32(_mm_srli_epi32(uc, 9), _mm_slli_epi32(_mm_unpacklo_epi16(xy, zero), 7));
         __m128i fy = _mm_sub_epi32(_mm_srli_epi32(vc, 9), _mm_slli_epi32(_mm_unpackhi_epi16(xy, zero), 7));
@@ -249,7 +249,7 @@ SSE2 void bitmap_bilinear(const PaintState& s, int x, int y, int n, Pixel* out) 
             _mm_storeu_si128((__m128i*)(out + i), px4);
         } else {
             alignas(16) Pixel tmp[4];
-            _mm_store_si128((__m128i*)tmp, px4);
+            _mm_storeu_si128((__m128i*)tmp, px4);
             for (int j = 0; j < n - i; ++j) out[i + j] = tmp[j];
         }
     }

@@ -52,7 +52,7 @@ public:
         auto& p = c.pts;
         if (p.empty() || !c.had_segment) return;
         if (p.size() == 1) return dot_at(p[0].p);
-        bool closed = p.size() > 2 && near(p.front().p, p.back().p);
+        bool closed = p.size() > 2 && same_point(p.front().p, p.back().p);
         if (closed) {
             p.pop_back();
             p[0].smooth = false;
@@ -73,7 +73,7 @@ public:
 
     Path take() { return std::move(out_); }
 
-    static bool near(V a, V b) { return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f; }
+    static bool same_point(V a, V b) { return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f; }
 
 private:
     void start(V v) { out_.move_to(v.x, v.y); }
@@ -105,7 +105,7 @@ private:
         float cr = cross(da, db), dt = dot(da, db);
         bool outer = cr < 0 || (cr == 0 && dt < 0);
         if (!outer) {
-            if (near(na, nb)) return;
+            if (same_point(na, nb)) return;
             to(P);
             to(P + nb * h_);
             return;
@@ -179,7 +179,7 @@ Path stroke_path(const Path& path, const StrokeStyle& style) {
     const float* p = path.pts.data();
     size_t np = path.pts.size() / 2, ip = 0;
     auto add = [&](V v, bool smooth) {
-        if (c.pts.empty() || !Stroker::near(c.pts.back().p, v)) c.pts.push_back({v, smooth});
+        if (c.pts.empty() || !Stroker::same_point(c.pts.back().p, v)) c.pts.push_back({v, smooth});
     };
     for (Path::Verb v : path.verbs) {
         if (ip + (v == Path::Quad ? 2 : 1) > np) break;

@@ -11,6 +11,8 @@ using swf::FillRule;
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 struct PixelCase {
     const char* name;
     float x0, y0, x1, y1;  // rectangle
@@ -80,7 +82,7 @@ TEST(RasterCoverage, FillRulesOnASelfOverlappingStar) {
     // Pentagram: the centre pentagon is wound twice.
     swf::Path star;
     for (int i = 0; i < 5; ++i) {
-        double a = -M_PI / 2 + i * 4 * M_PI / 5;
+        double a = -kPi / 2 + i * 4 * kPi / 5;
         float x = float(20 + 18 * std::cos(a)), y = float(20 + 18 * std::sin(a));
         i == 0 ? star.move_to(x, y) : star.line_to(x, y);
     }
@@ -114,10 +116,10 @@ TEST(RasterCoverage, CurvesStayWithinTheirFlatness) {
     // A circle of radius 10 from eight quadratic arcs: coverage area close
     // to pi r^2, and the centre and far corner where they belong.
     swf::Path circle;
-    const double r = 10, k = r / std::cos(M_PI / 8);
+    const double r = 10, k = r / std::cos(kPi / 8);
     circle.move_to(float(20 + r), 20);
     for (int i = 1; i <= 8; ++i) {
-        double a = i * M_PI / 4, m = a - M_PI / 8;
+        double a = i * kPi / 4, m = a - kPi / 8;
         circle.quad_to(float(20 + k * std::cos(m)), float(20 + k * std::sin(m)), float(20 + r * std::cos(a)),
                        float(20 + r * std::sin(a)));
     }
@@ -125,7 +127,7 @@ TEST(RasterCoverage, CurvesStayWithinTheirFlatness) {
     fill(img, circle);
     // Chords within 0.1 px of the curve: the area is short by less than
     // the perimeter times that.
-    EXPECT_NEAR(img.coverage_sum(), M_PI * r * r, 2 * M_PI * r * 0.1);
+    EXPECT_NEAR(img.coverage_sum(), kPi * r * r, 2 * kPi * r * 0.1);
     EXPECT_EQ(img.alpha(20, 20), 255);
     EXPECT_EQ(img.alpha(29, 29), 0);
 }

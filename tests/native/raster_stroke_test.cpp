@@ -11,6 +11,8 @@ using swf::StrokeStyle;
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 StrokeStyle style(float width, StrokeStyle::Cap cap = StrokeStyle::RoundCap,
                   StrokeStyle::Join join = StrokeStyle::RoundJoin, float limit = 3) {
     StrokeStyle s;
@@ -43,7 +45,7 @@ TEST(RasterStroke, CapsAddTheirArea) {
     } cases[] = {
         {StrokeStyle::NoCap, 20 * 4, 0.1},
         {StrokeStyle::SquareCap, 24 * 4, 0.1},
-        {StrokeStyle::RoundCap, 20 * 4 + M_PI * 4, 2 * M_PI * 2 * 0.1},
+        {StrokeStyle::RoundCap, 20 * 4 + kPi * 4, 2 * kPi * 2 * 0.1},
     };
     for (const auto& c : cases) {
         swf::Path line;
@@ -108,15 +110,15 @@ TEST(RasterStroke, ClosedContourJoinsAtItsStart) {
 TEST(RasterStroke, CurvedRing) {
     // Circle of radius 10 from quadratic arcs, stroked 2 wide.
     swf::Path circle;
-    const double r = 10, k = r / std::cos(M_PI / 8);
+    const double r = 10, k = r / std::cos(kPi / 8);
     circle.move_to(float(20 + r), 20);
     for (int i = 1; i <= 8; ++i) {
-        double a = i * M_PI / 4, m = a - M_PI / 8;
+        double a = i * kPi / 4, m = a - kPi / 8;
         circle.quad_to(float(20 + k * std::cos(m)), float(20 + k * std::sin(m)), float(20 + r * std::cos(a)),
                        float(20 + r * std::sin(a)));
     }
     Image img = stroked(circle, style(2, StrokeStyle::RoundCap, StrokeStyle::BevelJoin));
-    EXPECT_NEAR(img.coverage_sum(), 2 * M_PI * r * 2, 2.0);
+    EXPECT_NEAR(img.coverage_sum(), 2 * kPi * r * 2, 2.0);
     EXPECT_EQ(img.alpha(20, 20), 0);
     EXPECT_EQ(img.alpha(29, 19), 255);  // pixels wholly between radius 9 and 11
     EXPECT_EQ(img.alpha(27, 26), 255);
@@ -126,7 +128,7 @@ TEST(RasterStroke, ZeroLengthLineIsADotOfTheCap) {
     swf::Path dot;
     dot.move_to(10, 10);
     dot.line_to(10, 10);
-    EXPECT_NEAR(stroked(dot, style(6, StrokeStyle::RoundCap)).coverage_sum(), M_PI * 9, 2 * M_PI * 3 * 0.1);
+    EXPECT_NEAR(stroked(dot, style(6, StrokeStyle::RoundCap)).coverage_sum(), kPi * 9, 2 * kPi * 3 * 0.1);
     EXPECT_NEAR(stroked(dot, style(6, StrokeStyle::SquareCap)).coverage_sum(), 36, 0.1);
     EXPECT_EQ(stroked(dot, style(6, StrokeStyle::NoCap)).coverage_sum(), 0);
 }
