@@ -1,0 +1,305 @@
+#include "player/builtin_player.h"
+
+#include <string>
+
+#include "player/frame_clock.h"
+#include "player/shockwave_flash.h"
+#include "swf/player.h"
+
+namespace {
+
+const char kClassName[] = "ReelscreenPlayer";
+const UINT_PTR kFrameTimer = 1;
+
+// Context menu commands.
+enum : UINT { kCmdPlay = 1, kCmdLoop, kCmdRewind, kCmdForward, kCmdBack, kCmdLow, kCmdMedium, kCmdHigh };
+
+double NowMs() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        ::QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER now;
+    ::QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+// The text of a BSTR argument in the system code page, as the program gave it.
+std::string AnsiText(BSTR text) {
+    const int wide = static_cast<int>(::SysStringLen(text));
+    if (wide == 0) return std::string();
+    const int n = ::WideCharToMultiByte(CP_ACP, 0, text, wide, nullptr, 0, nullptr, nullptr);
+    std::string out(n, '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, text, wide, &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+class BuiltinPlayer : public CControlSite {
+public:
+    static CControlSite* Create(CWnd*, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    ~BuiltinPlayer() override;
+    HRESULT Invoke(DISPID dispid, WORD wFlags, DISPPARAMS* params, VARIANT* result) override;
+
+private:
+    static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void StartClock();
+    void OnTick();
+    void OnPaint();
+    void ShowMenu(POINT screen);
+    void FreeBitmap();
+
+    HWND hwnd_ = nullptr;
+    swf::Player player_;
+    player::FrameClock clock_;
+    bool loop_ = true;
+    HBITMAP bitmap_ = nullptr;
+    swf::Pixel* pixels_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+CControlSite* BuiltinPlayer::Create(CWnd* host, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                                    UINT id) {
+    static const bool registered = [] {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = &BuiltinPlayer::WndProc;
+        wc.hInstance = ::GetModuleHandleA(nullptr);
+        wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+        wc.lpszClassName = kClassName;
+        return ::RegisterClassA(&wc) != 0;
+    }();
+    if (!registered || !host->CreateEx(0, kClassName, windowName, style, rect, parent, id)) return nullptr;
+    // The window's messages pass the host's message map first and then come
+    // here; the host owns the returned site and deletes it with the window.
+    auto* control = new BuiltinPlayer;
+    control->hwnd_ = host->m_hWnd;
+    ::SetWindowLongPtrA(control->hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
+    control->StartClock();
+    return control;
+}
+
+BuiltinPlayer::~BuiltinPlayer() {
+    if (hwnd_) {
+        ::KillTimer(hwnd_, kFrameTimer);
+        ::SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
+    }
+    FreeBitmap();
+}
+
+LRESULT CALLBACK BuiltinPlayer::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* control = reinterpret_cast<BuiltinPlayer*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (!control) return ::DefWindowProcA(hwnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+        control->hwnd_ = nullptr;
+        return ::DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+    return control->OnMessage(message, wParam, lParam);
+}
+
+LRESULT BuiltinPlayer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    const int x = static_cast<short>(LOWORD(lParam));
+    const int y = static_cast<short>(HIWORD(lParam));
+    switch (message) {
+    case WM_DESTROY:
+        ::KillTimer(hwnd_, kFrameTimer);
+        return 0;
+    case WM_TIMER:
+        if (wParam == kFrameTimer) OnTick();
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        OnPaint();
+        return 0;
+    case WM_MOUSEMOVE:
+        player_.mouse_move(x, y);
+        return 0;
+    case WM_LBUTTONDOWN:
+        player_.mouse_down(x, y);
+        return 0;
+    case WM_LBUTTONUP:
+        player_.mouse_up(x, y);
+        return 0;
+    case WM_RBUTTONDOWN: {
+        POINT screen = {x, y};
+        ::ClientToScreen(hwnd_, &screen);
+        ShowMenu(screen);
+        return 0;
+    }
+    default:
+        if (message == BuiltinPlayerFrameMessage()) return player_.current_frame();
+        return ::DefWindowProcA(hwnd_, message, wParam, lParam);
+    }
+}
+
+void BuiltinPlayer::StartClock() {
+    clock_.Start(NowMs(), 1000.0 / player_.frame_rate());
+    // Twice per frame, so that a frame is never late by a whole timer period.
+    const double period = clock_.Interval() / 2;
+    ::SetTimer(hwnd_, kFrameTimer, period < 10 ? 10 : period > 500 ? 500 : static_cast<UINT>(period), nullptr);
+}
+
+void BuiltinPlayer::OnTick() {
+    const int due = clock_.Due(NowMs());
+    for (int i = 0; i < due; ++i) player_.advance();
+    if (due > 0) ::InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void BuiltinPlayer::FreeBitmap() {
+    if (bitmap_) ::DeleteObject(bitmap_);
+    bitmap_ = nullptr;
+    pixels_ = nullptr;
+    width_ = height_ = 0;
+}
+
+void BuiltinPlayer::OnPaint() {
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(hwnd_, &ps);
+    RECT client;
+    ::GetClientRect(hwnd_, &client);
+    const int width = client.right, height = client.bottom;
+    if (width > 0 && height > 0) {
+        if (width != width_ || height != height_) {
+            FreeBitmap();
+            BITMAPINFO info = {};
+            info.bmiHeader.biSize = sizeof info.bmiHeader;
+            info.bmiHeader.biWidth = width;
+            info.bmiHeader.biHeight = -height;  // top-down, the engine's row order
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            info.bmiHeader.biCompression = BI_RGB;
+            void* bits = nullptr;
+            bitmap_ = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+            if (bitmap_) {
+                pixels_ = static_cast<swf::Pixel*>(bits);
+                width_ = width;
+                height_ = height;
+            }
+        }
+        if (bitmap_) {
+            const double start = NowMs();
+            player_.render(pixels_, width_, height_, width_);
+            player_.report_frame_time(NowMs() - start);
+            HDC memory = ::CreateCompatibleDC(dc);
+            HGDIOBJ old = ::SelectObject(memory, bitmap_);
+            ::BitBlt(dc, 0, 0, width_, height_, memory, 0, 0, SRCCOPY);
+            ::SelectObject(memory, old);
+            ::DeleteDC(memory);
+        }
+    }
+    ::EndPaint(hwnd_, &ps);
+}
+
+void BuiltinPlayer::ShowMenu(POINT screen) {
+    // Labels in code page 932.
+    HMENU quality = ::CreatePopupMenu();
+    const swf::Quality q = player_.quality();
+    ::AppendMenuA(quality, MF_STRING | (q == swf::Quality::Low ? MF_CHECKED : 0), kCmdLow, "\x92\xe1");         // 低
+    ::AppendMenuA(quality, MF_STRING | (q == swf::Quality::Medium ? MF_CHECKED : 0), kCmdMedium, "\x92\x86");  // 中
+    ::AppendMenuA(quality, MF_STRING | (q == swf::Quality::High || q == swf::Quality::Best ? MF_CHECKED : 0),
+                  kCmdHigh, "\x8d\x82");  // 高
+    HMENU menu = ::CreatePopupMenu();
+    ::AppendMenuA(menu, MF_STRING | (player_.playing() ? MF_CHECKED : 0), kCmdPlay, "\x8d\xc4\x90\xb6");  // 再生
+    ::AppendMenuA(menu, MF_STRING | (loop_ ? MF_CHECKED : 0), kCmdLoop, "\x83\x8b\x81\x5b\x83\x76");      // ループ
+    ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuA(menu, MF_STRING, kCmdRewind, "\x8a\xaa\x82\xab\x96\xdf\x82\xb5");  // 巻き戻し
+    ::AppendMenuA(menu, MF_STRING, kCmdForward, "\x90\x69\x82\xde");                  // 進む
+    ::AppendMenuA(menu, MF_STRING, kCmdBack, "\x96\xdf\x82\xe9");                     // 戻る
+    ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(quality), "\x89\xe6\x8e\xbf");  // 画質
+    const UINT command = ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, screen.x, screen.y,
+                                          0, hwnd_, nullptr);
+    ::DestroyMenu(menu);  // the submenu goes with it
+
+    switch (command) {
+    case kCmdPlay:
+        if (player_.playing()) player_.stop(); else player_.play();
+        break;
+    case kCmdLoop:
+        loop_ = !loop_;
+        player_.set_loop(loop_);
+        break;
+    case kCmdRewind: player_.goto_frame(0); break;
+    case kCmdForward: player_.goto_frame(player_.current_frame() + 1); break;
+    case kCmdBack: player_.goto_frame(player_.current_frame() > 0 ? player_.current_frame() - 1 : 0); break;
+    case kCmdLow: player_.set_quality_text("Low"); break;
+    case kCmdMedium: player_.set_quality_text("Medium"); break;
+    case kCmdHigh: player_.set_quality_text("High"); break;
+    default: return;
+    }
+    ::InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+// The one argument of a property put, converted to the type it needs.
+bool Argument(DISPPARAMS* params, VARTYPE type, VARIANT* out) {
+    if (!params || params->cArgs < 1) return false;
+    ::VariantInit(out);
+    return SUCCEEDED(::VariantChangeType(out, &params->rgvarg[0], 0, type));
+}
+
+HRESULT BuiltinPlayer::Invoke(DISPID dispid, WORD, DISPPARAMS* params, VARIANT* result) {
+    VARIANT arg;
+    switch (dispid) {
+    case 0x66:  // Movie
+        if (!Argument(params, VT_BSTR, &arg)) return DISP_E_TYPEMISMATCH;
+        player_.load_file(AnsiText(arg.bstrVal));
+        ::VariantClear(&arg);
+        StartClock();
+        break;
+    case 0x6a:  // Loop
+        if (!Argument(params, VT_BOOL, &arg)) return DISP_E_TYPEMISMATCH;
+        loop_ = arg.boolVal != VARIANT_FALSE;
+        player_.set_loop(loop_);
+        break;
+    case 0x6b:  // FrameNum
+        if (!Argument(params, VT_I4, &arg)) return DISP_E_TYPEMISMATCH;
+        player_.goto_frame(arg.lVal);
+        break;
+    case 0x70:  // Play
+        player_.play();
+        break;
+    case 0x80:  // CurrentFrame
+        if (result) {
+            ::VariantInit(result);
+            result->vt = VT_I4;
+            result->lVal = player_.current_frame();
+        }
+        return S_OK;
+    case 0x8c:  // BGColor
+        if (!Argument(params, VT_BSTR, &arg)) return DISP_E_TYPEMISMATCH;
+        player_.set_background_text(AnsiText(arg.bstrVal));
+        ::VariantClear(&arg);
+        break;
+    case 0x8d:  // Quality2
+        if (!Argument(params, VT_BSTR, &arg)) return DISP_E_TYPEMISMATCH;
+        player_.set_quality_text(AnsiText(arg.bstrVal));
+        ::VariantClear(&arg);
+        break;
+    default:
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    ::InvalidateRect(hwnd_, nullptr, FALSE);
+    return S_OK;
+}
+
+}  // namespace
+
+void RegisterBuiltinPlayer() {
+    AfxRegisterControlClass(CShockwaveflash1::clsid, &BuiltinPlayer::Create);
+}
+
+UINT BuiltinPlayerFrameMessage() {
+    static const UINT message = ::RegisterWindowMessageA("reelscreen.player.CurrentFrame");
+    return message;
+}
+
+namespace {
+// Programs that link `player` get the built-in player in the control table
+// before WinMain, so before any window is created.
+struct BuiltinPlayerRegistrar {
+    BuiltinPlayerRegistrar() { RegisterBuiltinPlayer(); }
+} g_registrar;
+}  // namespace
