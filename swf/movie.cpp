@@ -99,7 +99,7 @@ void Movie::start() {
 
 void Movie::run_frame(const std::shared_ptr<Clip>& clip, int frame, bool with_actions) {
     clip->frame = frame;
-    for (const ControlTag& t : clip->timeline->frames[size_t(frame)]) {
+    for (const ControlTag& t : clip->timeline->tags(frame)) {
         switch (t.kind) {
             case ControlTag::Place: place(*clip, t.place, frame); break;
             case ControlTag::Remove: clip->objects.erase(t.place.depth); break;
@@ -183,7 +183,7 @@ void Movie::rewind(const std::shared_ptr<Clip>& clip, int frame) {
     std::map<int, Want> want;
     const Timeline& tl = *clip->timeline;
     for (int f = 0; f <= frame; ++f) {
-        for (const ControlTag& t : tl.frames[size_t(f)]) {
+        for (const ControlTag& t : tl.tags(f)) {
             if (t.kind == ControlTag::Remove) {
                 want.erase(t.place.depth);
             } else if (t.kind == ControlTag::Place) {
@@ -215,7 +215,7 @@ void Movie::rewind(const std::shared_ptr<Clip>& clip, int frame) {
     for (auto& kv : want)
         if (!kv.second.kept) create_object(*clip, kv.second.p, kv.second.place_frame);
     clip->frame = frame;
-    for (const ControlTag& t : tl.frames[size_t(frame)])
+    for (const ControlTag& t : tl.tags(frame))
         if (t.kind == ControlTag::Actions) queue_.push_back({clip, &t.code});
 }
 

@@ -133,8 +133,15 @@ struct ControlTag {
 
 struct Timeline {
     int frame_count = 1;
-    std::vector<std::vector<ControlTag>> frames;  // frame_count entries
-    std::map<std::string, int> labels;             // lower-case name -> frame
+    // The frames that have tags; the declared count may run beyond them
+    // with empty frames, which take no memory.
+    std::vector<std::vector<ControlTag>> frames;
+    std::map<std::string, int> labels;  // lower-case name -> frame
+
+    const std::vector<ControlTag>& tags(int frame) const {
+        static const std::vector<ControlTag> kNone;
+        return size_t(frame) < frames.size() ? frames[size_t(frame)] : kNone;
+    }
 };
 
 struct SpriteDef : Character {

@@ -151,11 +151,12 @@ struct Parser {
             }
             read_tag(code, t, &frames.back(), &tl->labels, int(frames.size()) - 1, main);
         }
-        // Tags after the last ShowFrame still make a frame of their own.
-        if (frames.back().empty()) frames.pop_back();
+        // Tags after the last ShowFrame still make a frame of their own;
+        // empty frames at the end need no storage.
+        while (!frames.empty() && frames.back().empty()) frames.pop_back();
         int count = declared_frames > 0 ? declared_frames : int(frames.size());
         tl->frame_count = std::max(1, count);
-        frames.resize(size_t(tl->frame_count));
+        if (frames.size() > size_t(tl->frame_count)) frames.resize(size_t(tl->frame_count));
         tl->frames = std::move(frames);
         for (auto& kv : tl->labels) kv.second = std::min(kv.second, tl->frame_count - 1);
     }
