@@ -93,6 +93,7 @@ std::shared_ptr<Clip> Movie::new_clip(const Timeline* tl, int nesting) {
 
 void Movie::start() {
     actions_this_tick_ = 0;
+    tags_this_tick_ = 0;
     run_frame(root_, 0, true);
     run_queue();
 }
@@ -100,6 +101,7 @@ void Movie::start() {
 void Movie::run_frame(const std::shared_ptr<Clip>& clip, int frame, bool with_actions) {
     clip->frame = frame;
     for (const ControlTag& t : clip->timeline->tags(frame)) {
+        ++tags_this_tick_;
         switch (t.kind) {
             case ControlTag::Place: place(*clip, t.place, frame); break;
             case ControlTag::Remove: clip->objects.erase(t.place.depth); break;
@@ -183,6 +185,7 @@ void Movie::rewind(const std::shared_ptr<Clip>& clip, int frame) {
     std::map<int, Want> want;
     const Timeline& tl = *clip->timeline;
     for (int f = 0; f <= frame; ++f) {
+        tags_this_tick_ += long(tl.tags(f).size());
         for (const ControlTag& t : tl.tags(f)) {
             if (t.kind == ControlTag::Remove) {
                 want.erase(t.place.depth);
@@ -221,6 +224,8 @@ void Movie::rewind(const std::shared_ptr<Clip>& clip, int frame) {
 
 void Movie::advance_clip(const std::shared_ptr<Clip>& clip, bool is_root, bool loop) {
     if (clip->born_tick == tick_) return;  // placed during this tick: shows its first frame
+    // A movie too busy for one tick leaves the rest of its clips standing.
+    if (tags_this_tick_ > limits::kMaxTagsPerTick) return;
     int count = clip->timeline->frame_count;
     if (clip->playing && count > 1) {
         if (clip->frame + 1 < count)
@@ -239,12 +244,14 @@ void Movie::advance_clip(const std::shared_ptr<Clip>& clip, bool is_root, bool l
 void Movie::tick(bool loop) {
     ++tick_;
     actions_this_tick_ = 0;
+    tags_this_tick_ = 0;
     advance_clip(root_, true, loop);
     run_queue();
 }
 
 void Movie::goto_frame(int frame) {
     actions_this_tick_ = 0;
+    tags_this_tick_ = 0;
     goto_clip(root_, frame);
     run_queue();
 }

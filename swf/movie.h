@@ -126,6 +126,8 @@ private:
     std::function<void(const std::string&)> trace_;
     uint64_t tick_ = 0;
     int actions_this_tick_ = 0;
+    long tags_this_tick_ = 0;
+    long verbs_this_render_ = 0;
     RenderOptions options_;
     float view_scale_ = 1;  // device pixels per twip of the stage
 };

@@ -14,6 +14,7 @@ float matrix_scale(const Matrix& m) { return std::sqrt(std::fabs(m.a * m.d - m.b
 void Movie::render(Canvas& canvas, const Matrix& view, const RenderOptions& options) {
     options_ = options;
     view_scale_ = matrix_scale(view);
+    verbs_this_render_ = 0;
     canvas.set_antialias(options.antialias);
     draw_clip(canvas, *root_, view, ColorTransform(), false, 0);
 }
@@ -101,6 +102,8 @@ void Movie::draw_shape(Canvas& canvas, const std::vector<StyleTable>* tables, co
                        const ShapeGeometry& g, const Matrix& m, const ColorTransform& cx) {
     Path device;
     for (const ShapeLayer& layer : g.layers) {
+        // A picture too complex to draw in reasonable time stops here.
+        if (verbs_this_render_ > limits::kMaxVerbsPerRender) return;
         const StyleTable* t = single;
         if (!t) {
             if (size_t(layer.table) >= tables->size()) continue;
@@ -112,6 +115,7 @@ void Movie::draw_shape(Canvas& canvas, const std::vector<StyleTable>* tables, co
                 continue;
             device.clear();
             device.append(f.path, m);
+            verbs_this_render_ += long(device.verbs.size());
             canvas.fill_path(device, FillRule::NonZero, paint);
         }
         for (const StyledPath& s : layer.strokes) {
@@ -136,6 +140,7 @@ void Movie::draw_shape(Canvas& canvas, const std::vector<StyleTable>* tables, co
             st.miter_limit = l.miter_limit;
             device.clear();
             device.append(s.path, m);
+            verbs_this_render_ += long(device.verbs.size());
             canvas.fill_path(stroke_path(device, st), FillRule::NonZero, paint);
         }
     }
