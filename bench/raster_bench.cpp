@@ -1,7 +1,8 @@
 // The rasterizer against cairo's image backend, one paint kind at a time,
 // on a 1920x1080 frame of premultiplied 0xAARRGGBB pixels (the same memory
 // layout for both). Each row gives the processor time per frame of cairo,
-// of ours with the SSE2 loops and of ours with the plain loops (the 32-bit
+// of ours with the best loops this processor has (SSE2, AVX2 for bilinear
+// sampling), with the SSE2 loops only, and with the plain loops (the 32-bit
 // program on a processor without SSE2), ours relative to cairo, and diff:
 // the mean channel difference between the two pictures (0..255), to show
 // both did the same drawing.
@@ -156,6 +157,7 @@ swf::Bitmap make_bitmap() {
             uint32_t r = x / 2, g = y / 2, bl = ((x / 32 + y / 32) & 1) ? 220 : 40;
             b.pixels[y * 512 + x] = 0xff000000u | r << 16 | g << 8 | bl;
         }
+    b.opaque = true;  // as the decoder marks a bitmap without alpha
     return b;
 }
 
@@ -241,36 +243,41 @@ double picture_diff(const Case& c) {
     return sum / (4.0 * a.px.size());
 }
 
-// Each iteration draws the case with cairo, with ours (SSE2 loops) and
-// with ours (plain loops), timing each on the thread's processor clock:
+// Each iteration draws the case with cairo and with ours at each level of
+// loops (best, SSE2 only, plain), timing each on the thread's processor clock:
 // interleaving keeps the ratios fair on a busy machine, where the speed
 // of the processor drifts from one second to the next.
 void register_case(const Case& c) {
     benchmark::RegisterBenchmark(c.name.c_str(), [c](benchmark::State& state) {
-        Frame fc, fo, fp;
+        using swf::raster::Simd;
+        Frame fc, fo, fs, fp;
         cairo_t* cr = cairo_for(fc);
-        swf::Canvas ours(fo.px.data(), kW, kH, kW), plain(fp.px.data(), kW, kH, kW);
-        double t_cairo = 0, t_ours = 0, t_plain = 0;
-        for (auto _ : state) {
+        swf::Canvas ours(fo.px.data(), kW, kH, kW), sse2(fs.px.data(), kW, kH, kW), plain(fp.px.data(), kW, kH, kW);
+        double t_cairo = 0, t_ours = 0, t_sse2 = 0, t_plain = 0;
+        auto timed = [](double* total, Simd level, auto&& draw) {
+            swf::raster::limit_simd(level);
             double t0 = thread_ms();
-            c.cairo(cr);
-            cairo_surface_flush(cairo_get_target(cr));
-            double t1 = thread_ms();
-            c.ours(ours);
-            double t2 = thread_ms();
-            swf::raster::use_simd(false);
-            c.ours(plain);
-            swf::raster::use_simd(true);
-            t_plain += thread_ms() - t2;
-            t_cairo += t1 - t0;
-            t_ours += t2 - t1;
+            draw();
+            *total += thread_ms() - t0;
+        };
+        for (auto _ : state) {
+            timed(&t_cairo, Simd::AVX2, [&] {
+                c.cairo(cr);
+                cairo_surface_flush(cairo_get_target(cr));
+            });
+            timed(&t_ours, Simd::AVX2, [&] { c.ours(ours); });
+            timed(&t_sse2, Simd::SSE2, [&] { c.ours(sse2); });
+            timed(&t_plain, Simd::Plain, [&] { c.ours(plain); });
         }
+        swf::raster::limit_simd(Simd::AVX2);
         cairo_destroy(cr);
         double n = double(state.iterations());
         state.counters["cairo_ms"] = t_cairo / n;
         state.counters["ours_ms"] = t_ours / n;
+        state.counters["sse2_ms"] = t_sse2 / n;
         state.counters["plain_ms"] = t_plain / n;
         state.counters["vs_cairo"] = t_ours / t_cairo;
+        state.counters["sse2_vs_cairo"] = t_sse2 / t_cairo;
         state.counters["plain_vs_cairo"] = t_plain / t_cairo;
         state.counters["diff"] = picture_diff(c);
     })->Unit(benchmark::kMillisecond);

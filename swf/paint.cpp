@@ -62,6 +62,7 @@ bool prepare_paint(const Paint& p, PaintState* s) {
     case Paint::Solid: {
         Rgba c = p.cxform.apply(p.color);
         s->solid = premultiply(c);
+        s->opaque = c.a == 255;
         return c.a != 0;
     }
     case Paint::GradientPaint: {
@@ -69,11 +70,13 @@ bool prepare_paint(const Paint& p, PaintState* s) {
         if (!g || g->stops.empty()) return false;
         build_gradient_lut(*g, p.cxform, s->lut);
         if (std::all_of(s->lut, s->lut + 256, [](Pixel c) { return c >> 24 == 0; })) return false;
+        s->opaque = std::all_of(s->lut, s->lut + 256, [](Pixel c) { return c >> 24 == 255; });
         Matrix inv;
         if (!p.matrix.invert(&inv)) {
             // A gradient squeezed to nothing: its outermost colour everywhere.
             s->kind = Paint::Solid;
             s->solid = s->lut[255];
+            s->opaque = s->solid >> 24 == 255;
             return true;
         }
         // Gradient square -16384..16384 -> -1..1.
@@ -102,6 +105,7 @@ bool prepare_paint(const Paint& p, PaintState* s) {
         s->smooth = p.smooth;
         s->cxform = p.cxform;
         s->cxform_identity = p.cxform.is_identity();
+        s->opaque = b->opaque && s->cxform_identity;
         return true;
     }
     }
@@ -281,7 +285,7 @@ void bitmap_bilinear(const PaintState& s, int x, int y, int n, Pixel* out) {
     }
 }
 
-bool g_simd = true;
+Simd g_limit = Simd::AVX2;
 
 }  // namespace
 
@@ -292,9 +296,12 @@ const Kernels& plain_kernels() {
 
 const Kernels& kernels() {
     static const Kernels* sse2 = sse2_kernels();
-    return g_simd && sse2 ? *sse2 : plain_kernels();
+    static const Kernels* avx2 = avx2_kernels();
+    if (g_limit >= Simd::AVX2 && avx2) return *avx2;
+    if (g_limit >= Simd::SSE2 && sse2) return *sse2;
+    return plain_kernels();
 }
 
-void use_simd(bool on) { g_simd = on; }
+void limit_simd(Simd level) { g_limit = level; }
 
 }  // namespace swf::raster

@@ -352,6 +352,9 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
     const bool nz = rule == FillRule::NonZero;
     auto coverage_fn = nz ? k.coverage : coverage_even_odd;
     Band band{m.cells.data(), m.bits.data(), stride, words};
+    // An opaque gradient or bitmap writes fully covered runs straight
+    // into the pixels.
+    const bool direct = gen && ps.opaque && !mask && !target;
     uint8_t* cov = m.cov.data();
     Pixel* span = m.span.data();
 
@@ -407,7 +410,12 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
                     int i0 = (wi * 64 + p) * 4;
                     if (i0 > pos) {
                         uint8_t c = nz ? nonzero(acc) : even_odd(acc);
-                        if (c) {
+                        if (c == 255 && direct && pos < w) {
+                            if (run >= 0) draw(top + r, run, pos);
+                            run = -1;
+                            int e = std::min(i0, w);
+                            gen(ps, box.x0 + pos, top + r, e - pos, px_ + size_t(top + r) * stride_ + box.x0 + pos);
+                        } else if (c) {
                             std::memset(cov + pos, c, size_t(i0 - pos));
                             if (run < 0) run = pos;
                         } else if (run >= 0) {

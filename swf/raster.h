@@ -78,6 +78,7 @@ struct Gradient {
 struct Bitmap {
     int width = 0, height = 0;
     std::vector<Pixel> pixels;
+    bool opaque = false;  // every alpha is 255: fully covered pixels skip blending
 };
 
 struct Paint {

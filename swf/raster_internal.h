@@ -12,6 +12,7 @@ namespace swf::raster {
 // paint space.
 struct PaintState {
     Paint::Kind kind = Paint::Solid;
+    bool opaque = false;  // every colour has alpha 255
     Pixel solid = 0;
     // Gradient: device -> unit gradient square (-1..1), LUT indexed by t*256.
     Gradient::Kind gradient = Gradient::Linear;
@@ -59,12 +60,16 @@ struct Kernels {
     SpanFn bitmap_nearest, bitmap_bilinear;
 };
 
+enum class Simd { Plain, SSE2, AVX2 };
+
+// The loops in use: the best the processor has, up to the limit.
 const Kernels& kernels();
 const Kernels& plain_kernels();
-// The SSE2 set, or nullptr when the processor lacks SSE2.
+// The set for one level, or nullptr when the processor lacks it. AVX2
+// is the SSE2 set with AVX2 bilinear sampling.
 const Kernels* sse2_kernels();
-// Chooses between the plain and the SSE2 loops (tests and benchmark);
-// the default is SSE2 when available.
-void use_simd(bool on);
+const Kernels* avx2_kernels();
+// Caps the level kernels() uses (tests and benchmark); none by default.
+void limit_simd(Simd level);
 
 }  // namespace swf::raster

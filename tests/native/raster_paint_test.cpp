@@ -163,9 +163,10 @@ TEST(RasterBitmap, SamplingAndWrapping) {
         {"bilinear wraps at the edge", true, true, 1, 1, 0xffc71f1fu},
         {"bilinear in both directions", true, false, 4, 4, 0xff879f9fu},
     };
+    using swf::raster::Simd;
     for (const auto& c : cases) {
-        for (bool simd : {false, true}) {
-            swf::raster::use_simd(simd);
+        for (Simd level : {Simd::Plain, Simd::SSE2, Simd::AVX2}) {
+            swf::raster::limit_simd(level);
             swf::Paint p;
             p.kind = swf::Paint::BitmapPaint;
             p.bitmap = &bmp;
@@ -174,11 +175,11 @@ TEST(RasterBitmap, SamplingAndWrapping) {
             p.repeat = c.repeat;
             Image img(16, 8);
             fill(img, rect(0, 0, 16, 8), p);
-            EXPECT_LE(diff(img.at(c.x, c.y), c.expect), 1) << c.name << (simd ? " simd" : " plain") << std::hex
+            EXPECT_LE(diff(img.at(c.x, c.y), c.expect), 1) << c.name << " level " << int(level) << std::hex
                                                            << " got " << img.at(c.x, c.y);
         }
     }
-    swf::raster::use_simd(true);
+    swf::raster::limit_simd(Simd::AVX2);
 }
 
 TEST(RasterColorTransform, Maths) {
@@ -278,10 +279,11 @@ TEST(RasterMask, NestedMasksIntersect) {
     EXPECT_EQ(img.at(15, 1), 0xff0000ffu);
 }
 
-// The SSE2 loops give what the plain ones give, on a scene that uses every
-// paint kind, spread and sampling mode, rotated and off the canvas edges.
+// The SSE2 and AVX2 loops give what the plain ones give, on a scene that
+// uses every paint kind, spread and sampling mode, rotated and off the
+// canvas edges.
 TEST(RasterSimd, MatchesPlainLoops) {
-    if (!swf::raster::sse2_kernels()) GTEST_SKIP() << "no SSE2";
+    using swf::raster::Simd;
     static swf::Bitmap bmp{5, 3, {}};
     for (int i = 0; i < 15; ++i) {
         uint32_t a = 60 + i * 13;
@@ -321,13 +323,20 @@ TEST(RasterSimd, MatchesPlainLoops) {
         fill(img, poly({0, 0, 203, 10, 100, 77}), solid(10, 200, 30, 100));
         return img;
     };
-    swf::raster::use_simd(false);
+    swf::raster::limit_simd(Simd::Plain);
     Image plain = scene();
-    swf::raster::use_simd(true);
-    Image simd = scene();
-    int worst = 0;
-    for (size_t i = 0; i < plain.px.size(); ++i) worst = std::max(worst, diff(plain.px[i], simd.px[i]));
-    EXPECT_LE(worst, 2);
+    int levels = 0;
+    for (Simd level : {Simd::SSE2, Simd::AVX2}) {
+        if (!(level == Simd::SSE2 ? swf::raster::sse2_kernels() : swf::raster::avx2_kernels())) continue;
+        ++levels;
+        swf::raster::limit_simd(level);
+        Image simd = scene();
+        int worst = 0;
+        for (size_t i = 0; i < plain.px.size(); ++i) worst = std::max(worst, diff(plain.px[i], simd.px[i]));
+        EXPECT_LE(worst, 2) << "level " << int(level);
+    }
+    swf::raster::limit_simd(Simd::AVX2);
+    if (levels == 0) GTEST_SKIP() << "no SIMD on this processor";
 }
 
 }  // namespace
