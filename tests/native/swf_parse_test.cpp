@@ -90,6 +90,18 @@ std::vector<uint8_t> every_tag_movie(bool compress) {
     init.u16(12);
     init.bytes(Actions().push("init").trace().bytes());
     m.tag(59, init);
+    Buffer po3;  // a character with a blur filter, a blend mode, hidden
+    po3.u8(0x02);
+    po3.u8(0x01 | 0x02 | 0x20);
+    po3.u16(3);
+    po3.u16(1);
+    po3.u8(1);
+    po3.u8(1);
+    po3.bytes(std::vector<uint8_t>(9, 0x11));
+    po3.u8(3);
+    po3.u8(0);
+    po3.rgba({});
+    m.tag(70, po3);
     m.show_frame();
     m.remove1(1, 1);
     m.remove(2);
@@ -145,7 +157,7 @@ TEST(SwfParse, EveryTagKind) {
         ASSERT_EQ(m.root.frame_count, 2);
         EXPECT_EQ(m.root.labels.at("start"), 0);
         const auto& f0 = m.root.frames[0];
-        ASSERT_EQ(f0.size(), 4u);
+        ASSERT_EQ(f0.size(), 5u);
         EXPECT_EQ(f0[0].kind, swf::ControlTag::Place);
         const swf::PlaceInfo& pi = f0[1].place;
         EXPECT_TRUE(pi.has_char && pi.has_name && pi.has_ratio && pi.has_clip_depth && pi.has_cxform);
@@ -155,6 +167,8 @@ TEST(SwfParse, EveryTagKind) {
         EXPECT_FLOAT_EQ(pi.cxform.add[3], -10);
         EXPECT_EQ(f0[2].kind, swf::ControlTag::Actions);
         EXPECT_EQ(f0[3].kind, swf::ControlTag::InitActions);
+        EXPECT_TRUE(f0[4].place.has_char && f0[4].place.has_visible && !f0[4].place.visible);
+        EXPECT_EQ(f0[4].place.depth, 3);
         ASSERT_EQ(m.root.frames[1].size(), 2u);
         EXPECT_EQ(m.root.frames[1][1].place.depth, 2);
     }
