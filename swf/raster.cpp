@@ -172,6 +172,30 @@ void accumulate_aliased(const Edge& e, float xoff, int top, int rows, float w, B
     }
 }
 
+// A path that is one axis-aligned rectangle (backgrounds, bitmaps): four
+// corners, optionally closed back to the first.
+bool as_rect(const Path& p, float* l, float* t, float* r, float* b) {
+    size_t n = p.verbs.size();
+    if (n < 4 || n > 5 || p.pts.size() < 2 * n || p.verbs[0] != Path::Move) return false;
+    for (size_t i = 1; i < n; ++i)
+        if (p.verbs[i] != Path::Line) return false;
+    const float* q = p.pts.data();
+    if (n == 5 && (q[8] != q[0] || q[9] != q[1])) return false;
+    bool down_first = q[0] == q[2] && q[3] == q[5] && q[4] == q[6] && q[7] == q[1];
+    bool across_first = q[1] == q[3] && q[2] == q[4] && q[5] == q[7] && q[6] == q[0];
+    if (!down_first && !across_first) return false;
+    *l = std::min(q[0], q[4]), *r = std::max(q[0], q[4]);
+    *t = std::min(q[1], q[5]), *b = std::max(q[1], q[5]);
+    return true;
+}
+
+// Share of pixel a..a+1 inside lo..hi; without anti-aliasing, whether its
+// centre is (edges as in accumulate_aliased).
+float overlap(float a, float lo, float hi, bool aa) {
+    if (!aa) return a >= std::ceil(lo - 0.5f) && a < std::ceil(hi - 0.5f) ? 1.f : 0.f;
+    return clampf(std::min(hi, a + 1) - std::max(lo, a), 0, 1);
+}
+
 uint8_t nonzero(float acc) {
     float v = std::fabs(acc);
     return v >= 1 ? 255 : uint8_t(v * 255 + 0.5f);
@@ -208,7 +232,7 @@ struct Canvas::Impl {
     std::vector<Edge> edges, active;
     std::vector<float> cells;
     std::vector<uint64_t> bits;
-    std::vector<uint8_t> cov;
+    std::vector<uint8_t> cov, prof;
     std::vector<Pixel> span;
     std::vector<Mask> masks;  // levels 0..depth-1 in use; kept for reuse
     int depth = 0;
@@ -380,6 +404,39 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
             k.blend(dst + a, span, cov + a, b - a);
         }
     };
+
+    float rl, rt, rr, rb;
+    if (as_rect(path, &rl, &rt, &rr, &rb)) {
+        // Coverage is a column profile times a row share. Fully covered
+        // rows of an opaque gradient or bitmap are drawn straight in the
+        // columns that are fully covered.
+        if (m.prof.size() < size_t(w)) m.prof.resize(w);
+        uint8_t* prof = m.prof.data();
+        int a = w, b = 0, fa = w, fb = 0;  // covered and fully covered columns
+        for (int i = 0; i < w; ++i) {
+            float c = overlap(float(box.x0 + i), rl, rr, antialias_);
+            prof[i] = uint8_t(c * 255 + 0.5f);
+            if (prof[i]) a = std::min(a, i), b = i + 1;
+            if (prof[i] == 255) fa = std::min(fa, i), fb = i + 1;
+        }
+        for (int y = box.y0; y < box.y1 && a < b; ++y) {
+            float v = overlap(float(y), rt, rb, antialias_);
+            if (v <= 0) continue;
+            if (v >= 1) {
+                std::memcpy(cov + a, prof + a, size_t(b - a));
+            } else {
+                for (int i = a; i < b; ++i) cov[i] = uint8_t(float(prof[i]) * v + 0.5f);
+            }
+            if (v >= 1 && direct && fa < fb) {
+                draw(y, a, fa);
+                gen(ps, box.x0 + fa, y, fb - fa, px_ + size_t(y) * stride_ + box.x0 + fa);
+                draw(y, fb, b);
+            } else {
+                draw(y, a, b);
+            }
+        }
+        return;
+    }
 
     size_t next = 0;
     for (int top = box.y0; top < box.y1; top += kBand) {

@@ -38,6 +38,28 @@ TEST(RasterCoverage, PartialPixelsGetTheirArea) {
     }
 }
 
+// Axis-aligned rectangles take a shortcut; the same rectangle with an
+// extra corner on one side takes the general path. Both must agree, with
+// and without anti-aliasing, inside and across the canvas borders.
+TEST(RasterCoverage, RectangleShortcutMatchesGeneralPath) {
+    struct Case {
+        float x0, y0, x1, y1;
+    } cases[] = {{2.3f, 1.6f, 17.8f, 9.2f}, {-4.5f, -2.25f, 6.1f, 3.7f}, {12.2f, 6.6f, 31, 14}, {3.4f, 2.2f, 3.9f, 2.6f}};
+    for (bool aa : {true, false}) {
+        for (const auto& c : cases) {
+            Image quick(20, 12), general(20, 12);
+            quick.canvas().set_antialias(aa);
+            general.canvas().set_antialias(aa);
+            fill(quick, rect(c.x0, c.y0, c.x1, c.y1), solid(200, 100, 50, 230));
+            float mid = (c.x0 + c.x1) / 2;
+            fill(general, poly({c.x0, c.y0, mid, c.y0, c.x1, c.y0, c.x1, c.y1, c.x0, c.y1}), solid(200, 100, 50, 230));
+            for (size_t i = 0; i < quick.px.size(); ++i)
+                ASSERT_LE(std::abs(int(quick.px[i] >> 24) - int(general.px[i] >> 24)), 1)
+                    << "aa " << aa << " rect " << c.x0 << "," << c.y0 << " pixel " << i;
+        }
+    }
+}
+
 TEST(RasterCoverage, DiagonalEdgeSplitsPixelsExactly) {
     Image img(4, 4);
     fill(img, poly({0, 0, 4, 0, 0, 4}));  // triangle under the anti-diagonal
