@@ -21,7 +21,7 @@ void Log(const char* line) {
     char log[MAX_PATH], self[MAX_PATH];
     TempPath("reelscreen-password.log", log);
     ::GetModuleFileNameA(g_self, self, MAX_PATH);
-    if (FILE* f = std::fopen(log, "a")) {
+    if (FILE* f = std::fopen(log, "ab")) {
         std::fprintf(f, "%s|%s\n", self, line);
         std::fclose(f);
     }

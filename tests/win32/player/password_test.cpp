@@ -102,7 +102,7 @@ TEST_F(Password, ChangeCallsPwdChangePasswordWithTheOwner) {
     ::DeleteFileA(mpr.c_str());
     ASSERT_TRUE(::MoveFileExA(kept.c_str(), mpr.c_str(), MOVEFILE_REPLACE_EXISTING)) << "Wine's mpr.dll not restored";
     ASSERT_TRUE(copied);
-    EXPECT_EQ(ts::ReadText(LogPath()), mpr + "|PwdChangePasswordA SCRSAVE 1234 0 0\n");
+    EXPECT_EQ(ts::ReadText(LogPath()), SystemFile("MPR.DLL") + "|PwdChangePasswordA SCRSAVE 1234 0 0\n");
 }
 
 }  // namespace

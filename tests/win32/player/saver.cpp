@@ -63,6 +63,7 @@ bool Saver::Start(const std::string& arguments) {
     if (!dialog) return false;
     ts::WaitUntil([&] { return (player = ::FindWindowExA(dialog, nullptr, "ReelscreenPlayer", nullptr)) != nullptr; },
                   5000);
+    Settle();  // the window has finished its start-up
     return player != nullptr;
 }
 

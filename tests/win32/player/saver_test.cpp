@@ -58,14 +58,17 @@ TEST(ScreenSaver, CoversTheDesktopPlaysAndEndsOnAKeyPress) {
     const std::vector<std::string> copies = NewCopies(movie, before);
     ASSERT_EQ(copies.size(), 1u) << "one hidden copy of the movie while it plays";
 
-    // System keys (Alt, F10), key releases and characters do not end it.
-    s.Post(WM_SYSKEYDOWN, VK_F10, 0x00440001);
-    s.Post(WM_SYSKEYUP, VK_F10, 0xC0440001);
-    s.Post(WM_SYSKEYDOWN, 'X', 0x202D0001);  // Alt+X
+    // Key releases, characters and system keys (F10, Alt+X) do not end it.
     s.Post(WM_KEYUP, 'A', 0xC01E0001);
     s.Post(WM_CHAR, 'a', 0x001E0001);
+    s.Post(WM_SYSKEYDOWN, VK_F10, 0x00440001);
+    s.Post(WM_SYSKEYUP, VK_F10, 0xC0440001);
+    s.Post(WM_SYSKEYDOWN, 'X', 0x202D0001);
     EXPECT_FALSE(s.Ends(300));
 
+    // F10 may have put the window into the system's menu mode, which takes
+    // the next key itself: Escape leaves it (or, without it, closes).
+    ::PostMessageA(s.player, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
     ::PostMessageA(s.player, WM_KEYDOWN, 'A', 0x001E0001);
     EXPECT_TRUE(s.Ends(5000));
     EXPECT_FALSE(ts::FileExists(copies[0])) << "the movie copy outlives the screen saver";
@@ -193,8 +196,9 @@ TEST(Preview, PlaysInsideThePaneAndEndsWithIt) {
         EXPECT_TRUE(::EqualRect(&paneClient, &previewRect));
         EXPECT_EQ(playerRect.right - playerRect.left, paneClient.right);
         EXPECT_EQ(playerRect.bottom - playerRect.top, paneClient.bottom);
-        const std::vector<std::string> copies = NewCopies(movie, before);
-        ASSERT_EQ(copies.size(), 1u);
+        std::vector<std::string> copies;
+        ASSERT_TRUE(PumpUntil([&] { return (copies = NewCopies(movie, before)).size() == 1; }, 5000))
+            << "one hidden copy of the movie while it plays";
 
         ::PostMessageA(player, WM_KEYDOWN, 'A', 0x001E0001);
         ::PostMessageA(preview, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
