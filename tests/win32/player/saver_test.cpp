@@ -105,6 +105,24 @@ TEST(ScreenSaver, CloseRules) {
     }
 }
 
+TEST(ScreenSaver, SystemCommands16To31OpenTheVersionBox) {
+    Saver s(REELSCREEN_STUB, pt::ColourMovie());
+    ASSERT_TRUE(s.Start());
+    const char* title = "\x83\x6f\x81\x5b\x83\x57\x83\x87\x83\x93\x8f\xee\x95\xf1";  // バージョン情報
+    for (WPARAM command : {16, 31}) {
+        SCOPED_TRACE(command);
+        ::PostMessageA(s.dialog, WM_SYSCOMMAND, command, 0);
+        HWND about = ts::WaitForWindow(s.process_->Id(), "#32770", title, 5000);
+        ASSERT_NE(about, nullptr);
+        ::PostMessageA(about, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(ts::WaitUntil([&] { return !::IsWindow(about); }, 5000));
+        EXPECT_TRUE(s.Running());
+    }
+    ::PostMessageA(s.dialog, WM_SYSCOMMAND, 32, 0);
+    s.Settle();
+    EXPECT_EQ(ts::TopLevelWindows(s.process_->Id(), "#32770", title).size(), 0u);
+}
+
 TEST(ScreenSaver, RightPressOpensThePlayerMenuOnlyWithMenuOn) {
     for (bool menu : {false, true}) {
         SCOPED_TRACE(menu ? "Menu=1" : "Menu=0");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -88,6 +89,15 @@ public:
     long Frame() { return m_wndPlayer.CurrentFrame(); }
     HWND Player() const { return m_wndPlayer.m_hWnd; }
 };
+
+// Runs `check` inside the full-screen window's message loop 700 ms after
+// it starts (a few of its timer ticks later), then closes it.
+std::function<void()> g_check;
+void CALLBACK RunCheck(HWND, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(nullptr, id);
+    g_check();
+    PostKey();
+}
 
 class PreviewProbe : public CFlashWnd {
 public:
@@ -174,6 +184,47 @@ TEST_F(PlayerWindows, SettingsReachThePlayerInOrder) {
         DialogProbe dlg;
         RunScreenSaver(&dlg);
         EXPECT_EQ(g_calls, c.calls) << c.ini;
+    }
+}
+
+TEST_F(PlayerWindows, SystemMenuEndsWithTheVersionItem) {
+    g_closeWhen = CloseWhen::Play;  // no Play comes: the check closes it
+    g_check = [] {
+        HMENU menu = ::GetSystemMenu(g_parent, FALSE);
+        const int n = ::GetMenuItemCount(menu);
+        ASSERT_GE(n, 2);
+        char text[64] = "";
+        ::GetMenuStringA(menu, n - 1, text, sizeof text, MF_BYPOSITION);
+        EXPECT_STREQ(text, "\x83\x6f\x81\x5b\x83\x57\x83\x87\x83\x93\x8f\xee\x95\xf1(&A)...");  // バージョン情報(&A)...
+        EXPECT_EQ(::GetMenuItemID(menu, n - 1), 16u);
+        EXPECT_EQ(::GetMenuState(menu, n - 2, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
+    };
+    ::SetTimer(nullptr, 0, 700, &RunCheck);
+    DialogProbe dlg;
+    RunScreenSaver(&dlg);
+}
+
+TEST_F(PlayerWindows, CursorHiddenOnlyWithCursorZero) {
+    for (const char* ini : {"", "[Option]\nCursor=1\n"}) {
+        SCOPED_TRACE(ini);
+        Settings(ini);
+        g_closeWhen = CloseWhen::Play;
+        static HCURSOR arrow;
+        arrow = ::LoadCursorA(nullptr, IDC_ARROW);
+        static bool hide;
+        hide = *ini == '\0';
+        struct SetArrow {
+            static void CALLBACK Run(HWND, UINT, UINT_PTR id, DWORD) {
+                ::KillTimer(nullptr, id);
+                ::SetCursor(arrow);
+            }
+        };
+        ::SetTimer(nullptr, 0, 300, &SetArrow::Run);
+        // The window's own timer ticks pass its filter in between.
+        g_check = [] { EXPECT_EQ(::GetCursor(), hide ? nullptr : arrow); };
+        ::SetTimer(nullptr, 0, 900, &RunCheck);
+        DialogProbe dlg;
+        RunScreenSaver(&dlg);
     }
 }
 
