@@ -223,9 +223,16 @@ inline uint8_t mul255(unsigned a, unsigned b) {
 
 }  // namespace
 
+Rect unite(const Rect& a, const Rect& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
 struct Mask {
     std::vector<uint8_t> cov;  // canvas-sized; only `box` is meaningful
     Rect box{0, 0, 0, 0};
+    Rect dirty{0, 0, 0, 0};  // where cov may be non-zero, to clear on reuse
 };
 
 struct Canvas::Impl {
@@ -359,9 +366,8 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
     if (m.cov.size() < size_t(stride)) m.cov.resize(stride);
     if (m.span.size() < size_t(w)) m.span.resize(w);
     if (target) {
-        Rect& t = target->box;
-        t = t.empty() ? box : Rect{std::min(t.x0, box.x0), std::min(t.y0, box.y0),
-                                   std::max(t.x1, box.x1), std::max(t.y1, box.y1)};
+        target->box = unite(target->box, box);
+        target->dirty = unite(target->dirty, box);
     }
 
     std::sort(m.edges.begin(), m.edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
@@ -494,8 +500,13 @@ void Canvas::begin_mask() {
     Impl& m = *impl_;
     if (size_t(m.depth) == m.masks.size()) m.masks.emplace_back();
     Mask& mk = m.masks[m.depth++];
-    mk.cov.assign(size_t(width_) * height_, 0);
-    mk.box = {0, 0, 0, 0};
+    if (mk.cov.size() != size_t(width_) * height_) {
+        mk.cov.assign(size_t(width_) * height_, 0);
+    } else {
+        for (int y = mk.dirty.y0; y < mk.dirty.y1; ++y)
+            std::memset(mk.cov.data() + size_t(y) * width_ + mk.dirty.x0, 0, size_t(mk.dirty.x1 - mk.dirty.x0));
+    }
+    mk.box = mk.dirty = {0, 0, 0, 0};
     m.building = true;
 }
 

@@ -272,11 +272,20 @@ TEST(RasterMask, NestedMasksIntersect) {
     fill(img, rect(0, 0, 20, 4), solid(0, 0, 255));
     EXPECT_EQ(img.at(15, 1), 0xff0000ffu);
 
+    // A new mask owes nothing to an earlier one of the same level.
+    cv.begin_mask();
+    fill(img, poly({0, 0, 20, 0, 20, 4}));
+    cv.end_mask();
+    fill(img, rect(0, 0, 20, 4), solid(255, 255, 255));
+    EXPECT_EQ(img.at(18, 1), 0xffffffffu);
+    EXPECT_EQ(img.at(1, 3), 0xff0000ffu);  // under the first mask, outside this one
+    cv.pop_mask();
+
     // An empty mask hides everything.
     cv.begin_mask();
     cv.end_mask();
-    fill(img, rect(0, 0, 20, 4), solid(255, 255, 255));
-    EXPECT_EQ(img.at(15, 1), 0xff0000ffu);
+    fill(img, rect(0, 0, 20, 4), solid(0, 0, 0));
+    EXPECT_EQ(img.at(18, 1), 0xffffffffu);
 }
 
 // The SSE2 and AVX2 loops give what the plain ones give, on a scene that
