@@ -75,7 +75,7 @@ void CMovieDialog::ApplySettings() {
     m_wndPlayer.SetLoop(ReadSwitch(kLoop, kDefaultOff));
     m_nCursor = Read(kCursor, kDefaultOff);
     m_nPlayMode = Read(kPlayMode, kDefaultOff);
-    m_nStallReload = m_nStallCountdown = Read(kCount, kDefaultCountRuntime) * 10;
+    m_nStallReload = m_nStallCountdown = player::StallReload(Read(kCount, kDefaultCountRuntime));
     SetTimer(1, 200, nullptr);
     m_bCloseOnLeft = ReadSwitch(kCloseLeft, kDefaultOff);
     m_bCloseOnRight = ReadSwitch(kCloseRight, kDefaultOff);

@@ -1,5 +1,6 @@
 #include "player/policy.h"
 
+#include <climits>
 #include <cstdio>
 
 namespace player {
@@ -55,6 +56,14 @@ Arming ArmingTick(Arming state) {
         if (state.ticks > 10) state.armed = true;
     }
     return state;
+}
+
+int StallReload(int count) {
+    const long long reload = static_cast<long long>(count) * 10;
+    // The lower bound leaves room for the countdown's subtraction of 2.
+    if (reload > INT_MAX) return INT_MAX;
+    if (reload < INT_MIN + 2LL) return INT_MIN + 2;
+    return static_cast<int>(reload);
 }
 
 WatchdogAction WatchdogTick(int playMode, int reload, int frame, Watchdog* state) {

@@ -43,6 +43,10 @@ struct Arming {
 };
 Arming ArmingTick(Arming state);
 
+// The stall countdown's reload value: "Count" seconds in 200 ms ticks,
+// counted down by 2 (Count x 10), held within the range of int.
+int StallReload(int count);
+
 // One timer tick of the custom-play watchdog for a non-zero play mode, given
 // the frame the player reports.
 enum class WatchdogAction { None, Rewind, Advance };

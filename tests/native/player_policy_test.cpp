@@ -1,6 +1,8 @@
 // Tables for the player windows' pure decisions.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "player/frame_clock.h"
 #include "player/policy.h"
 
@@ -140,6 +142,18 @@ TEST(WatchdogTick, ActsOnTheTickAfterCountSeconds) {
         EXPECT_EQ(ActingTicks(c.playMode, c.count, c.frames, &last), c.acting) << c.name;
         EXPECT_EQ(last, c.action) << c.name;
     }
+}
+
+TEST(StallReload, TenTimesCountWithinInt) {
+    EXPECT_EQ(StallReload(5), 50);
+    EXPECT_EQ(StallReload(0), 0);
+    EXPECT_EQ(StallReload(-3), -30);
+    EXPECT_EQ(StallReload(214748364), 2147483640);
+    EXPECT_EQ(StallReload(214748365), INT_MAX);
+    EXPECT_EQ(StallReload(INT_MIN), INT_MIN + 2);
+    // Even the lowest reload counts down without overflow, acting each tick.
+    Watchdog w{0, StallReload(INT_MIN)};
+    EXPECT_EQ(WatchdogTick(1, StallReload(INT_MIN), 0, &w), WatchdogAction::Rewind);
 }
 
 TEST(WatchdogTick, ActionReloadsAndKeepsTheLastFrame) {
