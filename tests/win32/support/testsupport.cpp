@@ -32,7 +32,7 @@ Process::~Process() {
 }
 
 bool Process::WaitExit(DWORD timeoutMs, DWORD* exitCode) {
-    if (!handle_ || ::WaitForSingleObject(handle_, timeoutMs) != WAIT_OBJECT_0) return false;
+    if (!handle_ || !WaitUntil([this] { return !Running(); }, timeoutMs, 10)) return false;
     if (exitCode) ::GetExitCodeProcess(handle_, exitCode);
     return true;
 }
@@ -73,12 +73,21 @@ std::vector<HWND> TopLevelWindows(DWORD pid, const char* className, const char* 
     return q.found;
 }
 
+void PumpMessages() {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+}
+
 bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs, DWORD stepMs) {
     DWORD start = ::GetTickCount();
     for (;;) {
+        PumpMessages();
         if (cond()) return true;
         if (::GetTickCount() - start >= timeoutMs) return false;
-        ::Sleep(stepMs);
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, stepMs, QS_ALLINPUT);
     }
 }
 

@@ -42,7 +42,14 @@ private:
 // equal the given texts (nullptr: any).
 std::vector<HWND> TopLevelWindows(DWORD pid, const char* className = nullptr, const char* title = nullptr);
 
+// Dispatches the messages waiting for this thread.
+void PumpMessages();
+
 // Polls cond every stepMs until it holds or timeoutMs pass; true if it held.
+// Pumps this thread's messages meanwhile, so that the test's own windows
+// answer the other processes (a child window of another process sends its
+// parent messages when it is created or destroyed). WaitForWindow and
+// Process::WaitExit wait the same way.
 bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs, DWORD stepMs = 50);
 
 // Waits for a top-level window of pid as TopLevelWindows finds it; nullptr
