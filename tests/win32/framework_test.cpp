@@ -268,4 +268,129 @@ TEST(ModalLoop, QuitEndsEveryLoopAndStaysPosted) {
     EXPECT_EQ(msg.wParam, 3u);
 }
 
+// --- Control containment ---------------------------------------------------
+
+struct Call {
+    DISPID dispid;
+    WORD flags;
+    std::vector<VARTYPE> types;   // first argument first
+    std::vector<std::wstring> texts;
+    std::vector<long> numbers;    // VT_I4 and VT_BOOL values
+    bool namedPut;
+};
+
+std::vector<Call> g_calls;
+bool g_siteDeleted = false;
+
+class RecordingSite : public CControlSite {
+public:
+    ~RecordingSite() override { g_siteDeleted = true; }
+    HRESULT Invoke(DISPID dispid, WORD wFlags, DISPPARAMS* p, VARIANT* result) override {
+        Call c{dispid, wFlags, {}, {}, {}, false};
+        c.namedPut = p->cNamedArgs == 1 && p->rgdispidNamedArgs[0] == DISPID_PROPERTYPUT;
+        for (UINT i = p->cArgs; i-- > 0;) {  // stored last argument first
+            const VARIANT& v = p->rgvarg[i];
+            c.types.push_back(v.vt);
+            if (v.vt == VT_BSTR) c.texts.push_back(std::wstring(v.bstrVal, ::SysStringLen(v.bstrVal)));
+            if (v.vt == VT_I4) c.numbers.push_back(v.lVal);
+            if (v.vt == VT_BOOL) c.numbers.push_back(v.boolVal);
+        }
+        g_calls.push_back(c);
+        if (dispid == 999) return DISP_E_MEMBERNOTFOUND;
+        if (result) {
+            result->vt = VT_I4;
+            result->lVal = 77;
+        }
+        return S_OK;
+    }
+};
+
+const CLSID kTestControl = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
+const CLSID kUnknownControl = {0x87654321, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+CControlSite* CreateTestControl(CWnd* host, LPCSTR name, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    if (!host->CreateEx(0, nullptr, name, style, rect, parent, id)) return nullptr;
+    return new RecordingSite;
+}
+
+TEST(ControlContainment, InvokeHelperPacksArgumentsForTheRegisteredControl) {
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "parent", WS_POPUP, CRect(0, 0, 100, 100), nullptr, 0));
+    AfxRegisterControlClass(kTestControl, CreateTestControl);
+
+    // Containment still off: nothing is created.
+    CWnd off;
+    EXPECT_FALSE(off.CreateControl(kTestControl, nullptr, WS_CHILD, CRect(0, 0, 10, 10), &parent, 1));
+    AfxEnableControlContainer();
+
+    // No control registered: calls do nothing, an int result is 0.
+    CWnd none;
+    EXPECT_FALSE(none.CreateControl(kUnknownControl, nullptr, WS_CHILD, CRect(0, 0, 10, 10), &parent, 1));
+    static const BYTE kNone[] = VTS_NONE;
+    long frame = -1;
+    none.InvokeHelper(0x80, DISPATCH_METHOD, VT_I4, &frame, kNone);
+    EXPECT_EQ(frame, 0);
+    EXPECT_TRUE(g_calls.empty());
+
+    g_calls.clear();
+    g_siteDeleted = false;
+    {
+        CWnd control;
+        ASSERT_TRUE(control.CreateControl(kTestControl, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 40),
+                                          &parent, 7));
+        EXPECT_EQ(::GetParent(control.m_hWnd), parent.m_hWnd);
+        EXPECT_EQ(::GetDlgCtrlID(control.m_hWnd), 7);
+
+        static const BYTE kText[] = VTS_BSTR;
+        static const BYTE kBool[] = VTS_BOOL;
+        static const BYTE kInt[] = VTS_I4;
+        static const BYTE kIntText[] = VTS_I4 VTS_BSTR;
+        control.InvokeHelper(0x66, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, kText, "C:\\\x95\x5c.swf");
+        control.InvokeHelper(0x6A, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, kBool, TRUE);
+        control.InvokeHelper(0x6A, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, kBool, FALSE);
+        control.InvokeHelper(0x6B, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, kInt, -5L);
+        control.InvokeHelper(0x70, DISPATCH_METHOD, VT_EMPTY, nullptr, kNone);
+        frame = 0;
+        control.InvokeHelper(0x80, DISPATCH_METHOD, VT_I4, &frame, kNone);
+        control.InvokeHelper(0x99, DISPATCH_METHOD, VT_EMPTY, nullptr, kIntText, 3L, "");
+        EXPECT_EQ(frame, 77);
+        EXPECT_THROW(control.InvokeHelper(999, DISPATCH_METHOD, VT_EMPTY, nullptr, kNone), COleDispatchException);
+
+        ASSERT_EQ(g_calls.size(), 8u);
+        EXPECT_EQ(g_calls[0].dispid, 0x66);
+        EXPECT_EQ(g_calls[0].flags, DISPATCH_PROPERTYPUT);
+        EXPECT_TRUE(g_calls[0].namedPut);
+        EXPECT_EQ(g_calls[0].types, std::vector<VARTYPE>{VT_BSTR});
+        EXPECT_EQ(g_calls[0].texts, std::vector<std::wstring>{L"C:\\\u8868.swf"});  // 表 from code page 932
+        EXPECT_EQ(g_calls[1].numbers, std::vector<long>{VARIANT_TRUE});
+        EXPECT_EQ(g_calls[2].numbers, std::vector<long>{VARIANT_FALSE});
+        EXPECT_EQ(g_calls[3].numbers, std::vector<long>{-5});
+        EXPECT_EQ(g_calls[4].flags, DISPATCH_METHOD);
+        EXPECT_FALSE(g_calls[4].namedPut);
+        EXPECT_TRUE(g_calls[4].types.empty());
+        EXPECT_EQ(g_calls[6].types, (std::vector<VARTYPE>{VT_I4, VT_BSTR}));
+        EXPECT_EQ(g_calls[6].numbers, std::vector<long>{3});
+        EXPECT_EQ(g_calls[6].texts, std::vector<std::wstring>{L""});
+        EXPECT_FALSE(g_siteDeleted);
+    }
+    EXPECT_TRUE(g_siteDeleted);  // with the control's window
+}
+
+// --- CString on code page 932 -------------------------------------------------
+
+TEST(CString, SearchesOnCharactersOfTheAnsiCodePage) {
+    ASSERT_EQ(::GetACP(), 932u);
+    CString path("C:\\\x95\x5c\x95\x5c");  // C:\表表: trail bytes 0x5C
+    EXPECT_EQ(path.ReverseFind('\\'), 2);
+    EXPECT_EQ(path.Find('\\', 3), -1);
+    EXPECT_EQ(path.Find("\x5c\x95", 3), -1);  // only at 4, a trail byte
+    EXPECT_EQ(path.Find("\x95\x5c"), 3);
+    EXPECT_EQ(CString("a.b.c").ReverseFind('.'), 3);
+    CString text("  x  ");
+    EXPECT_STREQ(text.Trim(), "x");
+    CString formatted;
+    formatted.Format("%d-%s", -3, "z");
+    EXPECT_STREQ(formatted, "-3-z");
+}
+
 }  // namespace
