@@ -4,35 +4,38 @@
 #   build/win32   MinGW i686: the deliverables reelscreen.scr and reelscreen-classic.scr
 #   build/win64   MinGW x86_64: the same program for the Wine tests, built only
 #                 where this kernel cannot run 32-bit programs (and so no 32-bit Wine)
+# REELSCREEN_BUILD_DIR puts the trees elsewhere (default: build).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 bash tools/setup.sh
 
+out=${REELSCREEN_BUILD_DIR:-build}
 jobs=${REELSCREEN_JOBS:-$(nproc)}
 configure() {  # dir [cmake args...]
   local dir=$1; shift
   [ -f "$dir/build.ninja" ] || cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
 }
 
-configure build/native
-cmake --build build/native -j "$jobs"
+configure "$out/native"
+cmake --build "$out/native" -j "$jobs"
 
-host_make="$root/build/native/tools/make/reelscreen-make"
+host_make="$root/$out/native/tools/make/reelscreen-make"
+[ "${out#/}" = "$out" ] || host_make="$out/native/tools/make/reelscreen-make"
 if /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
-  wine_tree=build/win32
+  wine_tree=win32
 else
-  wine_tree=build/win64
+  wine_tree=win64
 fi
 
-configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-  -DREELSCREEN_MAKE="$host_make" -DREELSCREEN_WINE_TESTS=$([ $wine_tree = build/win32 ] && echo ON || echo OFF)
-cmake --build build/win32 -j "$jobs"
+configure "$out/win32" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+  -DREELSCREEN_MAKE="$host_make" -DREELSCREEN_WINE_TESTS=$([ $wine_tree = win32 ] && echo ON || echo OFF)
+cmake --build "$out/win32" -j "$jobs"
 
-if [ $wine_tree = build/win64 ]; then
-  configure build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
+if [ $wine_tree = win64 ]; then
+  configure "$out/win64" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
     -DREELSCREEN_MAKE="$host_make" -DREELSCREEN_WINE_TESTS=ON
-  cmake --build build/win64 -j "$jobs"
+  cmake --build "$out/win64" -j "$jobs"
 fi
-echo "$wine_tree" > build/wine-tree
+echo "$out/$wine_tree" > "$out/wine-tree"

@@ -7,16 +7,18 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 bash tools/build.sh
-wine_tree=$(cat build/wine-tree)
+out=${REELSCREEN_BUILD_DIR:-build}
+wine_tree=$(cat "$out/wine-tree")
+export REELSCREEN_WINEPREFIX=${REELSCREEN_WINEPREFIX:-$(cd "$out" && pwd)/wine-$(basename "$wine_tree")}
 
-build/native/tools/swfwriter/make-demo-movie build/demo.swf
+"$out/native/tools/swfwriter/make-demo-movie" "$out/demo.swf"
 # The deliverable is the i686 stub; where this kernel cannot run 32-bit
 # programs, the demo runs the x86_64 build of the same program instead.
-build/native/tools/make/reelscreen-make build/demo.swf build/Demo.scr --stub "$wine_tree/reelscreen.scr"
+"$out/native/tools/make/reelscreen-make" "$out/demo.swf" "$out/Demo.scr" --stub "$wine_tree/reelscreen.scr"
 
 if [ -n "${DISPLAY:-}" ]; then
   echo "Running the demo screen saver; press a key to end it."
-  exec tools/wine-run.sh build/Demo.scr /s
+  exec tools/wine-run.sh "$out/Demo.scr" /s
 fi
 
 n=99
@@ -26,10 +28,10 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true' EXIT
 export DISPLAY=":$n"
 sleep 1
-tools/wine-run.sh build/Demo.scr /s &
+tools/wine-run.sh "$out/Demo.scr" /s &
 saver=$!
 sleep "${REELSCREEN_DEMO_SECONDS:-8}"
-import -window root build/demo-screenshot.png
+import -window root "$out/demo-screenshot.png"
 xdotool key space || true
 wait $saver || true
-echo "Screenshot of the running screen saver: $root/build/demo-screenshot.png"
+echo "Screenshot of the running screen saver: $out/demo-screenshot.png"

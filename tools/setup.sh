@@ -8,7 +8,8 @@ PACKAGES=(
   googletest libgtest-dev libbenchmark-dev
   zlib1g-dev libstb-dev libcairo2-dev
   g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 binutils-mingw-w64-i686 libz-mingw-w64-dev
-  wine wine32:i386 xvfb xauth x11-utils xdotool
+  g++-mingw-w64-x86-64-win32 gcc-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
+  wine wine64 wine32:i386 xvfb xauth x11-utils xdotool
   fonts-ipafont-gothic imagemagick
   clang
 )

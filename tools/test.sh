@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the native tests, then the Windows
-# tests under Wine (on one Xvfb display and one persistent wineserver).
+# tests under Wine (on one Xvfb display). REELSCREEN_BUILD_DIR as in build.sh.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 bash tools/build.sh || { echo "build failed"; exit 1; }
-wine_tree=$(cat build/wine-tree)
+out=${REELSCREEN_BUILD_DIR:-build}
+wine_tree=$(cat "$out/wine-tree")
+# One Wine prefix per build folder and architecture (tools/wine-run.sh).
+export REELSCREEN_WINEPREFIX=${REELSCREEN_WINEPREFIX:-$(cd "$out" && pwd)/wine-$(basename "$wine_tree")}
 
 xvfb_pid=""
 cleanup() {
-  [ -z "${WINEPREFIX:-}" ] || WINEPREFIX=$WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
+  WINEPREFIX=$REELSCREEN_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -43,7 +46,7 @@ run_ctest() {  # dir
 }
 
 echo "== native tests"
-run_ctest build/native
+run_ctest "$out/native"
 echo "== Windows tests under Wine ($wine_tree)"
 run_ctest "$wine_tree"
 
