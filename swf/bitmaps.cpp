@@ -79,9 +79,11 @@ bool append_jpeg_segments(const uint8_t* d, size_t n, std::vector<uint8_t>* out)
         }
         if (i + 3 >= n) break;
         size_t len = size_t(d[i + 2]) << 8 | d[i + 3];
-        size_t seg_end = std::min(n, i + 2 + len);
-        if (m == 0xC4 && (len < 2 || !huffman_segment_ok(d + i + 4, seg_end - std::min(seg_end, i + 4))))
-            return false;
+        size_t seg_end = i + 2 + len;
+        // A cut-off segment would make the decoder read on into the next
+        // buffer's bytes, past the checks here: leave it and the rest out.
+        if (len < 2 || seg_end > n) break;
+        if (m == 0xC4 && !huffman_segment_ok(d + i + 4, len - 2)) return false;
         out->insert(out->end(), d + i, d + seg_end);
         i = seg_end;
         if (m == 0xDA) {  // entropy-coded data runs to the next real marker

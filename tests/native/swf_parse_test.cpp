@@ -196,7 +196,8 @@ TEST(SwfParse, LosslessFormats) {
 }
 
 // JPEG data with the erroneous FF D9 FF D8 start, tables and image in one
-// DefineBitsJPEG2 body, and a Huffman table the decoder must not see.
+// DefineBitsJPEG2 body, damaged tables, and a Huffman table the decoder
+// must not see.
 TEST(SwfParse, JpegOddities) {
     std::vector<uint8_t> jpeg = jpeg_of(4, 4, 0, 200, 0), tables, image;
     split_jpeg(jpeg, &tables, &image);
@@ -209,15 +210,21 @@ TEST(SwfParse, JpegOddities) {
     for (int i = 0; i < 16; ++i) huge.push_back(17);
     huge.resize(huge.size() + 272, 0);
     huge.insert(huge.end(), jpeg.begin() + 2, jpeg.end());
+    // Shared tables ending in a cut-off comment: the decoder must not read
+    // the image's first bytes as the rest of it.
+    std::vector<uint8_t> cut_tables(tables.begin(), tables.end() - 2);
+    cut_tables.insert(cut_tables.end(), {0xFF, 0xFE, 0x00, 0x30, 0xAB});
     MovieWriter m(8, 10, 10, 12);
     m.define_jpeg2(1, erroneous);
     m.define_jpeg2(2, joined);
     m.define_jpeg2(3, huge);
+    m.jpeg_tables(cut_tables);
+    m.define_bits(4, image);
     m.show_frame();
     std::vector<uint8_t> bytes = m.finish(false);
     swf::MovieData d;
     ASSERT_TRUE(swf::parse_movie(bytes.data(), bytes.size(), &d));
-    for (uint16_t id : {1, 2}) {
+    for (uint16_t id : {1, 2, 4}) {
         ASSERT_EQ(bitmap(d, id).pixels.size(), 16u) << id;
         EXPECT_TRUE(near_pixel(bitmap(d, id).pixels[5], 0xFF00C800u, 6)) << id;
     }
