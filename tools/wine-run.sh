@@ -80,8 +80,27 @@ if [ "$(cat "$mark" 2>/dev/null)" != "$want" ]; then
   echo "$want" > "$mark"
 fi
 
-if [ -n "${REELSCREEN_DESKTOP:-}" ]; then
-  wine explorer "/desktop=reelscreen,$REELSCREEN_DESKTOP" "$exe" "$@"
-else
-  wine "$exe" "$@"
+# The virtual desktop is also set per program file name (the programs it
+# starts inherit it), so the program's own exit code comes back, which
+# "explorer /desktop=..." would swallow.
+desk=${REELSCREEN_DESKTOP:-}
+mark="$WINEPREFIX/.desktop-$name"
+if [ "$(cat "$mark" 2>/dev/null)" != "$desk" ]; then
+  key="HKCU\\Software\\Wine\\AppDefaults\\$name\\Explorer"
+  if [ -n "$desk" ]; then
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v "reelscreen-$desk" /d "$desk" /f >/dev/null 2>&1
+    wine reg add "$key" /v Desktop /d "reelscreen-$desk" /f >/dev/null 2>&1
+  else
+    wine reg delete "$key" /v Desktop /f >/dev/null 2>&1 || true
+  fi
+  echo "$desk" > "$mark"
 fi
+# A Wine session that has shown a virtual desktop keeps it for every program
+# until its wineserver ends: let it end when the desktop changes.
+last="$WINEPREFIX/.desktop-last"
+if [ "$(cat "$last" 2>/dev/null)" != "$desk" ]; then
+  "$(dirname "$winebin")/wineserver" -w || true
+  echo "$desk" > "$last"
+fi
+
+wine "$exe" "$@"
