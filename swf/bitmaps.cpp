@@ -38,25 +38,47 @@ Pixel clamp_premultiplied(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
            std::min(b, a);
 }
 
-// A Huffman table segment with more than 256 codes in one table overruns
-// stb_image's tables (it checks this only from version 2.28 on).
-bool huffman_segment_ok(const uint8_t* seg, size_t len) {
-    size_t i = 0;
-    while (i < len) {
-        if (i + 17 > len) return false;
-        size_t codes = 0;
-        for (size_t k = 1; k <= 16; ++k) codes += seg[i + k];
-        if (codes > 256) return false;
-        i += 17 + codes;
+// What stb_image 2.27 must not meet (later versions check these): a
+// Huffman table of more than 256 codes overruns its tables, and a scan that
+// uses a table no segment defined reads uninitialised memory as one.
+struct JpegGuard {
+    bool defined[2][4] = {};  // [DC/AC][table]
+    bool progressive = false;
+
+    bool huffman_segment(const uint8_t* seg, size_t len) {
+        size_t i = 0;
+        while (i < len) {
+            if (i + 17 > len) return false;
+            size_t codes = 0;
+            for (size_t k = 1; k <= 16; ++k) codes += seg[i + k];
+            if (codes > 256) return false;
+            int tc = seg[i] >> 4, th = seg[i] & 15;
+            if (tc <= 1 && th <= 3) defined[tc][th] = true;
+            i += 17 + codes;
+        }
+        return true;
     }
-    return true;
-}
+
+    bool scan_header(const uint8_t* seg, size_t len) {
+        if (len < 1) return false;
+        size_t comps = seg[0];
+        if (len < 1 + 2 * comps + 3) return false;
+        int ss = seg[1 + 2 * comps], se = seg[2 + 2 * comps];
+        bool dc = !progressive || ss == 0, ac = !progressive || se > 0;
+        for (size_t c = 0; c < comps; ++c) {
+            uint8_t t = seg[2 + 2 * c];
+            if (dc && ((t >> 4) > 3 || !defined[0][t >> 4])) return false;
+            if (ac && ((t & 15) > 3 || !defined[1][t & 15])) return false;
+        }
+        return true;
+    }
+};
 
 // Rewrites SWF JPEG data as one clean JPEG stream: shared tables first,
 // every SOI/EOI pair dropped (that also removes the erroneous FF D9 FF D8
 // header some files carry), one SOI at the start and one EOI at the end.
-// False when the data holds a table the decoder must not see.
-bool append_jpeg_segments(const uint8_t* d, size_t n, std::vector<uint8_t>* out) {
+// False when the data holds what the decoder must not see.
+bool append_jpeg_segments(const uint8_t* d, size_t n, JpegGuard* guard, std::vector<uint8_t>* out) {
     size_t i = 0;
     while (i + 1 < n) {
         if (d[i] != 0xFF) {
@@ -83,7 +105,9 @@ bool append_jpeg_segments(const uint8_t* d, size_t n, std::vector<uint8_t>* out)
         // A cut-off segment would make the decoder read on into the next
         // buffer's bytes, past the checks here: leave it and the rest out.
         if (len < 2 || seg_end > n) break;
-        if (m == 0xC4 && !huffman_segment_ok(d + i + 4, len - 2)) return false;
+        if (m == 0xC2) guard->progressive = true;
+        if (m == 0xC4 && !guard->huffman_segment(d + i + 4, len - 2)) return false;
+        if (m == 0xDA && !guard->scan_header(d + i + 4, len - 2)) return false;
         out->insert(out->end(), d + i, d + seg_end);
         i = seg_end;
         if (m == 0xDA) {  // entropy-coded data runs to the next real marker
@@ -156,7 +180,9 @@ bool decode_jpeg_family(const uint8_t* data, size_t size, const std::vector<uint
     if (is_png_or_gif(data, size)) return decode_stb(data, size, budget, out);
     if (!is_jpeg(data, size)) return false;
     std::vector<uint8_t> clean = {0xFF, 0xD8};
-    if (!append_jpeg_segments(tables.data(), tables.size(), &clean) || !append_jpeg_segments(data, size, &clean))
+    JpegGuard guard;
+    if (!append_jpeg_segments(tables.data(), tables.size(), &guard, &clean) ||
+        !append_jpeg_segments(data, size, &guard, &clean))
         return false;
     clean.push_back(0xFF);
     clean.push_back(0xD9);

@@ -196,8 +196,8 @@ TEST(SwfParse, LosslessFormats) {
 }
 
 // JPEG data with the erroneous FF D9 FF D8 start, tables and image in one
-// DefineBitsJPEG2 body, damaged tables, and a Huffman table the decoder
-// must not see.
+// DefineBitsJPEG2 body, damaged tables, and Huffman tables the decoder
+// must not see (too big, or used without being defined).
 TEST(SwfParse, JpegOddities) {
     std::vector<uint8_t> jpeg = jpeg_of(4, 4, 0, 200, 0), tables, image;
     split_jpeg(jpeg, &tables, &image);
@@ -214,7 +214,16 @@ TEST(SwfParse, JpegOddities) {
     // the image's first bytes as the rest of it.
     std::vector<uint8_t> cut_tables(tables.begin(), tables.end() - 2);
     cut_tables.insert(cut_tables.end(), {0xFF, 0xFE, 0x00, 0x30, 0xAB});
+    // A scan that uses Huffman tables no segment defines.
+    std::vector<uint8_t> undefined_table = jpeg;
+    for (size_t i = 0; i + 6 < undefined_table.size(); ++i) {
+        if (undefined_table[i] == 0xFF && undefined_table[i + 1] == 0xDA) {
+            undefined_table[i + 6] = 0x22;
+            break;
+        }
+    }
     MovieWriter m(8, 10, 10, 12);
+    m.define_jpeg2(5, undefined_table);
     m.define_jpeg2(1, erroneous);
     m.define_jpeg2(2, joined);
     m.define_jpeg2(3, huge);
@@ -229,6 +238,7 @@ TEST(SwfParse, JpegOddities) {
         EXPECT_TRUE(near_pixel(bitmap(d, id).pixels[5], 0xFF00C800u, 6)) << id;
     }
     EXPECT_EQ(d.find(3), nullptr);
+    EXPECT_EQ(d.find(5), nullptr);
 }
 
 TEST(SwfParse, Containers) {
