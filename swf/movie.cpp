@@ -30,63 +30,18 @@ void merge_place(PlaceInfo* into, const PlaceInfo& p) {
     if (p.has_visible) { into->has_visible = true; into->visible = p.visible; }
 }
 
-std::string lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-struct Value {
-    enum Type : uint8_t { Undefined, Null, Bool, Number, String };
-    Type type = Undefined;
-    double num = 0;
-    std::string str;
-};
-
-}  // namespace
-
-// The AVM1 text of a number: integers without a fraction, otherwise 15
-// significant digits, exponents without leading zeros.
-std::string number_text(double n) {
-    if (std::isnan(n)) return "NaN";
-    if (std::isinf(n)) return n > 0 ? "Infinity" : "-Infinity";
-    char buf[40];
-    if (n == std::trunc(n) && std::fabs(n) < 1e15) {
-        std::snprintf(buf, sizeof buf, "%.0f", n);
-        return std::string(buf) == "-0" ? "0" : buf;
-    }
-    std::snprintf(buf, sizeof buf, "%.15g", n);
-    std::string s = buf;
-    size_t e = s.find('e');
-    if (e != std::string::npos) {
-        size_t digits = e + 2;
-        while (digits + 1 < s.size() && s[digits] == '0') s.erase(digits, 1);
-    }
-    return s;
-}
-
-namespace {
-
-std::string value_text(const Value& v) {
-    switch (v.type) {
-        case Value::Undefined: return "undefined";
-        case Value::Null: return "null";
-        case Value::Bool: return v.num != 0 ? "true" : "false";
-        case Value::Number: return number_text(v.num);
-        case Value::String: return v.str;
-    }
-    return std::string();
-}
-
 }  // namespace
 
 Movie::Movie(std::unique_ptr<MovieData> data) : data_(std::move(data)) {
-    root_ = new_clip(&data_->root, 0);
+    root_ = new_clip(&data_->root, nullptr);
+    vm_ = std::make_unique<avm1::Vm>(static_cast<avm1::Host*>(this), data_->version);
 }
 
-std::shared_ptr<Clip> Movie::new_clip(const Timeline* tl, int nesting) {
+std::shared_ptr<Clip> Movie::new_clip(const Timeline* tl, const std::shared_ptr<Clip>& parent) {
     auto c = std::make_shared<Clip>();
     c->timeline = tl;
-    c->nesting = nesting;
+    c->parent = parent;
+    c->nesting = parent ? parent->nesting + 1 : 0;
     c->born_tick = tick_;
     return c;
 }
@@ -158,8 +113,10 @@ void Movie::create_object(Clip& clip, const PlaceInfo& p, int frame) {
     o.character = c;
     o.place_frame = frame;
     apply_props(&o, p);
-    if (c->kind == Character::Sprite)
-        o.clip = new_clip(&static_cast<const SpriteDef*>(c)->timeline, clip.nesting + 1);
+    if (c->kind == Character::Sprite) {
+        o.clip = new_clip(&static_cast<const SpriteDef*>(c)->timeline, clip.shared_from_this());
+        o.clip->name = o.name;
+    }
     std::shared_ptr<Clip> child = o.clip;
     clip.objects.emplace(p.depth, std::move(o));
     if (child) run_frame(child, 0, true);
@@ -267,105 +224,25 @@ void Movie::run_queue() {
     }
     queue_.clear();
     init_queue_.clear();
+    collect_garbage();
 }
 
 void Movie::run_actions(const std::shared_ptr<Clip>& clip, const std::vector<uint8_t>& code) {
-    Reader r(code.data(), code.size());
-    std::vector<Value> stack;
-    std::vector<std::string> pool;
-    auto pop = [&stack]() {
-        Value v;
-        if (!stack.empty()) {
-            v = std::move(stack.back());
-            stack.pop_back();
-        }
-        return v;
-    };
-    auto goto_and = [&](int frame, bool play) {
-        goto_clip(clip, frame);
-        clip->playing = play;
-    };
-    while (r.remaining() > 0 && ++actions_this_tick_ <= limits::kMaxActionsPerTick) {
-        uint8_t op = r.u8();
-        if (op == 0) break;
-        size_t len = op >= 0x80 ? r.u16() : 0;
-        if (!r.ok() || len > r.remaining()) break;
-        Reader a(r.here(), len);
-        r.skip(len);
-        switch (op) {
-            case 0x04: goto_and(clip->frame + 1, false); break;   // NextFrame
-            case 0x05: goto_and(clip->frame - 1, false); break;   // PrevFrame
-            case 0x06: clip->playing = true; break;                // Play
-            case 0x07: clip->playing = false; break;               // Stop
-            case 0x81: goto_and(a.u16(), false); break;            // GotoFrame
-            case 0x8C: {                                           // GotoLabel
-                auto it = clip->timeline->labels.find(lower(a.str()));
-                if (it != clip->timeline->labels.end()) goto_and(it->second, false);
-                break;
-            }
-            case 0x9F: {                                           // GotoFrame2
-                uint8_t flags = a.u8();
-                int bias = (flags & 2) ? a.u16() : 0;
-                Value v = pop();
-                double n = v.num;
-                if (v.type == Value::String) {
-                    // "target:frame": the target part is not supported yet.
-                    std::string s = v.str.substr(v.str.rfind(':') == std::string::npos ? 0 : v.str.rfind(':') + 1);
-                    auto it = clip->timeline->labels.find(lower(s));
-                    if (it != clip->timeline->labels.end()) {
-                        goto_and(it->second, flags & 1);
-                        break;
-                    }
-                    char* end = nullptr;
-                    n = std::strtod(s.c_str(), &end);
-                    if (s.empty() || *end != 0) break;
-                } else if (v.type != Value::Number) {
-                    break;
-                }
-                if (!(n >= 1 && n < 65536 * 2)) n = 1;
-                goto_and(int(n) - 1 + bias, flags & 1);
-                break;
-            }
-            case 0x96:                                             // Push
-                while (a.remaining() > 0 && a.ok()) {
-                    Value v;
-                    uint8_t type = a.u8();
-                    switch (type) {
-                        case 0: v.type = Value::String; v.str = a.str(); break;
-                        case 1: v.type = Value::Number; v.num = a.f32(); break;
-                        case 2: v.type = Value::Null; break;
-                        case 3: break;
-                        case 4: a.u8(); break;  // registers are not kept yet
-                        case 5: v.type = Value::Bool; v.num = a.u8() != 0; break;
-                        case 6: v.type = Value::Number; v.num = a.f64(); break;
-                        case 7: v.type = Value::Number; v.num = int32_t(a.u32()); break;
-                        case 8: case 9: {
-                            size_t k = type == 8 ? a.u8() : a.u16();
-                            if (k < pool.size()) {
-                                v.type = Value::String;
-                                v.str = pool[k];
-                            }
-                            break;
-                        }
-                        default: a.skip(a.remaining()); break;
-                    }
-                    if (a.ok() && stack.size() < 65536) stack.push_back(std::move(v));
-                }
-                break;
-            case 0x17: pop(); break;                               // Pop
-            case 0x26:                                             // Trace
-                if (trace_) trace_(value_text(pop()));
-                else pop();
-                break;
-            case 0x88: {                                           // ConstantPool
-                pool.clear();
-                int n = a.u16();
-                for (int k = 0; k < n && a.ok(); ++k) pool.push_back(a.str());
-                break;
-            }
-            default: break;  // not run yet: skipped by its length
-        }
-    }
+    vm_->run(clip, code.data(), code.size(), &actions_this_tick_, limits::kMaxActionsPerTick);
+}
+
+void Movie::goto_frame(const std::shared_ptr<Clip>& clip, int frame, bool play) {
+    goto_clip(clip, frame);
+    clip->playing = play;
+}
+
+// Between ticks no script runs, so the live timelines are the only roots.
+void Movie::collect_garbage() {
+    std::vector<Clip*> live{root_.get()};
+    for (size_t i = 0; i < live.size(); ++i)
+        for (auto& kv : live[i]->objects)
+            if (kv.second.clip) live.push_back(kv.second.clip.get());
+    vm_->collect(live);
 }
 
 }  // namespace swf

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "avm1.h"
 #include "movie_data.h"
 
 namespace swf {
@@ -55,7 +56,10 @@ struct DisplayObject {
 };
 
 // A running timeline: the main one or a sprite instance.
-struct Clip {
+struct Clip : std::enable_shared_from_this<Clip> {
+    std::weak_ptr<Clip> parent;
+    std::string name;                 // instance name when placed
+    avm1::Object* vars = nullptr;     // its script object, made on first use
     const Timeline* timeline = nullptr;
     int frame = 0;
     bool playing = true;
@@ -69,10 +73,7 @@ struct RenderOptions {
     bool smooth_bitmaps = true;
 };
 
-// The AVM1 text of a number, as trace prints it.
-std::string number_text(double n);
-
-class Movie {
+class Movie : private avm1::Host {
 public:
     explicit Movie(std::unique_ptr<MovieData> data);
 
@@ -107,7 +108,15 @@ private:
     void create_object(Clip& clip, const PlaceInfo& p, int frame);
     void run_queue();
     void run_actions(const std::shared_ptr<Clip>& clip, const std::vector<uint8_t>& code);
-    std::shared_ptr<Clip> new_clip(const Timeline* tl, int nesting);
+    std::shared_ptr<Clip> new_clip(const Timeline* tl, const std::shared_ptr<Clip>& parent);
+    void collect_garbage();
+
+    // avm1::Host
+    void goto_frame(const std::shared_ptr<Clip>& clip, int frame, bool play) override;
+    std::shared_ptr<Clip> root() override { return root_; }
+    void trace(const std::string& text) override {
+        if (trace_) trace_(text);
+    }
 
     void draw_clip(Canvas& canvas, Clip& clip, const Matrix& m, const ColorTransform& cx,
                    bool mask_mode, int level);
@@ -120,6 +129,7 @@ private:
     std::unique_ptr<MovieData> data_;
     int object_count_ = 0;  // before root_: outlives every object
     std::shared_ptr<Clip> root_;
+    std::unique_ptr<avm1::Vm> vm_;  // after root_: clips point into its heap
     std::vector<QueuedActions> queue_;
     std::vector<QueuedActions> init_queue_;  // run before the frame actions
     std::vector<const std::vector<uint8_t>*> init_done_;

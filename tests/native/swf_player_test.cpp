@@ -186,7 +186,7 @@ TEST(SwfPlayer, TraceValues) {
                  .push_int(-42).trace()
                  .op(0x96, {3}).trace()    // undefined
                  .op(0x96, {5, 1}).trace()  // true
-                 .op(0x99, {2, 0})          // not run: skipped by its length
+                 .op(0xFE, {2, 0})          // unknown: skipped by its length
                  .push("end").trace());
     m.show_frame();
     Session r;

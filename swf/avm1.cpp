@@ -1,0 +1,1096 @@
+// The AVM1 interpreter: the stack machine, variables, functions, objects.
+#include "avm1.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "movie.h"
+#include "reader.h"
+
+namespace swf {
+namespace avm1 {
+namespace {
+
+constexpr int kMaxCallDepth = 100;     // the native stack of a 1 MB thread must hold it
+constexpr size_t kMaxStack = 65536;
+constexpr size_t kMaxObjects = 200000;
+constexpr size_t kMaxArray = 1 << 20;
+constexpr size_t kMaxString = 1 << 24;
+
+std::string lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+void cap(std::string* s) {
+    if (s->size() > kMaxString) s->resize(kMaxString);
+}
+
+// Strings count characters, not bytes: from SWF 6 on they are UTF-8.
+std::vector<uint32_t> chars_of(const std::string& s, int version) {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = s[i];
+        int n = 0;
+        uint32_t cp = c;
+        if (version >= 6 && c >= 0xC0) {
+            n = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+            cp = c & (0x3F >> n);
+            if (i + n >= s.size()) n = int(s.size() - 1 - i);
+            for (int k = 1; k <= n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        }
+        out.push_back(cp);
+        i += n + 1;
+    }
+    return out;
+}
+
+std::string text_of(const std::vector<uint32_t>& cs, size_t from, size_t to, int version) {
+    std::string out;
+    for (size_t i = from; i < to && i < cs.size(); ++i) {
+        uint32_t c = cs[i];
+        if (version < 6 || c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The longest decimal number at the start of s (after spaces); its length
+// in *used, 0 when there is none.
+double scan_decimal(const std::string& s, size_t start, size_t* used) {
+    size_t i = start;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) { ++i; ++digits; }
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) { ++i; ++digits; }
+    }
+    if (digits == 0) {
+        *used = 0;
+        return NAN;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        if (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
+            while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+            i = j;
+        }
+    }
+    *used = i - start;
+    return std::strtod(s.substr(start, i - start).c_str(), nullptr);
+}
+
+}  // namespace
+
+std::string number_text(double n) {
+    if (std::isnan(n)) return "NaN";
+    if (std::isinf(n)) return n > 0 ? "Infinity" : "-Infinity";
+    char buf[40];
+    if (n == std::trunc(n) && std::fabs(n) < 1e15) {
+        std::snprintf(buf, sizeof buf, "%.0f", n);
+        return std::string(buf) == "-0" ? "0" : buf;
+    }
+    std::snprintf(buf, sizeof buf, "%.15g", n);
+    std::string s = buf;
+    size_t e = s.find('e');
+    if (e != std::string::npos) {
+        size_t digits = e + 2;
+        while (digits + 1 < s.size() && s[digits] == '0') s.erase(digits, 1);
+    }
+    return s;
+}
+
+double parse_number(const std::string& s, int version) {
+    size_t i = 0;
+    while (i < s.size() && is_space(s[i])) ++i;
+    if (i == s.size()) return version >= 5 ? NAN : 0;
+    if (version >= 6 && s.size() > i + 2 && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        int64_t v = 0;
+        for (size_t k = i + 2; k < s.size(); ++k) {
+            int d = std::isdigit(static_cast<unsigned char>(s[k])) ? s[k] - '0'
+                    : std::isxdigit(static_cast<unsigned char>(s[k])) ? std::tolower(s[k]) - 'a' + 10 : -1;
+            if (d < 0) return NAN;
+            v = (v * 16 + d) & 0xFFFFFFFF;
+        }
+        return double(int32_t(uint32_t(v)));
+    }
+    size_t used = 0;
+    double d = scan_decimal(s, i, &used);
+    if (used == 0 || i + used != s.size()) return version >= 5 ? NAN : 0;
+    return d;
+}
+
+double to_number(const Value& v, int version) {
+    switch (v.type) {
+        case Value::Undefined:
+        case Value::Null: return version >= 7 ? NAN : 0;
+        case Value::Bool:
+        case Value::Number: return v.num;
+        case Value::String: return parse_number(v.str, version);
+        case Value::Obj: return v.obj->prim.type != Value::Undefined ? to_number(v.obj->prim, version) : NAN;
+    }
+    return NAN;
+}
+
+bool to_boolean(const Value& v, int version) {
+    switch (v.type) {
+        case Value::Undefined:
+        case Value::Null: return false;
+        case Value::Bool: return v.num != 0;
+        case Value::Number: return v.num != 0 && !std::isnan(v.num);
+        case Value::String:
+            if (version >= 7) return !v.str.empty();
+            return to_boolean(Value::number(parse_number(v.str, version)), version);
+        case Value::Obj: return true;
+    }
+    return false;
+}
+
+int32_t to_int32(double d) {
+    if (!std::isfinite(d)) return 0;
+    double m = std::fmod(std::trunc(d), 4294967296.0);
+    if (m < 0) m += 4294967296.0;
+    return int32_t(uint32_t(m));
+}
+
+struct Vm::Frame {
+    std::shared_ptr<Clip> clip;  // the timeline that timeline actions act on
+    std::shared_ptr<Clip> base;
+    std::vector<Object*> scope;  // innermost last; _global is implied
+    Object* locals = nullptr;    // where DefineLocal writes
+    Value self;
+    Value callee;
+    std::vector<Value> regs;
+    std::shared_ptr<std::vector<std::string>> pool;
+    std::vector<Value> stack;
+};
+
+Vm::Vm(Host* host, int version) : host_(host), version_(version) { install_globals(); }
+Vm::~Vm() = default;
+
+std::string Vm::key(const std::string& name) const { return version_ < 7 ? lower(name) : name; }
+
+Object* Vm::new_object(Object* proto) {
+    if (heap_.size() >= kMaxObjects) return nullptr;
+    heap_.push_back(std::make_unique<Object>());
+    heap_.back()->proto = proto;
+    return heap_.back().get();
+}
+
+Object* Vm::new_array(std::vector<Value> elems) {
+    Object* a = new_object(array_proto_);
+    if (!a) return nullptr;
+    a->is_array = true;
+    a->elems = std::move(elems);
+    return a;
+}
+
+Object* Vm::native(Native fn) {
+    Object* o = new_object(function_proto_);
+    o->native = fn;
+    return o;
+}
+
+Object* Vm::clip_object(const std::shared_ptr<Clip>& clip) {
+    if (!clip->vars) {
+        clip->vars = new_object(clip_proto_);
+        if (clip->vars) clip->vars->clip = clip;
+    }
+    return clip->vars;
+}
+
+std::string Vm::to_string(const Value& v) {
+    switch (v.type) {
+        case Value::Undefined: return version_ >= 7 ? "undefined" : "";
+        case Value::Null: return "null";
+        case Value::Bool: return v.num != 0 ? "true" : "false";
+        case Value::Number: return number_text(v.num);
+        case Value::String: return v.str;
+        case Value::Obj: break;
+    }
+    Object* o = v.obj;
+    if (o->prim.type != Value::Undefined) return to_string(o->prim);
+    Value f = get_member(v, "toString");
+    if (f.type == Value::Obj && depth_ < kMaxCallDepth) {
+        std::vector<Value> none;
+        Value r = call(f, v, none);
+        if (r.type != Value::Obj) return to_string(r);
+    }
+    if (auto c = o->clip.lock()) {
+        std::string path;
+        for (Clip* p = c.get(); p; p = p->parent.lock().get()) {
+            if (!p->parent.lock()) return "_level0" + path;
+            path = "." + p->name + path;
+        }
+    }
+    return o->native || o->fn ? "[type Function]" : "[object Object]";
+}
+
+double Vm::to_num(const Value& v) {
+    if (v.type == Value::Obj && v.obj->prim.type == Value::Undefined) {
+        Value f = get_member(v, "valueOf");
+        if (f.type == Value::Obj && depth_ < kMaxCallDepth) {
+            std::vector<Value> none;
+            Value r = call(f, v, none);
+            if (r.type != Value::Obj) return to_number(r, version_);
+        }
+    }
+    return to_number(v, version_);
+}
+
+Value Vm::lookup(Object* o, const std::string& name, bool* found) {
+    std::string k = key(name);
+    for (int hops = 0; o && hops < 64; o = o->proto, ++hops) {
+        if (o->is_array) {
+            if (k == "length") {
+                *found = true;
+                return Value::number(double(o->elems.size()));
+            }
+            char* end = nullptr;
+            unsigned long idx = std::strtoul(k.c_str(), &end, 10);
+            if (!k.empty() && *end == 0 && std::isdigit(static_cast<unsigned char>(k[0]))) {
+                *found = idx < o->elems.size();
+                return *found ? o->elems[idx] : Value();
+            }
+        }
+        auto it = o->props.find(k);
+        if (it != o->props.end()) {
+            *found = true;
+            return it->second.value;
+        }
+        if (auto c = o->clip.lock()) {
+            if (k == key("_currentframe")) { *found = true; return Value::number(c->frame + 1); }
+            if (k == key("_totalframes") || k == key("_framesloaded")) {
+                *found = true;
+                return Value::number(c->timeline->frame_count);
+            }
+            if (k == key("_name")) { *found = true; return Value::string(c->name); }
+            if (k == key("_parent")) {
+                auto p = c->parent.lock();
+                *found = p != nullptr;
+                return p ? Value::object(clip_object(p)) : Value();
+            }
+            for (auto& kv : c->objects)
+                if (kv.second.clip && key(kv.second.name) == k) {
+                    *found = true;
+                    return Value::object(clip_object(kv.second.clip));
+                }
+        }
+    }
+    *found = false;
+    return Value();
+}
+
+Value Vm::get_member(const Value& base, const std::string& name) {
+    Object* o = nullptr;
+    switch (base.type) {
+        case Value::Obj: o = base.obj; break;
+        case Value::String:
+            if (name == "length") return Value::number(double(chars_of(base.str, version_).size()));
+            o = string_proto_;
+            break;
+        case Value::Number: o = number_proto_; break;
+        case Value::Bool: o = boolean_proto_; break;
+        default: return Value();
+    }
+    if (o->prim.type == Value::String && name == "length")
+        return Value::number(double(chars_of(o->prim.str, version_).size()));
+    bool found = false;
+    return lookup(o, name, &found);
+}
+
+void Vm::set_member(const Value& base, const std::string& name, const Value& v) {
+    if (base.type != Value::Obj) return;
+    Object* o = base.obj;
+    std::string k = key(name);
+    if (o->is_array) {
+        if (k == "length") {
+            double n = to_number(v, version_);
+            if (n >= 0 && n <= kMaxArray) o->elems.resize(size_t(n));
+            return;
+        }
+        char* end = nullptr;
+        unsigned long idx = std::strtoul(k.c_str(), &end, 10);
+        if (!k.empty() && *end == 0 && std::isdigit(static_cast<unsigned char>(k[0]))) {
+            if (idx >= kMaxArray) return;
+            if (idx >= o->elems.size()) o->elems.resize(idx + 1);
+            o->elems[idx] = v;
+            return;
+        }
+    }
+    auto it = o->props.find(k);
+    if (it != o->props.end()) it->second.value = v;
+    else o->props.emplace(k, Property{name, v});
+}
+
+Object* Vm::define_function(Frame& f, Function fn, const std::string& name) {
+    Object* o = new_object(function_proto_);
+    if (!o) return nullptr;
+    fn.scope = f.scope;
+    fn.pool = f.pool;
+    fn.target = f.base;
+    o->fn = std::make_unique<Function>(std::move(fn));
+    Object* proto = new_object(object_proto_);
+    if (proto) {
+        set_member(Value::object(proto), "constructor", Value::object(o));
+        set_member(Value::object(o), "prototype", Value::object(proto));
+    }
+    if (!name.empty()) {
+        Object* where = f.locals ? f.locals : f.scope.empty() ? global_ : f.scope.back();
+        set_member(Value::object(where), name, Value::object(o));
+    }
+    return o;
+}
+
+Value Vm::call(const Value& fv, const Value& self, std::vector<Value>& args) {
+    if (fv.type != Value::Obj || depth_ >= kMaxCallDepth) return Value();
+    Object* fo = fv.obj;
+    if (fo->native) {
+        ++depth_;
+        Value r = fo->native(*this, self, args);
+        --depth_;
+        return r;
+    }
+    if (!fo->fn) return Value();
+    const Function& fn = *fo->fn;
+    Frame f;
+    f.base = fn.target.lock();
+    if (!f.base) f.base = host_->root();
+    f.clip = f.base;
+    f.scope = fn.scope;
+    f.pool = fn.pool;
+    f.self = self;
+    f.callee = fv;
+    f.locals = new_object(nullptr);
+    if (!f.locals) return Value();
+    f.scope.push_back(f.locals);
+    f.regs.resize(fn.v2 ? std::max(fn.reg_count, 1) : 4);
+    Object* arguments = new_array(args);
+    if (arguments) set_member(Value::object(arguments), "callee", fv);
+    Value locals = Value::object(f.locals);
+    if (fn.v2) {
+        size_t r = 1;
+        auto preload = [&](const Value& v) {
+            if (r < f.regs.size()) f.regs[r++] = v;
+        };
+        Value root = Value::object(clip_object(host_->root()));
+        auto parent = f.base->parent.lock();
+        if (fn.flags & 0x01) preload(self);
+        if (fn.flags & 0x04) preload(Value::object(arguments));
+        if (fn.flags & 0x10) preload(get_member(self, "__proto__"));
+        if (fn.flags & 0x40) preload(root);
+        if (fn.flags & 0x80) preload(parent ? Value::object(clip_object(parent)) : Value());
+        if (fn.flags & 0x100) preload(Value::object(global_));
+        if (!(fn.flags & 0x08)) set_member(locals, "arguments", Value::object(arguments));
+        for (size_t i = 0; i < fn.params.size(); ++i) {
+            Value a = i < args.size() ? args[i] : Value();
+            size_t reg = fn.param_regs[i];
+            if (reg != 0 && reg < f.regs.size()) f.regs[reg] = a;
+            else set_member(locals, fn.params[i], a);
+        }
+    } else {
+        set_member(locals, "arguments", Value::object(arguments));
+        for (size_t i = 0; i < fn.params.size(); ++i)
+            set_member(locals, fn.params[i], i < args.size() ? args[i] : Value());
+    }
+    ++depth_;
+    Value result;
+    Exit e = exec(f, fn.code, fn.size, &result);
+    --depth_;
+    return e == Exit::Return ? result : Value();
+}
+
+Value Vm::construct(const Value& ctor, std::vector<Value>& args) {
+    if (ctor.type != Value::Obj) return Value();
+    if (ctor.obj == array_ctor_) {
+        if (args.size() == 1 && args[0].type == Value::Number) {
+            double n = args[0].num;
+            return Value::object(new_array(std::vector<Value>(n >= 0 && n <= kMaxArray ? size_t(n) : 0)));
+        }
+        return Value::object(new_array(args));
+    }
+    Value proto = get_member(ctor, "prototype");
+    Object* o = new_object(proto.type == Value::Obj ? proto.obj : object_proto_);
+    if (!o) return Value();
+    Value self = Value::object(o);
+    set_member(self, "__constructor__", ctor);
+    Value r = call(ctor, self, args);
+    if (ctor.obj->native && r.type != Value::Obj && r.type != Value::Undefined) o->prim = r;
+    return r.type == Value::Obj && !ctor.obj->native ? r : self;
+}
+
+// Paths: "/a/b", "_root.a.b", "_parent", "this", "a.b" from the current timeline.
+Value Vm::resolve_path(Frame& f, const std::string& path) {
+    if (path.empty()) return Value::object(clip_object(f.clip));
+    Value cur = Value::object(clip_object(f.clip));
+    size_t i = 0;
+    if (path[0] == '/') {
+        cur = Value::object(clip_object(host_->root()));
+        i = 1;
+    }
+    bool first = true;
+    while (i < path.size()) {
+        size_t j = path.find_first_of("/.:", i);
+        if (j == std::string::npos) j = path.size();
+        std::string part = path.substr(i, j - i);
+        i = j + 1;
+        if (part.empty()) continue;
+        if (part == "..") {
+            cur = get_member(cur, "_parent");
+        } else if (first && path[0] != '/') {
+            cur = get_variable(f, part);
+        } else {
+            cur = get_member(cur, part);
+        }
+        first = false;
+        if (cur.type != Value::Obj) return Value();
+    }
+    return cur;
+}
+
+Value Vm::get_variable(Frame& f, const std::string& name) {
+    size_t sep = name.find_last_of(":.");
+    if (sep != std::string::npos || name.find('/') != std::string::npos) {
+        if (sep == std::string::npos) return resolve_path(f, name);
+        Value target = resolve_path(f, name.substr(0, sep));
+        return get_member(target, name.substr(sep + 1));
+    }
+    std::string k = key(name);
+    if (k == "this") return f.self.type == Value::Obj ? f.self : Value::object(clip_object(f.clip));
+    if (k == key("_root") || k == key("_level0")) return Value::object(clip_object(host_->root()));
+    if (k == key("_global")) return Value::object(global_);
+    for (size_t i = f.scope.size(); i-- > 0;) {
+        bool found = false;
+        Value v = lookup(f.scope[i], name, &found);
+        if (found) return v;
+    }
+    bool found = false;
+    return lookup(global_, name, &found);
+}
+
+void Vm::set_variable(Frame& f, const std::string& name, const Value& v) {
+    size_t sep = name.find_last_of(":.");
+    if (sep != std::string::npos) {
+        set_member(resolve_path(f, name.substr(0, sep)), name.substr(sep + 1), v);
+        return;
+    }
+    for (size_t i = f.scope.size(); i-- > 0;) {
+        bool found = false;
+        lookup(f.scope[i], name, &found);
+        if (found || i == 0) {
+            set_member(Value::object(f.scope[i]), name, v);
+            return;
+        }
+    }
+    set_member(Value::object(clip_object(f.clip)), name, v);
+}
+
+void Vm::run(const std::shared_ptr<Clip>& clip, const uint8_t* code, size_t size, int* budget, int limit) {
+    budget_ = budget;
+    limit_ = limit;
+    Frame f;
+    f.clip = f.base = clip;
+    Object* self = clip_object(clip);
+    if (!self) return;
+    f.scope.push_back(self);
+    f.regs.resize(4);
+    f.pool = std::make_shared<std::vector<std::string>>();
+    Value ignored;
+    exec(f, code, size, &ignored);
+}
+
+namespace {
+
+// Equality of the SWF 5+ "==" operator.
+bool loose_equals(Vm& vm, const Value& a, const Value& b) {
+    auto nullish = [](const Value& v) { return v.type == Value::Undefined || v.type == Value::Null; };
+    if (nullish(a) || nullish(b)) return nullish(a) && nullish(b);
+    if (a.type == b.type) {
+        switch (a.type) {
+            case Value::Bool:
+            case Value::Number: return a.num == b.num;
+            case Value::String: return a.str == b.str;
+            case Value::Obj: return a.obj == b.obj;
+            default: return true;
+        }
+    }
+    if (a.type == Value::Obj && b.type == Value::Obj) return a.obj == b.obj;
+    if (a.type == Value::Obj || b.type == Value::Obj) {
+        const Value& o = a.type == Value::Obj ? a : b;
+        const Value& p = a.type == Value::Obj ? b : a;
+        if (o.obj->native || o.obj->fn) return false;
+        return vm.to_num(o) == to_number(p, vm.version());
+    }
+    return to_number(a, vm.version()) == to_number(b, vm.version());
+}
+
+bool strict_equals(const Value& a, const Value& b) {
+    if (a.type != b.type) return false;
+    switch (a.type) {
+        case Value::Bool:
+        case Value::Number: return a.num == b.num;
+        case Value::String: return a.str == b.str;
+        case Value::Obj: return a.obj == b.obj;
+        default: return true;
+    }
+}
+
+// Objects become a number or a string before an operator sees them.
+Value primitive(Vm& vm, const Value& v) {
+    if (v.type != Value::Obj) return v;
+    if (v.obj->prim.type != Value::Undefined) return v.obj->prim;
+    Value f = vm.get_member(v, "valueOf");
+    if (f.type == Value::Obj && f.obj->fn) {
+        std::vector<Value> none;
+        Value r = vm.call(f, v, none);
+        if (r.type != Value::Obj) return r;
+    }
+    return Value::string(vm.to_string(v));
+}
+
+}  // namespace
+
+Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
+    Reader r(code, size);
+    std::vector<Value>& st = f.stack;
+    auto pop = [&st]() {
+        Value v;
+        if (!st.empty()) {
+            v = std::move(st.back());
+            st.pop_back();
+        }
+        return v;
+    };
+    auto push = [&st](Value v) {
+        if (st.size() < kMaxStack) st.push_back(std::move(v));
+    };
+    auto pop_num = [&]() { return to_num(pop()); };
+    auto pop_args = [&]() {
+        double n = to_number(pop(), version_);
+        std::vector<Value> args;
+        for (size_t k = 0; k < n && !st.empty() && k < kMaxStack; ++k) args.push_back(pop());
+        return args;
+    };
+    // SWF 4 comparisons give 1 or 0; later ones true or false.
+    auto push_truth = [&](bool b) { push(version_ >= 5 ? Value::boolean(b) : Value::number(b)); };
+    auto goto_and = [&](int frame, bool play) {
+        host_->goto_frame(f.clip, frame, play);
+    };
+    while (r.remaining() > 0) {
+        if (++*budget_ > limit_) return Exit::Abort;
+        uint8_t op = r.u8();
+        if (op == 0) break;
+        size_t len = op >= 0x80 ? r.u16() : 0;
+        if (!r.ok() || len > r.remaining()) break;
+        Reader a(r.here(), len);
+        r.skip(len);
+        switch (op) {
+            case 0x04: goto_and(f.clip->frame + 1, false); break;  // NextFrame
+            case 0x05: goto_and(f.clip->frame - 1, false); break;  // PrevFrame
+            case 0x06: f.clip->playing = true; break;               // Play
+            case 0x07: f.clip->playing = false; break;              // Stop
+            case 0x0A: { double b = pop_num(); push(Value::number(pop_num() + b)); break; }
+            case 0x0B: { double b = pop_num(); push(Value::number(pop_num() - b)); break; }
+            case 0x0C: { double b = pop_num(); push(Value::number(pop_num() * b)); break; }
+            case 0x0D: {                                            // Divide
+                double b = pop_num(), x = pop_num();
+                if (b == 0 && version_ < 5) push(Value::string("#ERROR#"));
+                else push(Value::number(x / b));
+                break;
+            }
+            case 0x0E: { double b = pop_num(); push_truth(pop_num() == b); break; }  // Equals
+            case 0x0F: { double b = pop_num(); push_truth(pop_num() < b); break; }   // Less
+            case 0x10: { bool b = to_boolean(pop(), version_); push_truth(to_boolean(pop(), version_) && b); break; }
+            case 0x11: { bool b = to_boolean(pop(), version_); push_truth(to_boolean(pop(), version_) || b); break; }
+            case 0x12: push_truth(!to_boolean(pop(), version_)); break;  // Not
+            case 0x13: { std::string b = to_string(pop()); push_truth(to_string(pop()) == b); break; }
+            case 0x14: push(Value::number(double(chars_of(to_string(pop()), version_).size()))); break;
+            case 0x15: case 0x35: {                                 // StringExtract, MBStringExtract
+                double count = pop_num(), index = pop_num();
+                auto cs = chars_of(to_string(pop()), version_);
+                double from = std::isnan(index) ? 0 : std::max(0.0, std::trunc(index) - 1);
+                double n = std::isnan(count) ? 0 : std::trunc(count);
+                if (n < 0) n = double(cs.size());
+                from = std::min(from, double(cs.size()));
+                double to = std::min(from + n, double(cs.size()));
+                push(Value::string(text_of(cs, size_t(from), size_t(to), version_)));
+                break;
+            }
+            case 0x17: pop(); break;                                // Pop
+            case 0x18: {                                            // ToInteger
+                double d = pop_num();
+                push(Value::number(std::isnan(d) ? 0 : std::isinf(d) ? d : std::trunc(d)));
+                break;
+            }
+            case 0x1C: {                                            // GetVariable
+                std::string name = to_string(pop());
+                push(get_variable(f, name));
+                break;
+            }
+            case 0x1D: {                                            // SetVariable
+                Value v = pop();
+                set_variable(f, to_string(pop()), v);
+                break;
+            }
+            case 0x20: {                                            // SetTarget2
+                Value t = pop();
+                Value c = t.type == Value::Obj ? t : resolve_path(f, to_string(t));
+                auto clip = c.type == Value::Obj ? c.obj->clip.lock() : nullptr;
+                f.clip = clip ? clip : f.base;
+                break;
+            }
+            case 0x21: {                                            // StringAdd
+                std::string b = to_string(pop());
+                std::string s = to_string(pop()) + b;
+                cap(&s);
+                push(Value::string(std::move(s)));
+                break;
+            }
+            case 0x22: {                                            // GetProperty
+                double index = pop_num();
+                Value t = pop();
+                Value c = t.type == Value::Obj ? t : resolve_path(f, to_string(t));
+                static const char* const names[] = {"_x", "_y", "_xscale", "_yscale", "_currentframe",
+                                                    "_totalframes", "_alpha", "_visible", "_width",
+                                                    "_height", "_rotation", "_target", "_framesloaded",
+                                                    "_name", "_droptarget", "_url", "_highquality",
+                                                    "_focusrect", "_soundbuftime", "_quality", "_xmouse",
+                                                    "_ymouse"};
+                push(index >= 0 && index < 22 ? get_member(c, names[int(index)]) : Value());
+                break;
+            }
+            case 0x23: pop(); pop(); pop(); break;                  // SetProperty
+            case 0x24: pop(); pop(); pop(); break;                  // CloneSprite
+            case 0x25: pop(); break;                                // RemoveSprite
+            case 0x26: {                                            // Trace
+                Value v = pop();
+                host_->trace(v.type == Value::Undefined ? "undefined" : to_string(v));
+                break;
+            }
+            case 0x27: {                                            // StartDrag
+                pop();
+                pop();
+                if (to_boolean(pop(), version_)) for (int k = 0; k < 4; ++k) pop();
+                break;
+            }
+            case 0x29: { std::string b = to_string(pop()); push_truth(to_string(pop()) < b); break; }
+            case 0x68: { std::string b = to_string(pop()); push_truth(to_string(pop()) > b); break; }
+            case 0x2A:                                              // Throw
+                *result = pop();
+                return Exit::Throw;
+            case 0x30: {                                            // RandomNumber
+                double n = pop_num();
+                push(Value::number(n >= 1 ? std::floor(std::rand() / (RAND_MAX + 1.0) * std::trunc(n)) : 0));
+                break;
+            }
+            case 0x31: push(Value::number(double(chars_of(to_string(pop()), version_).size()))); break;
+            case 0x32: case 0x36: {                                 // CharToAscii
+                auto cs = chars_of(to_string(pop()), op == 0x36 ? 6 : version_);
+                push(cs.empty() ? Value::number(version_ >= 7 ? NAN : 0) : Value::number(cs[0]));
+                break;
+            }
+            case 0x33: case 0x37: {                                 // AsciiToChar
+                uint32_t c = uint32_t(to_int32(pop_num())) & (op == 0x37 || version_ >= 6 ? 0xFFFF : 0xFF);
+                push(Value::string(c ? text_of({c}, 0, 1, op == 0x37 ? 6 : version_) : std::string()));
+                break;
+            }
+            case 0x34: push(Value::number(double(*budget_))); break;  // GetTime: no clock in the engine
+            case 0x3A: {                                            // Delete
+                std::string name = key(to_string(pop()));
+                Value o = pop();
+                bool done = o.type == Value::Obj && o.obj->props.erase(name) > 0;
+                push(Value::boolean(done));
+                break;
+            }
+            case 0x3B: {                                            // Delete2
+                std::string name = key(to_string(pop()));
+                bool done = false;
+                for (size_t i = f.scope.size(); i-- > 0 && !done;) done = f.scope[i]->props.erase(name) > 0;
+                push(Value::boolean(done));
+                break;
+            }
+            case 0x3C: {                                            // DefineLocal
+                Value v = pop();
+                std::string name = to_string(pop());
+                set_member(Value::object(f.locals ? f.locals : f.scope.back()), name, v);
+                break;
+            }
+            case 0x41: {                                            // DefineLocal2
+                std::string name = to_string(pop());
+                Object* where = f.locals ? f.locals : f.scope.back();
+                bool found = false;
+                lookup(where, name, &found);
+                if (!found) set_member(Value::object(where), name, Value());
+                break;
+            }
+            case 0x3D: {                                            // CallFunction
+                std::string name = to_string(pop());
+                std::vector<Value> args = pop_args();
+                push(call(get_variable(f, name), Value(), args));
+                break;
+            }
+            case 0x52: {                                            // CallMethod
+                Value name = pop();
+                Value obj = pop();
+                std::vector<Value> args = pop_args();
+                std::string n = to_string(name);
+                if (name.type == Value::Undefined || n.empty()) push(call(obj, Value(), args));
+                else push(call(get_member(obj, n), obj, args));
+                break;
+            }
+            case 0x3E:                                              // Return
+                *result = pop();
+                return Exit::Return;
+            case 0x3F: { double b = pop_num(); push(Value::number(std::fmod(pop_num(), b))); break; }
+            case 0x40: {                                            // NewObject
+                std::string name = to_string(pop());
+                std::vector<Value> args = pop_args();
+                push(construct(get_variable(f, name), args));
+                break;
+            }
+            case 0x53: {                                            // NewMethod
+                Value name = pop();
+                Value obj = pop();
+                std::vector<Value> args = pop_args();
+                std::string n = to_string(name);
+                push(construct(n.empty() ? obj : get_member(obj, n), args));
+                break;
+            }
+            case 0x42: push(Value::object(new_array(pop_args()))); break;  // InitArray
+            case 0x43: {                                            // InitObject
+                double n = pop_num();
+                Object* o = new_object(object_proto_);
+                for (size_t k = 0; k < n && !st.empty(); ++k) {
+                    Value v = pop();
+                    std::string name = to_string(pop());
+                    if (o) set_member(Value::object(o), name, v);
+                }
+                push(Value::object(o));
+                break;
+            }
+            case 0x44: {                                            // TypeOf
+                Value v = pop();
+                const char* t = "undefined";
+                switch (v.type) {
+                    case Value::Null: t = "null"; break;
+                    case Value::Bool: t = "boolean"; break;
+                    case Value::Number: t = "number"; break;
+                    case Value::String: t = "string"; break;
+                    case Value::Obj:
+                        t = v.obj->clip.lock() ? "movieclip" : v.obj->native || v.obj->fn ? "function" : "object";
+                        break;
+                    default: break;
+                }
+                push(Value::string(t));
+                break;
+            }
+            case 0x46: case 0x55: {                                 // Enumerate, Enumerate2
+                Value v = pop();
+                Value o = op == 0x46 ? get_variable(f, to_string(v)) : v;
+                push(Value::null());
+                if (o.type != Value::Obj) break;
+                std::vector<std::string> names;
+                for (size_t k = 0; k < o.obj->elems.size(); ++k) names.push_back(std::to_string(k));
+                for (auto& kv : o.obj->props) names.push_back(kv.second.name);
+                for (auto it = names.rbegin(); it != names.rend(); ++it) push(Value::string(*it));
+                break;
+            }
+            case 0x47: {                                            // Add2
+                Value b = primitive(*this, pop());
+                Value x = primitive(*this, pop());
+                if (x.type == Value::String || b.type == Value::String) {
+                    std::string s = to_string(x) + to_string(b);
+                    cap(&s);
+                    push(Value::string(std::move(s)));
+                } else {
+                    push(Value::number(to_number(x, version_) + to_number(b, version_)));
+                }
+                break;
+            }
+            case 0x48: case 0x67: {                                 // Less2, Greater
+                Value b = primitive(*this, pop());
+                Value x = primitive(*this, pop());
+                if (op == 0x67) std::swap(x, b);
+                if (x.type == Value::String && b.type == Value::String) {
+                    push(Value::boolean(x.str < b.str));
+                } else {
+                    double p = to_number(x, version_), q = to_number(b, version_);
+                    if (std::isnan(p) || std::isnan(q)) push(Value());
+                    else push(Value::boolean(p < q));
+                }
+                break;
+            }
+            case 0x49: { Value b = pop(); Value x = pop(); push(Value::boolean(loose_equals(*this, x, b))); break; }
+            case 0x66: { Value b = pop(); Value x = pop(); push(Value::boolean(strict_equals(x, b))); break; }
+            case 0x4A: push(Value::number(pop_num())); break;           // ToNumber
+            case 0x4B: push(Value::string(to_string(pop()))); break;    // ToString
+            case 0x4C: { Value v = st.empty() ? Value() : st.back(); push(v); break; }  // PushDuplicate
+            case 0x4D: {                                            // StackSwap
+                Value b = pop();
+                Value x = pop();
+                push(b);
+                push(x);
+                break;
+            }
+            case 0x4E: {                                            // GetMember
+                std::string name = to_string(pop());
+                Value o = pop();
+                push(get_member(o, name));
+                break;
+            }
+            case 0x4F: {                                            // SetMember
+                Value v = pop();
+                std::string name = to_string(pop());
+                set_member(pop(), name, v);
+                break;
+            }
+            case 0x50: push(Value::number(pop_num() + 1)); break;   // Increment
+            case 0x51: push(Value::number(pop_num() - 1)); break;   // Decrement
+            case 0x54: {                                            // InstanceOf
+                Value ctor = pop();
+                Value o = pop();
+                Value proto = get_member(ctor, "prototype");
+                bool is = false;
+                if (o.type == Value::Obj && proto.type == Value::Obj) {
+                    int hops = 0;
+                    for (Object* p = o.obj->proto; p && hops < 64 && !is; p = p->proto, ++hops) is = p == proto.obj;
+                }
+                push(Value::boolean(is));
+                break;
+            }
+            case 0x60: { int32_t b = to_int32(pop_num()); push(Value::number(to_int32(pop_num()) & b)); break; }
+            case 0x61: { int32_t b = to_int32(pop_num()); push(Value::number(to_int32(pop_num()) | b)); break; }
+            case 0x62: { int32_t b = to_int32(pop_num()); push(Value::number(to_int32(pop_num()) ^ b)); break; }
+            case 0x63: {                                            // BitLShift
+                int s = to_int32(pop_num()) & 31;
+                push(Value::number(int32_t(uint32_t(to_int32(pop_num())) << s)));
+                break;
+            }
+            case 0x64: { int s = to_int32(pop_num()) & 31; push(Value::number(to_int32(pop_num()) >> s)); break; }
+            case 0x65: {                                            // BitURShift
+                int s = to_int32(pop_num()) & 31;
+                push(Value::number(uint32_t(to_int32(pop_num())) >> s));
+                break;
+            }
+            case 0x69: {                                            // Extends
+                Value super = pop();
+                Value sub = pop();
+                Value sp = get_member(super, "prototype");
+                Object* proto = new_object(sp.type == Value::Obj ? sp.obj : object_proto_);
+                if (proto) {
+                    set_member(Value::object(proto), "__constructor__", super);
+                    set_member(sub, "prototype", Value::object(proto));
+                }
+                break;
+            }
+            case 0x81: goto_and(a.u16(), false); break;             // GotoFrame
+            case 0x87: {                                            // StoreRegister
+                size_t reg = a.u8();
+                if (reg < f.regs.size()) f.regs[reg] = st.empty() ? Value() : st.back();
+                break;
+            }
+            case 0x88: {                                            // ConstantPool
+                auto pool = std::make_shared<std::vector<std::string>>();
+                int n = a.u16();
+                for (int k = 0; k < n && a.ok(); ++k) pool->push_back(a.str());
+                f.pool = pool;
+                break;
+            }
+            case 0x8B: {                                            // SetTarget
+                std::string path = a.str();
+                Value c = resolve_path(f, path);
+                auto clip = c.type == Value::Obj ? c.obj->clip.lock() : nullptr;
+                f.clip = clip && !path.empty() ? clip : f.base;
+                break;
+            }
+            case 0x8C: {                                            // GotoLabel
+                auto it = f.clip->timeline->labels.find(lower(a.str()));
+                if (it != f.clip->timeline->labels.end()) goto_and(it->second, false);
+                break;
+            }
+            case 0x8D: pop(); break;                                // WaitForFrame2
+            case 0x9F: {                                            // GotoFrame2
+                uint8_t flags = a.u8();
+                int bias = (flags & 2) ? a.u16() : 0;
+                Value v = pop();
+                std::shared_ptr<Clip> target = f.clip;
+                double n = v.num;
+                if (v.type == Value::String) {
+                    std::string s = v.str;
+                    size_t colon = s.rfind(':');
+                    if (colon != std::string::npos) {
+                        Value t = resolve_path(f, s.substr(0, colon));
+                        target = t.type == Value::Obj ? t.obj->clip.lock() : nullptr;
+                        s = s.substr(colon + 1);
+                        if (!target) break;
+                    }
+                    auto it = target->timeline->labels.find(lower(s));
+                    if (it != target->timeline->labels.end()) {
+                        host_->goto_frame(target, it->second, flags & 1);
+                        break;
+                    }
+                    n = parse_number(s, version_);
+                    if (std::isnan(n)) break;
+                } else {
+                    n = to_num(v);
+                }
+                if (!(n >= 1 && n < 65536 * 2)) n = 1;
+                host_->goto_frame(target, int(n) - 1 + bias, flags & 1);
+                break;
+            }
+            case 0x94: {                                            // With
+                size_t body = a.u16();
+                Value o = pop();
+                if (body > r.remaining()) return Exit::Abort;
+                const uint8_t* start = r.here();
+                r.skip(body);
+                if (o.type != Value::Obj) break;
+                f.scope.push_back(o.obj);
+                Exit e = exec(f, start, body, result);
+                f.scope.pop_back();
+                if (e != Exit::Normal) return e;
+                break;
+            }
+            case 0x8F: {                                            // Try
+                uint8_t flags = a.u8();
+                size_t try_size = a.u16(), catch_size = a.u16(), finally_size = a.u16();
+                std::string catch_name;
+                uint8_t catch_reg = 0;
+                if (flags & 4) catch_reg = a.u8();
+                else catch_name = a.str();
+                if (!a.ok() || try_size + catch_size + finally_size > r.remaining()) return Exit::Abort;
+                const uint8_t* t = r.here();
+                r.skip(try_size + catch_size + finally_size);
+                Exit e = exec(f, t, try_size, result);
+                if (e == Exit::Throw && (flags & 1)) {
+                    if (flags & 4) {
+                        if (catch_reg < f.regs.size()) f.regs[catch_reg] = *result;
+                    } else {
+                        set_variable(f, catch_name, *result);
+                    }
+                    e = exec(f, t + try_size, catch_size, result);
+                }
+                if (e == Exit::Abort) return e;
+                if (flags & 2) {
+                    Value saved = *result;
+                    Exit fe = exec(f, t + try_size + catch_size, finally_size, result);
+                    if (fe != Exit::Normal) return fe;
+                    *result = saved;
+                }
+                if (e != Exit::Normal) return e;
+                break;
+            }
+            case 0x96:                                              // Push
+                while (a.remaining() > 0 && a.ok()) {
+                    Value v;
+                    uint8_t type = a.u8();
+                    switch (type) {
+                        case 0: v.type = Value::String; v.str = a.str(); break;
+                        case 1: v.type = Value::Number; v.num = a.f32(); break;
+                        case 2: v.type = Value::Null; break;
+                        case 3: break;
+                        case 4: {
+                            size_t reg = a.u8();
+                            if (reg < f.regs.size()) v = f.regs[reg];
+                            break;
+                        }
+                        case 5: v.type = Value::Bool; v.num = a.u8() != 0; break;
+                        case 6: v.type = Value::Number; v.num = a.f64(); break;
+                        case 7: v.type = Value::Number; v.num = int32_t(a.u32()); break;
+                        case 8: case 9: {
+                            size_t k = type == 8 ? a.u8() : a.u16();
+                            if (k < f.pool->size()) v = Value::string((*f.pool)[k]);
+                            break;
+                        }
+                        default: a.skip(a.remaining()); break;
+                    }
+                    if (a.ok()) push(std::move(v));
+                }
+                break;
+            case 0x99: case 0x9D: {                                 // Jump, If
+                int16_t offset = a.s16();
+                if (op == 0x9D && !to_boolean(pop(), version_)) break;
+                long to = long(r.pos()) + offset;
+                if (to < 0 || to > long(size)) return Exit::Abort;
+                r.seek(size_t(to));
+                break;
+            }
+            case 0x9A: pop(); pop(); break;                         // GetURL2
+            case 0x9E: pop(); break;                                // Call
+            case 0x9B: case 0x8E: {                                 // DefineFunction, DefineFunction2
+                Function fn;
+                fn.v2 = op == 0x8E;
+                std::string name = a.str();
+                int n = a.u16();
+                if (fn.v2) {
+                    fn.reg_count = a.u8();
+                    fn.flags = a.u16();
+                }
+                for (int k = 0; k < n && a.ok(); ++k) {
+                    fn.param_regs.push_back(fn.v2 ? a.u8() : 0);
+                    fn.params.push_back(a.str());
+                }
+                fn.size = a.u16();
+                if (!a.ok() || fn.size > r.remaining()) return Exit::Abort;
+                fn.code = r.here();
+                r.skip(fn.size);
+                Object* o = define_function(f, std::move(fn), name);
+                if (name.empty()) push(Value::object(o));
+                break;
+            }
+            default: break;  // not run: skipped by its length
+        }
+    }
+    return Exit::Normal;
+}
+
+void Vm::collect(const std::vector<Clip*>& live) {
+    if (heap_.size() < 2 * live_after_collect_ + 1000) return;
+    for (auto& o : heap_) o->marked = false;
+    std::vector<Object*> work{global_};
+    for (Clip* c : live)
+        if (c->vars) work.push_back(c->vars);
+    auto add = [&work](const Value& v) {
+        if (v.type == Value::Obj) work.push_back(v.obj);
+    };
+    while (!work.empty()) {
+        Object* o = work.back();
+        work.pop_back();
+        if (!o || o->marked) continue;
+        o->marked = true;
+        work.push_back(o->proto);
+        for (auto& kv : o->props) add(kv.second.value);
+        for (auto& v : o->elems) add(v);
+        add(o->prim);
+        if (o->fn)
+            for (Object* s : o->fn->scope) work.push_back(s);
+    }
+    heap_.erase(std::remove_if(heap_.begin(), heap_.end(), [](const std::unique_ptr<Object>& o) { return !o->marked; }),
+                heap_.end());
+    live_after_collect_ = heap_.size();
+}
+
+}  // namespace avm1
+}  // namespace swf
