@@ -27,9 +27,7 @@ void build_gradient_lut(const Gradient& g, const ColorTransform& cx, Pixel lut[2
         std::fill_n(lut, 256, Pixel(0));
         return;
     }
-    std::vector<GradientStop> stops = g.stops;
-    std::stable_sort(stops.begin(), stops.end(),
-                     [](const GradientStop& a, const GradientStop& b) { return a.ratio < b.ratio; });
+    const std::vector<GradientStop>& stops = g.stops;
     // Straight-alpha channels of each stop, in the interpolation's space.
     struct F { float c[4]; };
     std::vector<F> f(stops.size());
@@ -40,15 +38,23 @@ void build_gradient_lut(const Gradient& g, const ColorTransform& cx, Pixel lut[2
             for (int j = 0; j < 3; ++j) v[j] = srgb_to_linear(v[j] / 255) * 255;
         std::copy(v, v + 4, f[i].c);
     }
+    // Stops are taken in the order written, moving on by at most one stop
+    // per entry, as the Flash Player does: a stop whose ratio repeats or
+    // falls below the one before still shows in one entry of its own, and
+    // the ramp after it keeps its written ratio. Entry i lies on the ramp
+    // from stop k-1 to stop k; before the first stop (k == 0) and after the
+    // last (k == size) the table is flat.
     size_t k = 0;
     for (int i = 0; i < 256; ++i) {
-        while (k + 1 < stops.size() && stops[k + 1].ratio <= i) ++k;
+        if (k < stops.size() && i > stops[k].ratio) ++k;
         float v[4] = {};
-        if (k + 1 == stops.size() || i <= stops[k].ratio) {
-            std::copy(f[k].c, f[k].c + 4, v);
+        if (k == 0 || k == stops.size()) {
+            const F& flat = f[k ? k - 1 : 0];
+            std::copy(flat.c, flat.c + 4, v);
         } else {
-            float t = float(i - stops[k].ratio) / float(stops[k + 1].ratio - stops[k].ratio);
-            for (int j = 0; j < 4; ++j) v[j] = f[k].c[j] + (f[k + 1].c[j] - f[k].c[j]) * t;
+            int from = stops[k - 1].ratio, width = stops[k].ratio - from;
+            float t = width > 0 ? std::min(1.f, float(i - from) / float(width)) : 0.f;
+            for (int j = 0; j < 4; ++j) v[j] = f[k - 1].c[j] + (f[k].c[j] - f[k - 1].c[j]) * t;
         }
         if (g.interp == Gradient::LinearRGB)
             for (int j = 0; j < 3; ++j) v[j] = linear_to_srgb(v[j] / 255) * 255;
@@ -177,7 +183,9 @@ inline int lut_index(float t) {
 
 template <Gradient::Spread S, class T>
 void gradient_span(const PaintState& s, int x, int y, int n, Pixel* out, T t_at) {
-    float px = float(x) + 0.5f, py = float(y) + 0.5f;
+    // Sampled at the pixel's top-left corner, not its centre: the Flash
+    // Player does, which shows in gradients drawn right to left or upwards.
+    float px = float(x), py = float(y);
     float gx = s.inv.a * px + s.inv.c * py + s.inv.tx;
     float gy = s.inv.b * px + s.inv.d * py + s.inv.ty;
     for (int i = 0; i < n; ++i)

@@ -124,7 +124,7 @@ SSE2 inline __m128i lut_index4(__m128 t) {
 
 template <Gradient::Spread S, class T>
 SSE2 void gradient_span(const PaintState& s, int x, int y, int n, Pixel* out, T t_at) {
-    float px = float(x) + 0.5f, py = float(y) + 0.5f;
+    float px = float(x), py = float(y);  // the pixel's corner, as in paint.cpp
     const __m128 gx0 = _mm_set1_ps(s.inv.a * px + s.inv.c * py + s.inv.tx), ga = _mm_set1_ps(s.inv.a);
     const __m128 gy0 = _mm_set1_ps(s.inv.b * px + s.inv.d * py + s.inv.ty), gb = _mm_set1_ps(s.inv.b);
     __m128 k = _mm_setr_ps(0, 1, 2, 3);

@@ -60,7 +60,38 @@ TEST(RasterGradient, LookupTable) {
     EXPECT_EQ(lut[255], 0xffffffffu);
 }
 
-// A gradient whose square spans device x 0..64, drawn over 256 pixels.
+// Stops whose ratios repeat or go down: each still gets one entry of its
+// own, in the order written, and the ramp after it keeps its ratio.
+TEST(RasterGradient, LookupTableOutOfOrderRatios) {
+    const swf::Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, white{255, 255, 255, 255};
+    Gradient same;
+    same.stops = {{6, red}, {6, green}, {6, kBlue}, {150, white}};
+    Gradient lower;
+    lower.stops = {{31, red}, {80, green}, {50, kBlue}, {100, white}};
+    Gradient last_lower;
+    last_lower.stops = {{0, red}, {200, kBlue}, {150, green}};
+    struct Case {
+        const Gradient* g;
+        int index;
+        Pixel colour;
+    } cases[] = {
+        {&same, 6, 0xffff0000u},        {&same, 7, 0xffff0000u},
+        {&same, 8, 0xff00ff00u},        {&same, 9, 0xff0505ffu},  // blue -> white, 3/144 of the way
+        {&same, 150, 0xffffffffu},      {&lower, 80, 0xff00ff00u},
+        {&lower, 81, 0xff00ff00u},      {&lower, 82, 0xffa3a3ffu},  // blue -> white, 32/50
+        {&lower, 100, 0xffffffffu},     {&last_lower, 200, 0xff0000ffu},
+        {&last_lower, 201, 0xff0000ffu}, {&last_lower, 202, 0xff00ff00u},
+        {&last_lower, 255, 0xff00ff00u},
+    };
+    for (const auto& c : cases) {
+        Pixel lut[256];
+        swf::raster::build_gradient_lut(*c.g, {}, lut);
+        EXPECT_LE(diff(lut[c.index], c.colour), 1) << "stops " << c.g->stops.size() << " entry " << c.index;
+    }
+}
+
+// A gradient whose square spans device x -0.5..63.5, drawn over 256 pixels
+// (pixel x samples its corner, position x + 0.5 within the square).
 Image linear_strip(Gradient::Spread spread) {
     static Gradient g;
     g = two_stops(kRed, kBlue);
@@ -68,7 +99,7 @@ Image linear_strip(Gradient::Spread spread) {
     swf::Paint p;
     p.kind = swf::Paint::GradientPaint;
     p.gradient = &g;
-    p.matrix = {64.f / 32768, 0, 0, 1, 32, 0};
+    p.matrix = {64.f / 32768, 0, 0, 1, 31.5f, 0};
     Image img(256, 1);
     fill(img, rect(0, 0, 256, 1), p);
     return img;
@@ -95,7 +126,24 @@ TEST(RasterGradient, SpreadModes) {
     EXPECT_LE(diff(img.at(32, 0), 0xff7f0080u), 3);
 }
 
-// Radius-20 gradient circle centred on (32.5, 32.5).
+// Pixels sample the gradient at their top-left corner, which the Flash
+// Player's pictures show for a gradient running right to left: pixel x of
+// a 256-wide flipped strip shows entry 256 - x (255 - x at the centre).
+TEST(RasterGradient, SampledAtPixelCorner) {
+    Gradient g;
+    for (int i = 0; i < 256; i += 5) g.stops.push_back({uint8_t(i), {uint8_t(i), 0, uint8_t(255 - i), 255}});
+    swf::Paint p;
+    p.kind = swf::Paint::GradientPaint;
+    p.gradient = &g;
+    p.matrix = {-256.f / 32768, 0, 0, 1, 128, 0};
+    Image img(256, 1);
+    fill(img, rect(0, 0, 256, 1), p);
+    Pixel lut[256];
+    swf::raster::build_gradient_lut(g, {}, lut);
+    for (int x : {1, 3, 100, 200, 255}) EXPECT_EQ(img.at(x, 0), lut[256 - x]) << "x=" << x;
+}
+
+// Radius-20 gradient circle centred on the corner of pixel (32, 32).
 Image radial(float focal, Gradient::Kind kind) {
     static Gradient g;
     g = two_stops(kRed, kBlue);
@@ -104,7 +152,7 @@ Image radial(float focal, Gradient::Kind kind) {
     swf::Paint p;
     p.kind = swf::Paint::GradientPaint;
     p.gradient = &g;
-    p.matrix = {20.f / 16384, 0, 0, 20.f / 16384, 32.5f, 32.5f};
+    p.matrix = {20.f / 16384, 0, 0, 20.f / 16384, 32, 32};
     Image img(64, 64);
     fill(img, rect(0, 0, 64, 64), p);
     return img;
