@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -145,6 +146,8 @@ int main(int argc, char** argv) {
     for (int f : frames) last = std::max(last, f);
     if (trace && frames.empty()) last = std::max(1, player.frame_count());
     std::vector<swf::Pixel> px(size_t(width) * size_t(height));
+    std::error_code made;  // a folder that cannot be made shows as "cannot write" below
+    if (!frames.empty()) std::filesystem::create_directories(out_dir, made);
     int status = 0;
     for (int shown = 1; shown <= last; ++shown) {
         if (shown > 1) player.advance();
