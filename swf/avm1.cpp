@@ -182,9 +182,8 @@ struct Vm::Frame {
     Object* locals = nullptr;    // where DefineLocal writes
     Value self;
     Value callee;
-    std::vector<Value> regs;
+    std::vector<Value> regs;     // DefineFunction2's own; the rest are the movie's four
     std::shared_ptr<std::vector<std::string>> pool;
-    std::vector<Value> stack;
 };
 
 Vm::Vm(Host* host, int version) : host_(host), version_(version) { install_globals(); }
@@ -233,12 +232,13 @@ std::string Vm::to_string(const Value& v) {
     Object* o = v.obj;
     if (o->prim.type != Value::Undefined) return to_string(o->prim);
     Value f = get_member(v, "toString");
-    if (f.type == Value::Obj && depth_ < kMaxCallDepth) {
+    auto c = o->clip.lock();
+    if (f.type == Value::Obj && (f.obj->fn || !c) && depth_ < kMaxCallDepth) {
         std::vector<Value> none;
         Value r = call(f, v, none);
         if (r.type != Value::Obj) return to_string(r);
     }
-    if (auto c = o->clip.lock()) {
+    if (c) {
         std::string path;
         for (Clip* p = c.get(); p; p = p->parent.lock().get()) {
             if (!p->parent.lock()) return "_level0" + path;
@@ -262,6 +262,11 @@ double Vm::to_num(const Value& v) {
 
 Value Vm::lookup(Object* o, const std::string& name, bool* found) {
     std::string k = key(name);
+    if (k == "__proto__" && !o->props.count(k)) {
+        *found = o->proto != nullptr;
+        return Value::object(o->proto);
+    }
+    if (o->super_proto) o = o->super_proto->proto;
     for (int hops = 0; o && hops < 64; o = o->proto, ++hops) {
         if (o->is_array) {
             if (k == "length") {
@@ -321,10 +326,14 @@ Value Vm::get_member(const Value& base, const std::string& name) {
     return lookup(o, name, &found);
 }
 
-void Vm::set_member(const Value& base, const std::string& name, const Value& v) {
+void Vm::set_member(const Value& base, const std::string& name, const Value& v, bool hidden) {
     if (base.type != Value::Obj) return;
     Object* o = base.obj;
     std::string k = key(name);
+    if (k == "__proto__") {
+        o->proto = v.obj;  // any value reads back as written, only objects inherit
+        hidden = true;
+    }
     if (o->is_array) {
         if (k == "length") {
             double n = to_number(v, version_);
@@ -342,7 +351,7 @@ void Vm::set_member(const Value& base, const std::string& name, const Value& v) 
     }
     auto it = o->props.find(k);
     if (it != o->props.end()) it->second.value = v;
-    else o->props.emplace(k, Property{name, v});
+    else o->props.emplace(k, Property{name, v, next_order_++, hidden});
 }
 
 Object* Vm::define_function(Frame& f, Function fn, const std::string& name) {
@@ -354,8 +363,8 @@ Object* Vm::define_function(Frame& f, Function fn, const std::string& name) {
     o->fn = std::make_unique<Function>(std::move(fn));
     Object* proto = new_object(object_proto_);
     if (proto) {
-        set_member(Value::object(proto), "constructor", Value::object(o));
-        set_member(Value::object(o), "prototype", Value::object(proto));
+        set_member(Value::object(proto), "constructor", Value::object(o), true);
+        set_member(Value::object(o), "prototype", Value::object(proto), true);
     }
     if (!name.empty()) {
         Object* where = f.locals ? f.locals : f.scope.empty() ? global_ : f.scope.back();
@@ -365,8 +374,16 @@ Object* Vm::define_function(Frame& f, Function fn, const std::string& name) {
 }
 
 Value Vm::call(const Value& fv, const Value& self, std::vector<Value>& args) {
+    Object* home = pending_home_;
+    pending_home_ = nullptr;
     if (fv.type != Value::Obj || depth_ >= kMaxCallDepth) return Value();
     Object* fo = fv.obj;
+    if (fo->super_this.type == Value::Obj) {
+        bool found = false;
+        Value ctor = lookup(fo->super_proto, "__constructor__", &found);
+        pending_home_ = fo->super_proto->proto;
+        return call(ctor, fo->super_this, args);
+    }
     if (fo->native) {
         ++depth_;
         Value r = fo->native(*this, self, args);
@@ -386,10 +403,20 @@ Value Vm::call(const Value& fv, const Value& self, std::vector<Value>& args) {
     f.locals = new_object(nullptr);
     if (!f.locals) return Value();
     f.scope.push_back(f.locals);
-    f.regs.resize(fn.v2 ? std::max(fn.reg_count, 1) : 4);
+    f.regs.resize(fn.v2 ? fn.reg_count : 0);
     Object* arguments = new_array(args);
-    if (arguments) set_member(Value::object(arguments), "callee", fv);
+    if (arguments) set_member(Value::object(arguments), "callee", fv, true);
     Value locals = Value::object(f.locals);
+    // "super": lookups from the prototype's prototype, calls to its constructor, on this.
+    Value super;
+    if (!home && self.type == Value::Obj) home = self.obj->proto;
+    if (!(fn.flags & 0x20) && home) {
+        if (Object* s = new_object(nullptr)) {
+            s->super_proto = home;
+            s->super_this = self;
+            super = Value::object(s);
+        }
+    }
     if (fn.v2) {
         size_t r = 1;
         auto preload = [&](const Value& v) {
@@ -399,7 +426,7 @@ Value Vm::call(const Value& fv, const Value& self, std::vector<Value>& args) {
         auto parent = f.base->parent.lock();
         if (fn.flags & 0x01) preload(self);
         if (fn.flags & 0x04) preload(Value::object(arguments));
-        if (fn.flags & 0x10) preload(get_member(self, "__proto__"));
+        if (fn.flags & 0x10) preload(super);
         if (fn.flags & 0x40) preload(root);
         if (fn.flags & 0x80) preload(parent ? Value::object(clip_object(parent)) : Value());
         if (fn.flags & 0x100) preload(Value::object(global_));
@@ -410,16 +437,31 @@ Value Vm::call(const Value& fv, const Value& self, std::vector<Value>& args) {
             if (reg != 0 && reg < f.regs.size()) f.regs[reg] = a;
             else set_member(locals, fn.params[i], a);
         }
+        if (!(fn.flags & 0x20)) set_member(locals, "super", super, true);
     } else {
+        set_member(locals, "super", super, true);
         set_member(locals, "arguments", Value::object(arguments));
         for (size_t i = 0; i < fn.params.size(); ++i)
             set_member(locals, fn.params[i], i < args.size() ? args[i] : Value());
     }
     ++depth_;
     Value result;
+    size_t base = stack_.size();
     Exit e = exec(f, fn.code, fn.size, &result);
+    if (stack_.size() > base) stack_.resize(base);
     --depth_;
     return e == Exit::Return ? result : Value();
+}
+
+bool Vm::instance_of(const Value& o, const Value& ctor) {
+    Value proto = get_member(ctor, "prototype");
+    if (o.type != Value::Obj || ctor.type != Value::Obj) return false;
+    int hops = 0;
+    for (Object* p = o.obj->proto; p && hops < 64; p = p->proto, ++hops) {
+        if (p == proto.obj) return true;
+        if (std::find(p->interfaces.begin(), p->interfaces.end(), ctor.obj) != p->interfaces.end()) return true;
+    }
+    return false;
 }
 
 Value Vm::construct(const Value& ctor, std::vector<Value>& args) {
@@ -435,7 +477,8 @@ Value Vm::construct(const Value& ctor, std::vector<Value>& args) {
     Object* o = new_object(proto.type == Value::Obj ? proto.obj : object_proto_);
     if (!o) return Value();
     Value self = Value::object(o);
-    set_member(self, "__constructor__", ctor);
+    set_member(self, "__constructor__", ctor, true);
+    if (version_ < 7) set_member(self, "constructor", ctor, true);
     Value r = call(ctor, self, args);
     if (ctor.obj->native && r.type != Value::Obj && r.type != Value::Undefined) o->prim = r;
     return r.type == Value::Obj && !ctor.obj->native ? r : self;
@@ -515,7 +558,6 @@ void Vm::run(const std::shared_ptr<Clip>& clip, const uint8_t* code, size_t size
     Object* self = clip_object(clip);
     if (!self) return;
     f.scope.push_back(self);
-    f.regs.resize(4);
     f.pool = std::make_shared<std::vector<std::string>>();
     Value ignored;
     exec(f, code, size, &ignored);
@@ -574,7 +616,11 @@ Value primitive(Vm& vm, const Value& v) {
 
 Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
     Reader r(code, size);
-    std::vector<Value>& st = f.stack;
+    std::vector<Value>& st = stack_;
+    auto reg = [&](size_t i) -> Value* {
+        if (i < f.regs.size()) return &f.regs[i];
+        return i < 4 ? &regs_[i] : nullptr;
+    };
     auto pop = [&st]() {
         Value v;
         if (!st.empty()) {
@@ -594,7 +640,9 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
         return args;
     };
     // SWF 4 comparisons give 1 or 0; later ones true or false.
-    auto push_truth = [&](bool b) { push(version_ >= 5 ? Value::boolean(b) : Value::number(b)); };
+    // Function bodies are SWF 5 code even in an SWF 4 movie.
+    bool swf4 = version_ < 5 && depth_ == 0;
+    auto push_truth = [&](bool b) { push(swf4 ? Value::number(b) : Value::boolean(b)); };
     auto goto_and = [&](int frame, bool play) {
         host_->goto_frame(f.clip, frame, play);
     };
@@ -616,7 +664,7 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
             case 0x0C: { double b = pop_num(); push(Value::number(pop_num() * b)); break; }
             case 0x0D: {                                            // Divide
                 double b = pop_num(), x = pop_num();
-                if (b == 0 && version_ < 5) push(Value::string("#ERROR#"));
+                if (b == 0 && swf4) push(Value::string("#ERROR#"));
                 else push(Value::number(x / b));
                 break;
             }
@@ -640,8 +688,7 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
             }
             case 0x17: pop(); break;                                // Pop
             case 0x18: {                                            // ToInteger
-                double d = pop_num();
-                push(Value::number(std::isnan(d) ? 0 : std::isinf(d) ? d : std::trunc(d)));
+                push(Value::number(to_int32(pop_num())));
                 break;
             }
             case 0x1C: {                                            // GetVariable
@@ -757,7 +804,13 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
                 std::vector<Value> args = pop_args();
                 std::string n = to_string(name);
                 if (name.type == Value::Undefined || n.empty()) push(call(obj, Value(), args));
-                else push(call(get_member(obj, n), obj, args));
+                else if (obj.type == Value::Obj && obj.obj->super_proto) {
+                    Value method = get_member(obj, n);
+                    pending_home_ = obj.obj->super_proto->proto;
+                    push(call(method, obj.obj->super_this, args));
+                } else {
+                    push(call(get_member(obj, n), obj, args));
+                }
                 break;
             }
             case 0x3E:                                              // Return
@@ -811,15 +864,18 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
                 Value o = op == 0x46 ? get_variable(f, to_string(v)) : v;
                 push(Value::null());
                 if (o.type != Value::Obj) break;
-                std::vector<std::string> names;
-                for (size_t k = 0; k < o.obj->elems.size(); ++k) names.push_back(std::to_string(k));
-                for (auto& kv : o.obj->props) names.push_back(kv.second.name);
-                for (auto it = names.rbegin(); it != names.rend(); ++it) push(Value::string(*it));
+                for (size_t k = 0; k < o.obj->elems.size(); ++k) push(Value::string(std::to_string(k)));
+                std::vector<const Property*> props;
+                for (auto& kv : o.obj->props)
+                    if (!kv.second.hidden) props.push_back(&kv.second);
+                std::sort(props.begin(), props.end(), [](const Property* x, const Property* y) { return x->order < y->order; });
+                for (const Property* p : props) push(Value::string(p->name));
                 break;
             }
             case 0x47: {                                            // Add2
-                Value b = primitive(*this, pop());
+                Value b = pop();
                 Value x = primitive(*this, pop());
+                b = primitive(*this, b);
                 if (x.type == Value::String || b.type == Value::String) {
                     std::string s = to_string(x) + to_string(b);
                     cap(&s);
@@ -830,8 +886,9 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
                 break;
             }
             case 0x48: case 0x67: {                                 // Less2, Greater
-                Value b = primitive(*this, pop());
+                Value b = pop();
                 Value x = primitive(*this, pop());
+                b = primitive(*this, b);
                 if (op == 0x67) std::swap(x, b);
                 if (x.type == Value::String && b.type == Value::String) {
                     push(Value::boolean(x.str < b.str));
@@ -871,13 +928,23 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
             case 0x54: {                                            // InstanceOf
                 Value ctor = pop();
                 Value o = pop();
+                push(Value::boolean(instance_of(o, ctor)));
+                break;
+            }
+            case 0x2B: {                                            // CastOp
+                Value o = pop();
+                Value ctor = pop();
+                push(instance_of(o, ctor) ? o : Value::null());
+                break;
+            }
+            case 0x2C: {                                            // ImplementsOp
+                Value ctor = pop();
+                std::vector<Value> interfaces = pop_args();
                 Value proto = get_member(ctor, "prototype");
-                bool is = false;
-                if (o.type == Value::Obj && proto.type == Value::Obj) {
-                    int hops = 0;
-                    for (Object* p = o.obj->proto; p && hops < 64 && !is; p = p->proto, ++hops) is = p == proto.obj;
-                }
-                push(Value::boolean(is));
+                if (proto.type != Value::Obj) break;
+                proto.obj->interfaces.clear();
+                for (auto& i : interfaces)
+                    if (i.type == Value::Obj) proto.obj->interfaces.push_back(i.obj);
                 break;
             }
             case 0x60: { int32_t b = to_int32(pop_num()); push(Value::number(to_int32(pop_num()) & b)); break; }
@@ -900,15 +967,14 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
                 Value sp = get_member(super, "prototype");
                 Object* proto = new_object(sp.type == Value::Obj ? sp.obj : object_proto_);
                 if (proto) {
-                    set_member(Value::object(proto), "__constructor__", super);
+                    set_member(Value::object(proto), "__constructor__", super, true);
                     set_member(sub, "prototype", Value::object(proto));
                 }
                 break;
             }
             case 0x81: goto_and(a.u16(), false); break;             // GotoFrame
             case 0x87: {                                            // StoreRegister
-                size_t reg = a.u8();
-                if (reg < f.regs.size()) f.regs[reg] = st.empty() ? Value() : st.back();
+                if (Value* v = reg(a.u8())) *v = st.empty() ? Value() : st.back();
                 break;
             }
             case 0x88: {                                            // ConstantPool
@@ -986,7 +1052,7 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
                 Exit e = exec(f, t, try_size, result);
                 if (e == Exit::Throw && (flags & 1)) {
                     if (flags & 4) {
-                        if (catch_reg < f.regs.size()) f.regs[catch_reg] = *result;
+                        if (Value* v = reg(catch_reg)) *v = *result;
                     } else {
                         set_variable(f, catch_name, *result);
                     }
@@ -1012,8 +1078,7 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
                         case 2: v.type = Value::Null; break;
                         case 3: break;
                         case 4: {
-                            size_t reg = a.u8();
-                            if (reg < f.regs.size()) v = f.regs[reg];
+                            if (Value* rv = reg(a.u8())) v = *rv;
                             break;
                         }
                         case 5: v.type = Value::Bool; v.num = a.u8() != 0; break;
@@ -1075,6 +1140,8 @@ void Vm::collect(const std::vector<Clip*>& live) {
     auto add = [&work](const Value& v) {
         if (v.type == Value::Obj) work.push_back(v.obj);
     };
+    for (auto& v : stack_) add(v);
+    for (auto& v : regs_) add(v);
     while (!work.empty()) {
         Object* o = work.back();
         work.pop_back();
@@ -1084,6 +1151,9 @@ void Vm::collect(const std::vector<Clip*>& live) {
         for (auto& kv : o->props) add(kv.second.value);
         for (auto& v : o->elems) add(v);
         add(o->prim);
+        add(o->super_this);
+        work.push_back(o->super_proto);
+        work.insert(work.end(), o->interfaces.begin(), o->interfaces.end());
         if (o->fn)
             for (Object* s : o->fn->scope) work.push_back(s);
     }

@@ -61,6 +61,8 @@ struct Function {
 struct Property {
     std::string name;  // as first written
     Value value;
+    uint64_t order = 0;   // creation order: for..in lists the newest first
+    bool hidden = false;  // left out of for..in
 };
 
 struct Object {
@@ -72,6 +74,9 @@ struct Object {
     std::unique_ptr<Function> fn;
     Value prim;                // String, Number and Boolean objects
     std::weak_ptr<Clip> clip;  // a timeline's own object
+    Object* super_proto = nullptr;  // a "super" object: the prototype above which it looks
+    Value super_this;
+    std::vector<Object*> interfaces;  // a prototype's: what its class implements
     bool marked = false;
 };
 
@@ -101,7 +106,7 @@ public:
     std::string to_string(const Value& v);
     double to_num(const Value& v);
     Value get_member(const Value& base, const std::string& name);
-    void set_member(const Value& base, const std::string& name, const Value& v);
+    void set_member(const Value& base, const std::string& name, const Value& v, bool hidden = false);
     Value call(const Value& fn, const Value& self, std::vector<Value>& args);
     Object* new_object(Object* proto);
     Object* new_array(std::vector<Value> elems);
@@ -119,6 +124,7 @@ private:
     Value lookup(Object* o, const std::string& name, bool* found);
     Object* define_function(Frame& f, Function fn, const std::string& name);
     Value construct(const Value& ctor, std::vector<Value>& args);
+    bool instance_of(const Value& o, const Value& ctor);
     std::string key(const std::string& name) const;
     void install_globals();
     Object* native(Native fn);
@@ -128,8 +134,12 @@ private:
     int depth_ = 0;
     int* budget_ = nullptr;
     int limit_ = 0;
+    std::vector<Value> stack_;  // shared by every block and call, as in the player
+    Value regs_[4];             // the movie's registers
     std::vector<std::unique_ptr<Object>> heap_;
     size_t live_after_collect_ = 0;
+    uint64_t next_order_ = 0;
+    Object* pending_home_ = nullptr;  // a call through "super": the callee's own super starts above it
     Object* global_ = nullptr;
     Object* object_proto_ = nullptr;
     Object* function_proto_ = nullptr;

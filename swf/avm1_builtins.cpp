@@ -367,12 +367,12 @@ Value math_atan2(Vm& vm, const Value&, Args& a) { return num(std::atan2(arg_num(
 Value math_pow(Vm& vm, const Value&, Args& a) { return num(std::pow(arg_num(vm, a, 0), arg_num(vm, a, 1))); }
 Value math_min(Vm& vm, const Value&, Args& a) {
     if (a.empty()) return num(INFINITY);
-    double x = arg_num(vm, a, 0), y = a.size() > 1 ? arg_num(vm, a, 1) : INFINITY;
+    double x = arg_num(vm, a, 0), y = arg_num(vm, a, 1);
     return num(std::isnan(x) || std::isnan(y) ? NAN : std::min(x, y));
 }
 Value math_max(Vm& vm, const Value&, Args& a) {
     if (a.empty()) return num(-INFINITY);
-    double x = arg_num(vm, a, 0), y = a.size() > 1 ? arg_num(vm, a, 1) : -INFINITY;
+    double x = arg_num(vm, a, 0), y = arg_num(vm, a, 1);
     return num(std::isnan(x) || std::isnan(y) ? NAN : std::max(x, y));
 }
 Value math_random(Vm&, const Value&, Args&) { return num(std::rand() / (RAND_MAX + 1.0)); }
@@ -430,13 +430,13 @@ void Vm::install_globals() {
     function_proto_ = new_object(object_proto_);
     global_ = new_object(object_proto_);
     auto method = [this](Object* on, const char* name, Native fn) {
-        set_member(Value::object(on), name, Value::object(native(fn)));
+        set_member(Value::object(on), name, Value::object(native(fn)), true);
     };
     auto ctor = [this](const char* name, Native fn, Object* proto) {
         Object* c = native(fn);
-        set_member(Value::object(c), "prototype", Value::object(proto));
-        set_member(Value::object(proto), "constructor", Value::object(c));
-        set_member(Value::object(global_), name, Value::object(c));
+        set_member(Value::object(c), "prototype", Value::object(proto), true);
+        set_member(Value::object(proto), "constructor", Value::object(c), true);
+        set_member(Value::object(global_), name, Value::object(c), true);
         return c;
     };
     method(object_proto_, "toString", obj_to_string);

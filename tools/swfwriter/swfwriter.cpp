@@ -405,6 +405,11 @@ void ShapeBuilder::write(Buffer& b, int version) const {
     write_records(b, version, true);
 }
 
+Actions& Actions::raw(const std::vector<uint8_t>& bytes) {
+    code_.insert(code_.end(), bytes.begin(), bytes.end());
+    return *this;
+}
+
 Actions& Actions::op(uint8_t code, const std::vector<uint8_t>& payload) {
     code_.push_back(code);
     if (code >= 0x80) {

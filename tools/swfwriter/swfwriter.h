@@ -136,6 +136,7 @@ public:
     Actions& push_constant(uint16_t index);
     Actions& trace() { return op(0x26); }
     Actions& op(uint8_t code, const std::vector<uint8_t>& payload = {});
+    Actions& raw(const std::vector<uint8_t>& bytes);  // e.g. a function body after its definition
     std::vector<uint8_t> bytes() const;  // with the End action
 
 private:

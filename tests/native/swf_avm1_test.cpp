@@ -1,0 +1,171 @@
+// ActionScript 1/2 on small movies: what expressions trace, functions,
+// objects, and bytecode that must not upset the player.
+#include <gtest/gtest.h>
+
+#include "swf_support.h"
+
+using namespace swfw;
+using namespace swftest;
+
+namespace {
+
+std::vector<std::string> run(int version, const Actions& a, int frames = 1) {
+    MovieWriter m(version, 10, 10, 12);
+    m.action(a);
+    m.show_frame();
+    m.action(Actions().push("next").trace());
+    m.show_frame();
+    swf::Player p;
+    std::vector<std::string> out;
+    p.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
+    load(p, m.finish(false));
+    for (int i = 1; i < frames; ++i) p.advance();
+    return out;
+}
+
+Actions undef(Actions a) { return a.op(0x96, {3}); }
+Actions null(Actions a) { return a.op(0x96, {2}); }
+Actions reg(Actions a, uint8_t r) { return a.op(0x96, {4, r}); }
+
+std::vector<uint8_t> body(const Actions& a) {
+    std::vector<uint8_t> b = a.bytes();
+    b.pop_back();  // no End inside a function
+    return b;
+}
+
+// DefineFunction2 with every parameter in a register (1, 2, ...).
+Actions& define_function2(Actions& a, const std::string& name, int params, const Actions& code) {
+    std::vector<uint8_t> b = body(code);
+    std::vector<uint8_t> p(name.begin(), name.end());
+    p.push_back(0);
+    p.insert(p.end(), {uint8_t(params), 0, uint8_t(params + 1), 0, 0});
+    for (int i = 0; i < params; ++i) p.insert(p.end(), {uint8_t(i + 1), uint8_t('a' + i), 0});
+    p.insert(p.end(), {uint8_t(b.size()), uint8_t(b.size() >> 8)});
+    return a.op(0x8E, p).raw(b);
+}
+
+TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
+    struct Case {
+        int version;
+        Actions code;
+        const char* traced;
+    };
+    Case cases[] = {
+        {7, Actions().push(0.1).push(0.2).op(0x47), "0.3"},
+        {7, Actions().push("a").push(1).op(0x47), "a1"},
+        {7, Actions().push(1).push(0).op(0x0D), "Infinity"},
+        {7, Actions().push(-1).push(0).op(0x0D), "-Infinity"},
+        {7, Actions().push(0).push(0).op(0x0D), "NaN"},
+        {4, Actions().push(1).push(0).op(0x0D), "#ERROR#"},
+        {7, Actions().push(1e15), "1e+15"},
+        {7, Actions().push(123456789012345680.0), "1.23456789012346e+17"},
+        {7, Actions().push(-0.0), "0"},
+        {7, Actions().push(1.0 / 3), "0.333333333333333"},
+        // undefined in a string: empty before SWF 7; trace itself always says it
+        {6, undef(Actions().push("x")).op(0x21), "x"},
+        {7, undef(Actions().push("x")).op(0x21), "xundefined"},
+        {6, undef(Actions()), "undefined"},
+        {6, undef(Actions()).op(0x4A), "0"},
+        {7, undef(Actions()).op(0x4A), "NaN"},
+        {7, Actions().push(" 12").op(0x4A), "12"},
+        {7, Actions().push("0x1F").op(0x4A), "31"},
+        {7, Actions().push("12px").op(0x4A), "NaN"},
+        {7, Actions().push(4294967295.0).op(0x18), "-1"},
+        {7, Actions().push_int(-1).push_int(0).op(0x65), "4294967295"},
+        {7, Actions().push_int(1).push_int(31).op(0x63), "-2147483648"},
+        {7, Actions().push_int(6).push_int(3).op(0x62), "5"},
+        {7, Actions().push(7.5).push(2).op(0x3F), "1.5"},
+        {7, undef(null(Actions())).op(0x49), "true"},
+        {7, undef(null(Actions())).op(0x66), "false"},
+        {7, Actions().push("5").push(5).op(0x49), "true"},
+        {7, Actions().push("5").push(5).op(0x66), "false"},
+        {7, Actions().push("").op(0x12), "true"},
+        {6, Actions().push("abc").op(0x12), "true"},  // strings are numbers as booleans before SWF 7
+        {7, Actions().push("abc").op(0x12), "false"},
+        {4, Actions().push(2).push(2).op(0x0E), "1"},
+        {7, Actions().push("a").push(1).op(0x48), "undefined"},
+        {7, Actions().push("a").push("b").op(0x48), "true"},
+        {7, Actions().push(3).push(2).op(0x67), "true"},
+        {7, Actions().push(1.0).op(0x44), "number"},
+        {7, null(Actions()).op(0x44), "null"},
+        {7, Actions().push("Hello").push(2).push(3).op(0x15), "ell"},
+        {7, Actions().push("ab").push("cd").op(0x21).op(0x14), "4"},
+        {7, Actions().push(65).op(0x33), "A"},
+        {7, Actions().push("a").op(0x32), "97"},
+        {7, Actions().push(1).push(2).op(0x4D).op(0x0B), "1"},  // 2 - 1
+        {7, Actions().push(5).op(0x4C).op(0x0C).op(0x50), "26"},
+        {7, Actions().push("v").push(3).op(0x1D).push("v").op(0x1C).push("v").op(0x1C).op(0x0C), "9"},
+        {7, Actions().push("/:v").push(4).op(0x1D).push("_root.v").op(0x1C), "4"},
+        {7, Actions().push(7).op(0x87, {2}).op(0x17).op(0x96, {4, 2}), "7"},
+        {7, Actions().push(3).push(2).push(1).push(3).op(0x42), "1,2,3"},
+        {7, Actions().push(3).push(2).push(1).push(3).op(0x42).push("length").op(0x4E), "3"},
+        {7, Actions().push("a").push(1).push("b").push("x").push(2).op(0x43).push("b").op(0x4E), "x"},
+        {7, Actions().push(3).push(1).push(2).push("Hello").push("substr").op(0x52), "ell"},
+        {7, Actions().push("l").push(1).push("Hello").push("indexOf").op(0x52), "2"},
+        {7, Actions().push(0).push("Hello").push("toUpperCase").op(0x52), "HELLO"},
+        {7, Actions().push(7).push(2).push(2).push("Math").op(0x1C).push("max").op(0x52), "7"},
+        {7, Actions().push(2.5).push(1).push("Math").op(0x1C).push("floor").op(0x52), "2"},
+        {7, Actions().push("0x10").push(1).push("parseInt").op(0x3D), "16"},
+        {7, Actions().push("3.5e2x").push(1).push("parseFloat").op(0x3D), "350"},
+        // new Array(2, 3, 4).join("-")
+        {7, reg(Actions().push(4).push(3).push(2).push(3).push("Array").op(0x40).op(0x87, {1}).op(0x17)
+                     .push("-").push(1), 1).push("join").op(0x52),
+         "2-3-4"},
+    };
+    for (Case& c : cases) {
+        std::vector<std::string> out = run(c.version, c.code.trace());
+        ASSERT_FALSE(out.empty()) << c.traced;
+        EXPECT_EQ(out[0], c.traced) << "SWF " << c.version;
+    }
+}
+
+TEST(SwfAvm1, FunctionsRegistersAndRecursion) {
+    Actions a;
+    // function sq(a) { return a * a; } trace(sq(12));
+    define_function2(a, "sq", 1, reg(reg(Actions(), 1), 1).op(0x0C).op(0x3E));
+    a.push(12).push(1).push("sq").op(0x3D).trace();
+    // function f() { return f(); } f(); trace("after");  stops at the call depth limit
+    define_function2(a, "f", 0, Actions().push(0).push("f").op(0x3D).op(0x3E));
+    a.push(0).push("f").op(0x3D).op(0x17).push("after").trace();
+    // A function value in a register, called with two arguments through CallMethod.
+    define_function2(a, "", 2, reg(reg(Actions(), 1), 2).op(0x0B).op(0x3E));
+    a.op(0x87, {3}).op(0x17).push(10).push(30).push(2);
+    a = undef(reg(a, 3)).op(0x52).trace();
+    EXPECT_EQ(run(7, a, 2), (std::vector<std::string>{"144", "after", "20", "next"}));
+}
+
+TEST(SwfAvm1, VariablesLiveOnTheTimelineAcrossFrames) {
+    Actions first;
+    first.push("n").push(41).op(0x1D);
+    MovieWriter m(7, 10, 10, 12);
+    m.action(first);
+    m.show_frame();
+    m.action(Actions().push("n").push("n").op(0x1C).op(0x50).op(0x1D).push("n").op(0x1C).trace());
+    m.show_frame();
+    swf::Player p;
+    std::vector<std::string> out;
+    p.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
+    load(p, m.finish(false));
+    p.advance();
+    EXPECT_EQ(out, (std::vector<std::string>{"42"}));
+}
+
+TEST(SwfAvm1, BadBytecodeEndsTheBlockOnly) {
+    std::vector<Actions> bad;
+    bad.push_back(Actions().op(0x99, {0x00, 0x80}));                     // jump far before the start
+    bad.push_back(Actions().op(0x9D, {0xFF, 0x7F}));                     // if with an empty stack
+    bad.push_back(Actions().op(0x96, {0, 'a'}));                         // string without its end
+    bad.push_back(Actions().op(0x96, {4, 200}).op(0x3E).op(0x3E));       // register out of range, returns
+    bad.push_back(Actions().op(0x8E, {0, 0, 0, 0, 0, 0, 0xFF, 0x7F}));  // body longer than the block
+    bad.push_back(Actions().op(0x8F, {0, 0xFF, 0xFF, 0, 0, 0, 0, 0}));  // try block past the end
+    bad.push_back(Actions().op(0x52).op(0x3D).op(0x40).op(0x4F).op(0x42).op(0x43));  // calls on nothing
+    for (Actions& a : bad) {
+        std::vector<std::string> out = run(7, a, 2);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back(), "next");
+    }
+    // A loop that never ends is cut at the tick's action limit.
+    EXPECT_EQ(run(7, Actions().op(0x99, {0xFB, 0xFF}), 2), (std::vector<std::string>{"next"}));
+}
+
+}  // namespace
