@@ -236,8 +236,8 @@ void register_all() {
         benchmark::RegisterBenchmark(("frame/peer/" + name).c_str(), frame_bench, bytes)->Unit(benchmark::kMillisecond);
     }
 
-    // Long enough that the first loads of the just written file (slower
-    // by tens of milliseconds here) do not dominate.
+    // Two seconds each: single loads vary a lot with the state of the heap
+    // (how much of it must be mapped afresh).
     for (auto [name, compress, file] : {std::tuple{"load/memory/CWS", true, false},
                                         std::tuple{"load/memory/FWS", false, false},
                                         std::tuple{"load/file/CWS", true, true}}) {
