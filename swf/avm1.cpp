@@ -102,6 +102,105 @@ double scan_decimal(const std::string& s, size_t start, size_t* used) {
     return std::strtod(s.substr(start, i - start).c_str(), nullptr);
 }
 
+// GetProperty and SetProperty number these.
+const char* const kPropertyNames[] = {"_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes",
+                                      "_alpha", "_visible", "_width", "_height", "_rotation", "_target",
+                                      "_framesloaded", "_name", "_droptarget", "_url", "_highquality",
+                                      "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse"};
+
+DisplayObject* display_of(const Clip& c) {
+    auto p = c.parent.lock();
+    if (!p) return nullptr;
+    for (auto& kv : p->objects)
+        if (kv.second.clip.get() == &c) return &kv.second;
+    return nullptr;
+}
+
+std::string target_of(const Clip& c) {
+    std::string path;
+    for (auto p = c.shared_from_this(); p->parent.lock(); p = p->parent.lock()) path = "/" + p->name + path;
+    return path.empty() ? "/" : path;
+}
+
+// The placement of a clip as scale, rotation and position.
+struct Placement {
+    double x, y, sx, sy, rotation;
+};
+
+// A script's own numbers stay exact; the float matrix would round them.
+Placement placement_of(const DisplayObject* o) {
+    Matrix m = o ? o->matrix : Matrix();
+    if (o && o->scripted) {
+        const double* k = o->script_scale_rotation;
+        return {m.tx / 20.0, m.ty / 20.0, k[0], k[1], k[2]};
+    }
+    return {m.tx / 20.0, m.ty / 20.0, std::hypot(m.a, m.b) * 100, std::hypot(m.c, m.d) * 100,
+            std::atan2(m.b, m.a) * 180 / 3.141592653589793};
+}
+
+Matrix matrix_of(const Placement& p) {
+    double r = p.rotation * 3.141592653589793 / 180;
+    double sx = p.sx / 100, sy = p.sy / 100;
+    return {float(sx * std::cos(r)), float(sx * std::sin(r)), float(-sy * std::sin(r)), float(sy * std::cos(r)),
+            float(p.x * 20), float(p.y * 20)};
+}
+
+// The underscore properties of movie clips, any letter case.
+bool get_clip_property(const Clip& c, const std::string& name, Value* out) {
+    std::string k = lower(name);
+    if (k.empty() || k[0] != '_') return false;
+    const DisplayObject* o = display_of(c);
+    Placement p = placement_of(o);
+    if (k == "_x") *out = Value::number(p.x);
+    else if (k == "_y") *out = Value::number(p.y);
+    else if (k == "_xscale") *out = Value::number(p.sx);
+    else if (k == "_yscale") *out = Value::number(p.sy);
+    else if (k == "_rotation") *out = Value::number(p.rotation);
+    else if (k == "_alpha") *out = Value::number(o ? o->cxform.mul[3] * 100.0 : 100);
+    else if (k == "_visible") *out = Value::boolean(o ? o->visible : true);
+    else if (k == "_currentframe") *out = Value::number(c.frame + 1);
+    else if (k == "_totalframes" || k == "_framesloaded") *out = Value::number(c.timeline->frame_count);
+    else if (k == "_name") *out = Value::string(c.name);
+    else if (k == "_target") *out = Value::string(target_of(c));
+    else return false;
+    return true;
+}
+
+bool set_clip_property(const Clip& c, const std::string& name, double v, bool truth) {
+    std::string k = lower(name);
+    if (k.empty() || k[0] != '_') return false;
+    DisplayObject* o = display_of(c);
+    Placement p = placement_of(o);
+    if (o && !o->scripted) {
+        o->scripted = true;
+        o->script_scale_rotation[0] = p.sx;
+        o->script_scale_rotation[1] = p.sy;
+        o->script_scale_rotation[2] = p.rotation;
+    }
+    bool finite = std::isfinite(v) && std::fabs(v) < 1e9;
+    if (k == "_x") p.x = finite ? v : p.x;
+    else if (k == "_y") p.y = finite ? v : p.y;
+    else if (k == "_xscale") p.sx = finite ? v : p.sx;
+    else if (k == "_yscale") p.sy = finite ? v : p.sy;
+    else if (k == "_rotation") p.rotation = finite ? v : p.rotation;
+    else if (k == "_alpha") {
+        if (o && finite) o->cxform.mul[3] = float(v / 100);
+        return true;
+    } else if (k == "_visible") {
+        if (o) o->visible = truth;
+        return true;
+    } else {
+        return k == "_currentframe" || k == "_totalframes" || k == "_framesloaded" || k == "_target";
+    }
+    if (o) {
+        o->matrix = matrix_of(p);
+        o->script_scale_rotation[0] = p.sx;
+        o->script_scale_rotation[1] = p.sy;
+        o->script_scale_rotation[2] = p.rotation;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string number_text(double n) {
@@ -286,12 +385,11 @@ Value Vm::lookup(Object* o, const std::string& name, bool* found) {
             return it->second.value;
         }
         if (auto c = o->clip.lock()) {
-            if (k == key("_currentframe")) { *found = true; return Value::number(c->frame + 1); }
-            if (k == key("_totalframes") || k == key("_framesloaded")) {
+            Value v;
+            if (get_clip_property(*c, name, &v)) {
                 *found = true;
-                return Value::number(c->timeline->frame_count);
+                return v;
             }
-            if (k == key("_name")) { *found = true; return Value::string(c->name); }
             if (k == key("_parent")) {
                 auto p = c->parent.lock();
                 *found = p != nullptr;
@@ -330,6 +428,9 @@ void Vm::set_member(const Value& base, const std::string& name, const Value& v, 
     if (base.type != Value::Obj) return;
     Object* o = base.obj;
     std::string k = key(name);
+    if (auto c = o->clip.lock())
+        if (!name.empty() && name[0] == '_' && set_clip_property(*c, name, to_num(v), to_boolean(v, version_)))
+            return;
     if (k == "__proto__") {
         o->proto = v.obj;  // any value reads back as written, only objects inherit
         hidden = true;
@@ -367,7 +468,7 @@ Object* Vm::define_function(Frame& f, Function fn, const std::string& name) {
         set_member(Value::object(o), "prototype", Value::object(proto), true);
     }
     if (!name.empty()) {
-        Object* where = f.locals ? f.locals : f.scope.empty() ? global_ : f.scope.back();
+        Object* where = f.locals ? f.locals : f.scope.empty() ? global_ : f.scope.front();
         set_member(Value::object(where), name, Value::object(o));
     }
     return o;
@@ -481,7 +582,7 @@ Value Vm::construct(const Value& ctor, std::vector<Value>& args) {
     if (version_ < 7) set_member(self, "constructor", ctor, true);
     Value r = call(ctor, self, args);
     if (ctor.obj->native && r.type != Value::Obj && r.type != Value::Undefined) o->prim = r;
-    return r.type == Value::Obj && !ctor.obj->native ? r : self;
+    return r.type == Value::Obj ? r : self;
 }
 
 // Paths: "/a/b", "_root.a.b", "_parent", "this", "a.b" from the current timeline.
@@ -548,6 +649,14 @@ void Vm::set_variable(Frame& f, const std::string& name, const Value& v) {
         }
     }
     set_member(Value::object(clip_object(f.clip)), name, v);
+}
+
+// tellTarget: timeline actions and variables both go to the new clip.
+void Vm::retarget(Frame& f, const std::shared_ptr<Clip>& clip) {
+    Object* o = clip_object(clip);
+    if (!o) return;
+    f.clip = clip;
+    if (!f.scope.empty()) f.scope.front() = o;
 }
 
 void Vm::run(const std::shared_ptr<Clip>& clip, const uint8_t* code, size_t size, int* budget, int limit) {
@@ -705,7 +814,7 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
                 Value t = pop();
                 Value c = t.type == Value::Obj ? t : resolve_path(f, to_string(t));
                 auto clip = c.type == Value::Obj ? c.obj->clip.lock() : nullptr;
-                f.clip = clip ? clip : f.base;
+                retarget(f, clip ? clip : f.base);
                 break;
             }
             case 0x21: {                                            // StringAdd
@@ -716,19 +825,20 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
                 break;
             }
             case 0x22: {                                            // GetProperty
-                double index = pop_num();
+                double index = std::trunc(pop_num());
                 Value t = pop();
                 Value c = t.type == Value::Obj ? t : resolve_path(f, to_string(t));
-                static const char* const names[] = {"_x", "_y", "_xscale", "_yscale", "_currentframe",
-                                                    "_totalframes", "_alpha", "_visible", "_width",
-                                                    "_height", "_rotation", "_target", "_framesloaded",
-                                                    "_name", "_droptarget", "_url", "_highquality",
-                                                    "_focusrect", "_soundbuftime", "_quality", "_xmouse",
-                                                    "_ymouse"};
-                push(index >= 0 && index < 22 ? get_member(c, names[int(index)]) : Value());
+                push(index >= 0 && index < 22 ? get_member(c, kPropertyNames[int(index)]) : Value());
                 break;
             }
-            case 0x23: pop(); pop(); pop(); break;                  // SetProperty
+            case 0x23: {                                            // SetProperty
+                Value v = pop();
+                double index = std::trunc(pop_num());
+                Value t = pop();
+                Value c = t.type == Value::Obj ? t : resolve_path(f, to_string(t));
+                if (index >= 0 && index < 22) set_member(c, kPropertyNames[int(index)], v);
+                break;
+            }
             case 0x24: pop(); pop(); pop(); break;                  // CloneSprite
             case 0x25: pop(); break;                                // RemoveSprite
             case 0x26: {                                            // Trace
@@ -781,12 +891,12 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
             case 0x3C: {                                            // DefineLocal
                 Value v = pop();
                 std::string name = to_string(pop());
-                set_member(Value::object(f.locals ? f.locals : f.scope.back()), name, v);
+                set_member(Value::object(f.locals ? f.locals : f.scope.front()), name, v);
                 break;
             }
             case 0x41: {                                            // DefineLocal2
                 std::string name = to_string(pop());
-                Object* where = f.locals ? f.locals : f.scope.back();
+                Object* where = f.locals ? f.locals : f.scope.front();
                 bool found = false;
                 lookup(where, name, &found);
                 if (!found) set_member(Value::object(where), name, Value());
@@ -988,7 +1098,7 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
                 std::string path = a.str();
                 Value c = resolve_path(f, path);
                 auto clip = c.type == Value::Obj ? c.obj->clip.lock() : nullptr;
-                f.clip = clip && !path.empty() ? clip : f.base;
+                retarget(f, clip && !path.empty() ? clip : f.base);
                 break;
             }
             case 0x8C: {                                            // GotoLabel

@@ -121,6 +121,7 @@ private:
     Value get_variable(Frame& f, const std::string& name);
     void set_variable(Frame& f, const std::string& name, const Value& v);
     Value resolve_path(Frame& f, const std::string& path);
+    void retarget(Frame& f, const std::shared_ptr<Clip>& clip);
     Value lookup(Object* o, const std::string& name, bool* found);
     Object* define_function(Frame& f, Function fn, const std::string& name);
     Value construct(const Value& ctor, std::vector<Value>& args);

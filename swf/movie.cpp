@@ -99,6 +99,12 @@ void Movie::place(Clip& clip, const PlaceInfo& p, int frame) {
             return;
         }
     }
+    if (o.scripted) {
+        PlaceInfo kept = p;
+        kept.has_matrix = kept.has_cxform = false;
+        apply_props(&o, kept);
+        return;
+    }
     apply_props(&o, p);
 }
 

@@ -50,6 +50,8 @@ struct DisplayObject {
     std::string name;
     uint16_t clip_depth = 0;
     bool visible = true;
+    bool scripted = false;           // moved by a script: the timeline no longer moves it
+    double script_scale_rotation[3] = {0, 0, 0};  // _xscale, _yscale, _rotation as last set
     int place_frame = 0;             // parent frame that created it
     std::shared_ptr<Clip> clip;      // sprites
     std::shared_ptr<MorphCache> morph;
