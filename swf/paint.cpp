@@ -162,6 +162,13 @@ void blend(Pixel* dst, const Pixel* src, const uint8_t* cov, int n) {
     }
 }
 
+void mask(uint8_t* dst, const uint8_t* src, int n) {
+    for (int i = 0; i < n; ++i) {
+        unsigned t = unsigned(dst[i]) * src[i] + 128;
+        dst[i] = uint8_t((t + (t >> 8)) >> 8);
+    }
+}
+
 void blend_solid(Pixel* dst, Pixel src, const uint8_t* cov, int n) {
     for (int i = 0; i < n; ++i) {
         Pixel s = cov[i] == 255 ? src : scale(src, cov[i]);
@@ -298,7 +305,7 @@ Simd g_limit = Simd::AVX2;
 }  // namespace
 
 const Kernels& plain_kernels() {
-    static const Kernels k{coverage, blend, blend_solid, linear, radial, focal, bitmap_nearest, bitmap_bilinear};
+    static const Kernels k{coverage, blend, blend_solid, mask, linear, radial, focal, bitmap_nearest, bitmap_bilinear};
     return k;
 }
 

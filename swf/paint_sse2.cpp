@@ -109,6 +109,24 @@ SSE2 void blend_solid(Pixel* dst, Pixel src, const uint8_t* cov, int n) {
     if (i < n) plain_kernels().blend_solid(dst + i, src, cov + i, n - i);
 }
 
+// Blocks the mask leaves as they are (mask all 255, or nothing to mask)
+// are skipped: they are most of a large mask.
+SSE2 void mask(uint8_t* dst, const uint8_t* src, int n) {
+    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi8(char(0xff));
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i s = _mm_loadu_si128((const __m128i*)(src + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(s, full)) == 0xffff) continue;
+        __m128i* dp = (__m128i*)(dst + i);
+        __m128i d = _mm_loadu_si128(dp);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(d, z)) == 0xffff) continue;
+        __m128i lo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(d, z), _mm_unpacklo_epi8(s, z)));
+        __m128i hi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(d, z), _mm_unpackhi_epi8(s, z)));
+        _mm_storeu_si128(dp, _mm_packus_epi16(lo, hi));
+    }
+    if (i < n) plain_kernels().mask(dst + i, src + i, n - i);
+}
+
 // LUT indices of four gradient positions (0..1 spans the table).
 template <Gradient::Spread S>
 SSE2 inline __m128i lut_index4(__m128 t) {
@@ -264,7 +282,7 @@ const Kernels* sse2_kernels() {
     __builtin_cpu_init();
     const bool has = __builtin_cpu_supports("sse2");
 #endif
-    static const Kernels k{coverage, blend, blend_solid, linear, radial, focal,
+    static const Kernels k{coverage, blend, blend_solid, mask, linear, radial, focal,
                            plain_kernels().bitmap_nearest, bitmap_bilinear};
     return has ? &k : nullptr;
 }

@@ -394,7 +394,7 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
         if (a >= b) return;
         if (mask) {
             const uint8_t* mr = mask->cov.data() + size_t(y) * width_ + box.x0;
-            for (int i = a; i < b; ++i) cov[i] = mul255(cov[i], mr[i]);
+            k.mask(cov + a, mr + a, b - a);
         }
         if (target) {
             uint8_t* mr = target->cov.data() + size_t(y) * width_ + box.x0;
@@ -519,13 +519,16 @@ void Canvas::end_mask() {
     if (m.depth < 2) return;
     Mask& top = m.masks[m.depth - 1];
     const Mask& below = m.masks[m.depth - 2];
-    for (int y = top.box.y0; y < top.box.y1; ++y) {
-        size_t o = size_t(y) * width_;
-        for (int x = top.box.x0; x < top.box.x1; ++x) top.cov[o + x] = mul255(top.cov[o + x], below.cov[o + x]);
-    }
+    // Only the overlap of the two boxes is read from now on.
     const Rect& b = below.box;
     top.box = {std::max(top.box.x0, b.x0), std::max(top.box.y0, b.y0),
                std::min(top.box.x1, b.x1), std::min(top.box.y1, b.y1)};
+    if (top.box.empty()) return;
+    const auto mask = raster::kernels().mask;
+    for (int y = top.box.y0; y < top.box.y1; ++y) {
+        size_t o = size_t(y) * width_ + top.box.x0;
+        mask(top.cov.data() + o, below.cov.data() + o, top.box.x1 - top.box.x0);
+    }
 }
 
 void Canvas::pop_mask() {

@@ -56,6 +56,8 @@ struct Kernels {
     // Source-over of src (premultiplied) scaled by coverage.
     void (*blend)(Pixel* dst, const Pixel* src, const uint8_t* cov, int n);
     void (*blend_solid)(Pixel* dst, Pixel src, const uint8_t* cov, int n);
+    // dst = dst * src / 255, rounded, for n coverage bytes (masking).
+    void (*mask)(uint8_t* dst, const uint8_t* src, int n);
     SpanFn linear, radial, focal;
     SpanFn bitmap_nearest, bitmap_bilinear;
 };

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "raster_support.h"
 #include "swf/raster_internal.h"
@@ -394,6 +395,24 @@ TEST(RasterSimd, MatchesPlainLoops) {
     }
     swf::raster::limit_simd(Simd::AVX2);
     if (levels == 0) GTEST_SKIP() << "no SIMD on this processor";
+}
+
+// Masking multiplies coverages as a*b/255 rounded, exactly, in every loop:
+// all pairs, then blocks the SSE2 loop passes over (mask all 255, coverage
+// all 0) and a tail shorter than a block.
+TEST(RasterSimd, MaskMultiply) {
+    std::vector<uint8_t> cov, mask, want;
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b) cov.push_back(uint8_t(a)), mask.push_back(uint8_t(b));
+    for (int i = 0; i < 39; ++i) cov.push_back(uint8_t(i * 7)), mask.push_back(i < 32 ? 255 : uint8_t(i * 5));
+    for (size_t i = 0; i < cov.size(); ++i) want.push_back(uint8_t((2 * cov[i] * mask[i] + 255) / 510));
+    for (const swf::raster::Kernels* k :
+         {&swf::raster::plain_kernels(), swf::raster::sse2_kernels(), swf::raster::avx2_kernels()}) {
+        if (!k) continue;
+        std::vector<uint8_t> got = cov;
+        k->mask(got.data(), mask.data(), int(got.size()));
+        EXPECT_EQ(got, want);
+    }
 }
 
 }  // namespace
