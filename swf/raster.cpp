@@ -92,6 +92,8 @@ struct Edge {
 struct Rect {
     int x0, y0, x1, y1;
     bool empty() const { return x0 >= x1 || y0 >= y1; }
+    int64_t area() const { return empty() ? 0 : int64_t(x1 - x0) * (y1 - y0); }
+    bool contains(const Rect& r) const { return r.x0 >= x0 && r.x1 <= x1 && r.y0 >= y0 && r.y1 <= y1; }
 };
 
 float clampf(float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : lo; }
@@ -223,6 +225,10 @@ inline uint8_t mul255(unsigned a, unsigned b) {
 
 }  // namespace
 
+Rect intersect(const Rect& a, const Rect& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
 Rect unite(const Rect& a, const Rect& b) {
     if (a.empty()) return b;
     if (b.empty()) return a;
@@ -233,6 +239,9 @@ struct Mask {
     std::vector<uint8_t> cov;  // canvas-sized; only `box` is meaningful
     Rect box{0, 0, 0, 0};
     Rect dirty{0, 0, 0, 0};  // where cov may be non-zero, to clear on reuse
+    // Where cov is known to be all 255 (a rectangle drawn into the mask,
+    // like the stage): fills inside it need no masking.
+    Rect solid{0, 0, 0, 0};
 };
 
 struct Canvas::Impl {
@@ -358,6 +367,7 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
     Rect box{int(std::floor(m.minx)), std::max(m.clip.y0, int(std::floor(m.miny))),
              int(std::ceil(m.maxx)), std::min(m.clip.y1, int(std::ceil(m.maxy)))};
     if (box.empty()) return;
+    if (mask && mask->solid.contains(box)) mask = nullptr;
     const int w = box.x1 - box.x0;
     const int stride = (w + 2 + 3) & ~3;  // cells w and w+1 take what lies right of the box
     const int words = (stride / 4 + 63) / 64;
@@ -419,6 +429,7 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
         if (m.prof.size() < size_t(w)) m.prof.resize(w);
         uint8_t* prof = m.prof.data();
         int a = w, b = 0, fa = w, fb = 0;  // covered and fully covered columns
+        int fy0 = box.y1, fy1 = box.y0;     // fully covered rows
         for (int i = 0; i < w; ++i) {
             float c = overlap(float(box.x0 + i), rl, rr, antialias_);
             prof[i] = uint8_t(c * 255 + 0.5f);
@@ -429,6 +440,7 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
             float v = overlap(float(y), rt, rb, antialias_);
             if (v <= 0) continue;
             if (v >= 1) {
+                fy0 = std::min(fy0, y), fy1 = y + 1;
                 std::memcpy(cov + a, prof + a, size_t(b - a));
             } else {
                 for (int i = a; i < b; ++i) cov[i] = uint8_t(float(prof[i]) * v + 0.5f);
@@ -441,6 +453,10 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
                 draw(y, a, b);
             }
         }
+        // Coverage only grows as fills are added, so a fully covered
+        // rectangle stays so.
+        Rect full{box.x0 + fa, fy0, box.x0 + fb, fy1};
+        if (target && full.area() > target->solid.area()) target->solid = full;
         return;
     }
 
@@ -506,7 +522,7 @@ void Canvas::begin_mask() {
         for (int y = mk.dirty.y0; y < mk.dirty.y1; ++y)
             std::memset(mk.cov.data() + size_t(y) * width_ + mk.dirty.x0, 0, size_t(mk.dirty.x1 - mk.dirty.x0));
     }
-    mk.box = mk.dirty = {0, 0, 0, 0};
+    mk.box = mk.dirty = mk.solid = {0, 0, 0, 0};
     m.building = true;
 }
 
@@ -521,8 +537,8 @@ void Canvas::end_mask() {
     const Mask& below = m.masks[m.depth - 2];
     // Only the overlap of the two boxes is read from now on.
     const Rect& b = below.box;
-    top.box = {std::max(top.box.x0, b.x0), std::max(top.box.y0, b.y0),
-               std::min(top.box.x1, b.x1), std::min(top.box.y1, b.y1)};
+    top.box = intersect(top.box, b);
+    top.solid = intersect(top.solid, below.solid);
     if (top.box.empty()) return;
     const auto mask = raster::kernels().mask;
     for (int y = top.box.y0; y < top.box.y1; ++y) {

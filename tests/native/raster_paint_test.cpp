@@ -337,6 +337,31 @@ TEST(RasterMask, NestedMasksIntersect) {
     EXPECT_EQ(img.at(18, 1), 0xffffffffu);
 }
 
+// Fills inside the fully covered part of a rectangular mask skip the
+// masking; the half-covered edge, and a mask below that is not a
+// rectangle, must still mask them.
+TEST(RasterMask, FullyCoveredRectangle) {
+    Image img(20, 20);
+    swf::Canvas& cv = img.canvas();
+    cv.begin_mask();
+    fill(img, rect(2.5f, 0, 20, 20));
+    cv.end_mask();
+    fill(img, rect(2, 0, 20, 10), solid(255, 0, 0));
+    EXPECT_EQ(img.alpha(2, 5), 128);
+    fill(img, rect(3, 10, 20, 20), solid(255, 0, 0));
+    EXPECT_EQ(img.at(3, 15), 0xffff0000u);
+
+    cv.begin_mask();
+    fill(img, poly({0, 0, 20, 0, 0, 20}));  // keeps the top-left half
+    cv.end_mask();
+    cv.begin_mask();
+    fill(img, rect(0, 0, 20, 20));
+    cv.end_mask();
+    fill(img, rect(4, 4, 18, 18), solid(0, 0, 255));
+    EXPECT_EQ(img.at(5, 5), 0xff0000ffu);
+    EXPECT_EQ(img.at(16, 16), 0xffff0000u);
+}
+
 // The SSE2 and AVX2 loops give what the plain ones give, on a scene that
 // uses every paint kind, spread and sampling mode, rotated and off the
 // canvas edges.
