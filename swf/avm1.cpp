@@ -2,6 +2,7 @@
 #include "avm1.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -247,7 +248,7 @@ double to_number(const Value& v, int version) {
         case Value::Null: return version >= 7 ? NAN : 0;
         case Value::Bool:
         case Value::Number: return v.num;
-        case Value::String: return parse_number(v.str, version);
+        case Value::String: return parse_number(v.str(), version);
         case Value::Obj: return v.obj->prim.type != Value::Undefined ? to_number(v.obj->prim, version) : NAN;
     }
     return NAN;
@@ -260,8 +261,8 @@ bool to_boolean(const Value& v, int version) {
         case Value::Bool: return v.num != 0;
         case Value::Number: return v.num != 0 && !std::isnan(v.num);
         case Value::String:
-            if (version >= 7) return !v.str.empty();
-            return to_boolean(Value::number(parse_number(v.str, version)), version);
+            if (version >= 7) return !v.str().empty();
+            return to_boolean(Value::number(parse_number(v.str(), version)), version);
         case Value::Obj: return true;
     }
     return false;
@@ -274,6 +275,29 @@ int32_t to_int32(double d) {
     return int32_t(uint32_t(m));
 }
 
+namespace {
+std::atomic<size_t> text_bytes{0};
+constexpr size_t kMaxTextBytes = size_t(256) << 20;
+}  // namespace
+
+SharedText::SharedText(std::string s) {
+    if (s.empty()) return;
+    size_t n = s.size();
+    if (text_bytes.fetch_add(n) + n > kMaxTextBytes) {
+        text_bytes -= n;
+        return;
+    }
+    p_ = std::shared_ptr<const std::string>(new std::string(std::move(s)), [n](const std::string* t) {
+        text_bytes -= n;
+        delete t;
+    });
+}
+
+const std::string& SharedText::get() const {
+    static const std::string empty;
+    return p_ ? *p_ : empty;
+}
+
 struct Vm::Frame {
     std::shared_ptr<Clip> clip;  // the timeline that timeline actions act on
     std::shared_ptr<Clip> base;
@@ -282,7 +306,7 @@ struct Vm::Frame {
     Value self;
     Value callee;
     std::vector<Value> regs;     // DefineFunction2's own; the rest are the movie's four
-    std::shared_ptr<std::vector<std::string>> pool;
+    std::shared_ptr<std::vector<Value>> pool;
 };
 
 Vm::Vm(Host* host, int version) : host_(host), version_(version) { install_globals(); }
@@ -325,7 +349,7 @@ std::string Vm::to_string(const Value& v) {
         case Value::Null: return "null";
         case Value::Bool: return v.num != 0 ? "true" : "false";
         case Value::Number: return number_text(v.num);
-        case Value::String: return v.str;
+        case Value::String: return v.str();
         case Value::Obj: break;
     }
     Object* o = v.obj;
@@ -411,7 +435,7 @@ Value Vm::get_member(const Value& base, const std::string& name) {
     switch (base.type) {
         case Value::Obj: o = base.obj; break;
         case Value::String:
-            if (name == "length") return Value::number(double(chars_of(base.str, version_).size()));
+            if (name == "length") return Value::number(double(chars_of(base.str(), version_).size()));
             o = string_proto_;
             break;
         case Value::Number: o = number_proto_; break;
@@ -419,7 +443,7 @@ Value Vm::get_member(const Value& base, const std::string& name) {
         default: return Value();
     }
     if (o->prim.type == Value::String && name == "length")
-        return Value::number(double(chars_of(o->prim.str, version_).size()));
+        return Value::number(double(chars_of(o->prim.str(), version_).size()));
     bool found = false;
     return lookup(o, name, &found);
 }
@@ -567,13 +591,7 @@ bool Vm::instance_of(const Value& o, const Value& ctor) {
 
 Value Vm::construct(const Value& ctor, std::vector<Value>& args) {
     if (ctor.type != Value::Obj) return Value();
-    if (ctor.obj == array_ctor_) {
-        if (args.size() == 1 && args[0].type == Value::Number) {
-            double n = args[0].num;
-            return Value::object(new_array(std::vector<Value>(n >= 0 && n <= kMaxArray ? size_t(n) : 0)));
-        }
-        return Value::object(new_array(args));
-    }
+    if (ctor.obj == array_ctor_) return call(ctor, Value(), args);
     Value proto = get_member(ctor, "prototype");
     Object* o = new_object(proto.type == Value::Obj ? proto.obj : object_proto_);
     if (!o) return Value();
@@ -667,9 +685,11 @@ void Vm::run(const std::shared_ptr<Clip>& clip, const uint8_t* code, size_t size
     Object* self = clip_object(clip);
     if (!self) return;
     f.scope.push_back(self);
-    f.pool = std::make_shared<std::vector<std::string>>();
-    Value ignored;
-    exec(f, code, size, &ignored);
+    f.pool = std::make_shared<std::vector<Value>>();
+    for (Value& r : regs_) r = Value();  // each block starts with empty registers
+    Value thrown;
+    if (exec(f, code, size, &thrown) == Exit::Throw)
+        host_->trace("Warning: Uncaught exception, " + to_string(thrown));
 }
 
 namespace {
@@ -682,7 +702,7 @@ bool loose_equals(Vm& vm, const Value& a, const Value& b) {
         switch (a.type) {
             case Value::Bool:
             case Value::Number: return a.num == b.num;
-            case Value::String: return a.str == b.str;
+            case Value::String: return a.str() == b.str();
             case Value::Obj: return a.obj == b.obj;
             default: return true;
         }
@@ -702,7 +722,7 @@ bool strict_equals(const Value& a, const Value& b) {
     switch (a.type) {
         case Value::Bool:
         case Value::Number: return a.num == b.num;
-        case Value::String: return a.str == b.str;
+        case Value::String: return a.str() == b.str();
         case Value::Obj: return a.obj == b.obj;
         default: return true;
     }
@@ -1001,7 +1021,7 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
                 b = primitive(*this, b);
                 if (op == 0x67) std::swap(x, b);
                 if (x.type == Value::String && b.type == Value::String) {
-                    push(Value::boolean(x.str < b.str));
+                    push(Value::boolean(x.str() < b.str()));
                 } else {
                     double p = to_number(x, version_), q = to_number(b, version_);
                     if (std::isnan(p) || std::isnan(q)) push(Value());
@@ -1088,9 +1108,9 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
                 break;
             }
             case 0x88: {                                            // ConstantPool
-                auto pool = std::make_shared<std::vector<std::string>>();
+                auto pool = std::make_shared<std::vector<Value>>();
                 int n = a.u16();
-                for (int k = 0; k < n && a.ok(); ++k) pool->push_back(a.str());
+                for (int k = 0; k < n && a.ok(); ++k) pool->push_back(Value::string(a.str()));
                 f.pool = pool;
                 break;
             }
@@ -1114,7 +1134,7 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
                 std::shared_ptr<Clip> target = f.clip;
                 double n = v.num;
                 if (v.type == Value::String) {
-                    std::string s = v.str;
+                    std::string s = v.str();
                     size_t colon = s.rfind(':');
                     if (colon != std::string::npos) {
                         Value t = resolve_path(f, s.substr(0, colon));
@@ -1183,7 +1203,7 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
                     Value v;
                     uint8_t type = a.u8();
                     switch (type) {
-                        case 0: v.type = Value::String; v.str = a.str(); break;
+                        case 0: v = Value::string(a.str()); break;
                         case 1: v.type = Value::Number; v.num = a.f32(); break;
                         case 2: v.type = Value::Null; break;
                         case 3: break;
@@ -1196,7 +1216,7 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
                         case 7: v.type = Value::Number; v.num = int32_t(a.u32()); break;
                         case 8: case 9: {
                             size_t k = type == 8 ? a.u8() : a.u16();
-                            if (k < f.pool->size()) v = Value::string((*f.pool)[k]);
+                            if (k < f.pool->size()) v = (*f.pool)[k];
                             break;
                         }
                         default: a.skip(a.remaining()); break;

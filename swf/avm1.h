@@ -14,16 +14,29 @@ namespace avm1 {
 
 struct Object;
 
+// Strings are shared, not copied, and all of them together stay within a
+// budget: past it new strings come out empty.
+class SharedText {
+public:
+    SharedText() = default;
+    explicit SharedText(std::string s);
+    const std::string& get() const;
+
+private:
+    std::shared_ptr<const std::string> p_;
+};
+
 struct Value {
     enum Type : uint8_t { Undefined, Null, Bool, Number, String, Obj };
     Type type = Undefined;
     double num = 0;
-    std::string str;
+    SharedText text;
     Object* obj = nullptr;
 
+    const std::string& str() const { return text.get(); }
     static Value boolean(bool b) { Value v; v.type = Bool; v.num = b; return v; }
     static Value number(double n) { Value v; v.type = Number; v.num = n; return v; }
-    static Value string(std::string s) { Value v; v.type = String; v.str = std::move(s); return v; }
+    static Value string(std::string s) { Value v; v.type = String; v.text = SharedText(std::move(s)); return v; }
     static Value object(Object* o) {
         Value v;
         if (o) { v.type = Obj; v.obj = o; }
@@ -54,7 +67,7 @@ struct Function {
     uint16_t flags = 0;
     bool v2 = false;
     std::vector<Object*> scope;       // the scope chain where it was defined
-    std::shared_ptr<std::vector<std::string>> pool;
+    std::shared_ptr<std::vector<Value>> pool;
     std::weak_ptr<Clip> target;
 };
 

@@ -297,7 +297,13 @@ Value ctor_object(Vm& vm, const Value& self, Args& a) {
     if (arg(a, 0).type == Value::Obj) return a[0];
     return self.type == Value::Obj ? self : Value::object(vm.new_object(nullptr));
 }
-Value ctor_array(Vm& vm, const Value&, Args& a) { return Value::object(vm.new_array(a)); }
+Value ctor_array(Vm& vm, const Value&, Args& a) {
+    if (a.size() == 1 && a[0].type == Value::Number) {
+        double n = a[0].num;
+        return Value::object(vm.new_array(Args(n >= 0 && n <= (1 << 20) ? size_t(n) : 0)));
+    }
+    return Value::object(vm.new_array(a));
+}
 Value ctor_string(Vm& vm, const Value&, Args& a) { return Value::string(a.empty() ? "" : vm.to_string(a[0])); }
 Value ctor_number(Vm& vm, const Value&, Args& a) { return num(a.empty() ? 0 : vm.to_num(a[0])); }
 Value ctor_boolean(Vm& vm, const Value&, Args& a) { return Value::boolean(to_boolean(arg(a, 0), vm.version())); }
@@ -398,12 +404,12 @@ struct Builtins {
         if (!c || a.empty()) return Value();
         int frame = -1;
         if (a[0].type == Value::String) {
-            std::string want = a[0].str;
+            std::string want = a[0].str();
             for (char& ch : want) ch = char(std::tolower(static_cast<unsigned char>(ch)));
             auto it = c->timeline->labels.find(want);
             if (it != c->timeline->labels.end()) frame = it->second;
             else {
-                double n = parse_number(a[0].str, vm.version());
+                double n = parse_number(a[0].str(), vm.version());
                 if (std::isfinite(n)) frame = int(n) - 1;
             }
         } else {
