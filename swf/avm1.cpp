@@ -743,6 +743,15 @@ Value primitive(Vm& vm, const Value& v) {
 
 }  // namespace
 
+// With and Try blocks nest like calls and share their depth limit.
+Vm::Exit Vm::nested(Frame& f, const uint8_t* code, size_t size, Value* result) {
+    if (depth_ >= kMaxCallDepth) return Exit::Abort;
+    ++depth_;
+    Exit e = exec(f, code, size, result);
+    --depth_;
+    return e;
+}
+
 Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
     Reader r(code, size);
     std::vector<Value>& st = stack_;
@@ -1164,7 +1173,7 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
                 r.skip(body);
                 if (o.type != Value::Obj) break;
                 f.scope.push_back(o.obj);
-                Exit e = exec(f, start, body, result);
+                Exit e = nested(f, start, body, result);
                 f.scope.pop_back();
                 if (e != Exit::Normal) return e;
                 break;
@@ -1179,19 +1188,19 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
                 if (!a.ok() || try_size + catch_size + finally_size > r.remaining()) return Exit::Abort;
                 const uint8_t* t = r.here();
                 r.skip(try_size + catch_size + finally_size);
-                Exit e = exec(f, t, try_size, result);
+                Exit e = nested(f, t, try_size, result);
                 if (e == Exit::Throw && (flags & 1)) {
                     if (flags & 4) {
                         if (Value* v = reg(catch_reg)) *v = *result;
                     } else {
                         set_variable(f, catch_name, *result);
                     }
-                    e = exec(f, t + try_size, catch_size, result);
+                    e = nested(f, t + try_size, catch_size, result);
                 }
                 if (e == Exit::Abort) return e;
                 if (flags & 2) {
                     Value saved = *result;
-                    Exit fe = exec(f, t + try_size + catch_size, finally_size, result);
+                    Exit fe = nested(f, t + try_size + catch_size, finally_size, result);
                     if (fe != Exit::Normal) return fe;
                     *result = saved;
                 }

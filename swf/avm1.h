@@ -131,6 +131,7 @@ public:
 
 private:
     Exit exec(Frame& f, const uint8_t* code, size_t size, Value* result);
+    Exit nested(Frame& f, const uint8_t* code, size_t size, Value* result);
     Value get_variable(Frame& f, const std::string& name);
     void set_variable(Frame& f, const std::string& name, const Value& v);
     Value resolve_path(Frame& f, const std::string& path);

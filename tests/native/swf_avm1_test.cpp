@@ -159,6 +159,14 @@ TEST(SwfAvm1, BadBytecodeEndsTheBlockOnly) {
     bad.push_back(Actions().op(0x8E, {0, 0, 0, 0, 0, 0, 0xFF, 0x7F}));  // body longer than the block
     bad.push_back(Actions().op(0x8F, {0, 0xFF, 0xFF, 0, 0, 0, 0, 0}));  // try block past the end
     bad.push_back(Actions().op(0x52).op(0x3D).op(0x40).op(0x4F).op(0x42).op(0x43));  // calls on nothing
+    std::vector<uint8_t> with;  // with (_root) { with (_root) { ... } } four thousand deep
+    for (int i = 0; i < 4000; ++i) {
+        std::vector<uint8_t> outer{0x96, 7, 0, 0, '_', 'r', 'o', 'o', 't', 0, 0x1C, 0x94, 2, 0,
+                                   uint8_t(with.size()), uint8_t(with.size() >> 8)};
+        outer.insert(outer.end(), with.begin(), with.end());
+        with = outer;
+    }
+    bad.push_back(Actions().raw(with));
     for (Actions& a : bad) {
         std::vector<std::string> out = run(7, a, 2);
         ASSERT_FALSE(out.empty());
