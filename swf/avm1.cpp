@@ -902,7 +902,7 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
                 push(Value::string(c ? text_of({c}, 0, 1, op == 0x37 ? 6 : version_) : std::string()));
                 break;
             }
-            case 0x34: push(Value::number(double(*budget_))); break;  // GetTime: no clock in the engine
+            case 0x34: push(Value::number(std::floor(host_->movie_time_ms()))); break;  // GetTime
             case 0x3A: {                                            // Delete
                 std::string name = key(to_string(pop()));
                 Value o = pop();

@@ -100,6 +100,7 @@ public:
     virtual void goto_frame(const std::shared_ptr<Clip>& clip, int frame, bool play) = 0;
     virtual std::shared_ptr<Clip> root() = 0;
     virtual void trace(const std::string& text) = 0;
+    virtual double movie_time_ms() = 0;  // getTimer: time played, in whole ticks
 };
 
 class Vm {

@@ -1,6 +1,7 @@
 // A loaded movie while it runs: the display list of every timeline, the
 // frame actions and the drawing of the stage.
 #pragma once
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <map>
@@ -119,6 +120,7 @@ private:
     void trace(const std::string& text) override {
         if (trace_) trace_(text);
     }
+    double movie_time_ms() override { return double(tick_) * 1000.0 / std::max(data_->frame_rate, 1.0f / 256); }
 
     void draw_clip(Canvas& canvas, Clip& clip, const Matrix& m, const ColorTransform& cx,
                    bool mask_mode, int level);
