@@ -162,7 +162,9 @@ void Player::report_frame_time(double ms) {
 void Player::render(Pixel* pixels, int width, int height, int stride_pixels) {
     if (!pixels || width <= 0 || height <= 0 || stride_pixels < width) return;
     try {
-        Canvas canvas(pixels, width, height, stride_pixels);
+        if (canvas_) canvas_->retarget(pixels, width, height, stride_pixels);
+        else canvas_ = std::make_unique<Canvas>(pixels, width, height, stride_pixels);
+        Canvas& canvas = *canvas_;
         Quality q = effective_quality();
         RenderOptions options;
         options.antialias = q != Quality::Low;

@@ -93,6 +93,7 @@ private:
     Rgba background_{255, 255, 255, 255};
     Quality quality_ = Quality::High;
     std::function<void(const std::string&)> trace_;
+    std::unique_ptr<Canvas> canvas_;  // kept between frames for its buffers
     AutoQualityState auto_;
     int mouse_x_ = 0, mouse_y_ = 0;
     bool mouse_down_ = false;

@@ -339,6 +339,19 @@ Canvas::Canvas(Pixel* pixels, int width, int height, int stride_pixels)
 
 Canvas::~Canvas() { delete impl_; }
 
+void Canvas::retarget(Pixel* pixels, int width, int height, int stride_pixels) {
+    width = std::max(0, width);
+    height = std::max(0, height);
+    // Mask buffers are laid out for the old size and would be cleared wrongly.
+    if (width != width_ || height != height_) impl_->masks.clear();
+    px_ = pixels;
+    width_ = width;
+    height_ = height;
+    stride_ = stride_pixels;
+    impl_->depth = 0;
+    impl_->building = false;
+}
+
 void Canvas::clear(Pixel p) {
     for (int y = 0; y < height_; ++y) std::fill_n(px_ + size_t(y) * stride_, width_, p);
 }

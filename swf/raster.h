@@ -111,6 +111,10 @@ Path stroke_path(const Path& path, const StrokeStyle& style);
 class Canvas {
 public:
     Canvas(Pixel* pixels, int width, int height, int stride_pixels);
+    // Draws into another buffer from now on, keeping the scratch memory (and
+    // the mask buffers while the size stays), so a player that renders every
+    // frame allocates nothing per frame.
+    void retarget(Pixel* pixels, int width, int height, int stride_pixels);
 
     int width() const { return width_; }
     int height() const { return height_; }

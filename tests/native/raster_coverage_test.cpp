@@ -137,14 +137,8 @@ TEST(RasterCoverage, OppositeWindingOverlapCancels) {
 TEST(RasterCoverage, CurvesStayWithinTheirFlatness) {
     // A circle of radius 10 from eight quadratic arcs: coverage area close
     // to pi r^2, and the centre and far corner where they belong.
-    swf::Path circle;
-    const double r = 10, k = r / std::cos(kPi / 8);
-    circle.move_to(float(20 + r), 20);
-    for (int i = 1; i <= 8; ++i) {
-        double a = i * kPi / 4, m = a - kPi / 8;
-        circle.quad_to(float(20 + k * std::cos(m)), float(20 + k * std::sin(m)), float(20 + r * std::cos(a)),
-                       float(20 + r * std::sin(a)));
-    }
+    const double r = 10;
+    const swf::Path circle = rastertest::circle(20, 20, r);
     Image img(40, 40);
     fill(img, circle);
     // Chords within 0.1 px of the curve: the area is short by less than

@@ -337,6 +337,27 @@ TEST(RasterMask, NestedMasksIntersect) {
     EXPECT_EQ(img.at(18, 1), 0xffffffffu);
 }
 
+// A canvas moved to another buffer of another size draws through new
+// masks exactly as a fresh canvas does.
+TEST(RasterMask, RetargetedCanvasMatchesAFreshOne) {
+    auto draw = [](swf::Canvas& cv) {
+        cv.begin_mask();
+        cv.fill_path(rect(2, 2, 9.5f, 18), swf::FillRule::NonZero, solid(0, 0, 0, 0));
+        cv.end_mask();
+        cv.fill_path(rect(0, 0, 10, 20), swf::FillRule::NonZero, solid(255, 0, 0));
+        cv.pop_mask();
+    };
+    Image wide(20, 10);
+    draw(wide.canvas());  // leaves mask buffers laid out 20 wide
+    Image tall(10, 20), fresh(10, 20);
+    wide.canvas().retarget(tall.px.data(), 10, 20, 10);
+    draw(wide.canvas());
+    draw(fresh.canvas());
+    EXPECT_EQ(tall.px, fresh.px);
+    EXPECT_EQ(tall.at(5, 10), 0xffff0000u);
+    EXPECT_EQ(tall.alpha(1, 10), 0);
+}
+
 // Fills inside the fully covered part of a rectangular mask skip the
 // masking; the half-covered edge, and a mask below that is not a
 // rectangle, must still mask them.

@@ -109,14 +109,8 @@ TEST(RasterStroke, ClosedContourJoinsAtItsStart) {
 
 TEST(RasterStroke, CurvedRing) {
     // Circle of radius 10 from quadratic arcs, stroked 2 wide.
-    swf::Path circle;
-    const double r = 10, k = r / std::cos(kPi / 8);
-    circle.move_to(float(20 + r), 20);
-    for (int i = 1; i <= 8; ++i) {
-        double a = i * kPi / 4, m = a - kPi / 8;
-        circle.quad_to(float(20 + k * std::cos(m)), float(20 + k * std::sin(m)), float(20 + r * std::cos(a)),
-                       float(20 + r * std::sin(a)));
-    }
+    const double r = 10;
+    const swf::Path circle = rastertest::circle(20, 20, r);
     Image img = stroked(circle, style(2, StrokeStyle::RoundCap, StrokeStyle::BevelJoin));
     EXPECT_NEAR(img.coverage_sum(), 2 * kPi * r * 2, 2.0);
     EXPECT_EQ(img.alpha(20, 20), 0);

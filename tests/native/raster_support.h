@@ -1,6 +1,7 @@
 // Small helpers for the rasterizer tests: a canvas that owns its pixels
 // and shape builders in device pixels.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -37,6 +38,19 @@ inline swf::Path poly(std::initializer_list<float> xy) {
 }
 
 inline swf::Path rect(float x0, float y0, float x1, float y1) { return poly({x0, y0, x1, y0, x1, y1, x0, y1}); }
+
+// Circle from eight quadratic arcs.
+inline swf::Path circle(double cx, double cy, double r) {
+    const double pi = 3.14159265358979323846, k = r / std::cos(pi / 8);
+    swf::Path p;
+    p.move_to(float(cx + r), float(cy));
+    for (int i = 1; i <= 8; ++i) {
+        double a = i * pi / 4, m = a - pi / 8;
+        p.quad_to(float(cx + k * std::cos(m)), float(cy + k * std::sin(m)), float(cx + r * std::cos(a)),
+                  float(cy + r * std::sin(a)));
+    }
+    return p;
+}
 
 inline swf::Paint solid(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
     swf::Paint p;
