@@ -29,11 +29,7 @@ CString CFlashWnd::ExtractMovie() {
 
 void CFlashWnd::ApplyPreviewSettings() {
     using namespace settings;
-    const int red = Read(kRed, kDefaultColor);
-    const int green = Read(kGreen, kDefaultColor);
-    const int blue = Read(kBlue, kDefaultColor);
-    const std::string color = player::FormatColorString(red, green, blue);
-    if (ReadSwitch(kChangeBgColor, kDefaultOff)) m_wndPlayer.SetBGColor(color.c_str());
+    ApplyBackgroundColor(m_wndPlayer);
     m_bMenu = ReadSwitch(kMenu, kDefaultOff);
     m_wndPlayer.SetLoop(ReadSwitch(kLoop, kDefaultOff));
 }

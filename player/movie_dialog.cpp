@@ -64,11 +64,7 @@ CString CMovieDialog::ExtractMovie() {
 
 void CMovieDialog::ApplySettings() {
     using namespace settings;
-    const int red = Read(kRed, kDefaultColor);
-    const int green = Read(kGreen, kDefaultColor);
-    const int blue = Read(kBlue, kDefaultColor);
-    const std::string color = player::FormatColorString(red, green, blue);
-    if (ReadSwitch(kChangeBgColor, kDefaultOff)) m_wndPlayer.SetBGColor(color.c_str());
+    ApplyBackgroundColor(m_wndPlayer);
     if (ReadSwitch(kChangeResolution, kDefaultOff)) SwitchDisplayMode();
     if (ReadSwitch(kUseAlpha, kDefaultOff)) ApplyTransparency();
     m_bMenu = ReadSwitch(kMenu, kDefaultOff);

@@ -1,5 +1,8 @@
 #include "player/shockwave_flash.h"
 
+#include "player/policy.h"
+#include "settings/profile.h"
+
 IMPLEMENT_DYNCREATE(CShockwaveflash1, CWnd)
 
 // {D27CDB6E-AE6D-11CF-96B8-444553540000}
@@ -44,4 +47,13 @@ void CShockwaveflash1::SetBGColor(LPCSTR lpszColor) {
 void CShockwaveflash1::SetQuality2(LPCSTR lpszQuality) {
     static const BYTE params[] = VTS_BSTR;
     InvokeHelper(0x8d, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, params, lpszQuality);
+}
+
+void ApplyBackgroundColor(CShockwaveflash1& player) {
+    using namespace settings;
+    const int red = Read(kRed, kDefaultColor);
+    const int green = Read(kGreen, kDefaultColor);
+    const int blue = Read(kBlue, kDefaultColor);
+    const std::string color = player::FormatColorString(red, green, blue);
+    if (ReadSwitch(kChangeBgColor, kDefaultOff)) player.SetBGColor(color.c_str());
 }

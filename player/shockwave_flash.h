@@ -20,3 +20,8 @@ public:
     void SetBGColor(LPCSTR lpszColor);
     void SetQuality2(LPCSTR lpszQuality);
 };
+
+// The background colour step both player windows start with: the colour
+// text is built from the stored red, green and blue, and sent only when
+// "Change BGColor" is on.
+void ApplyBackgroundColor(CShockwaveflash1& player);
