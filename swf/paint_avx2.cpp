@@ -15,19 +15,13 @@ namespace swf::raster {
 namespace {
 
 AVX2 void bitmap_bilinear(const PaintState& s, int x, int y, int n, Pixel* out) {
-    const Bitmap& b = *s.bitmap;
-    const Matrix& m = s.inv;
-    double px = x + 0.5, py = y + 0.5;
-    double u0 = m.a * px + m.c * py + m.tx - 0.5, v0 = m.b * px + m.d * py + m.ty - 0.5;
-    double u1 = u0 + m.a * (n + 7), v1 = v0 + m.b * (n + 7);
-    const double lim = 30000;
-    if (s.repeat || b.width < 2 || b.height < 2 ||
-        !(std::fabs(u0) < lim && std::fabs(u1) < lim && std::fabs(v0) < lim && std::fabs(v1) < lim)) {
+    FixedSpan f;
+    if (!fixed_bilinear_span(s, x, y, n, 8, &f)) {
         plain_kernels().bitmap_bilinear(s, x, y, n, out);
         return;
     }
-    const int32_t fu = int32_t(std::floor(u0 * 65536)), fv = int32_t(std::floor(v0 * 65536));
-    const int32_t du = int32_t(std::floor(m.a * 65536)), dv = int32_t(std::floor(m.b * 65536));
+    const Bitmap& b = *s.bitmap;
+    const int32_t fu = f.u, fv = f.v, du = f.du, dv = f.dv;
     const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i u = _mm256_add_epi32(_mm256_set1_epi32(fu), _mm256_mullo_epi32(steps, _mm256_set1_epi32(du)));
     __m256i v = _mm256_add_epi32(_mm256_set1_epi32(fv), _mm256_mullo_epi32(steps, _mm256_set1_epi32(dv)));

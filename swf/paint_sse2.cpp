@@ -212,19 +212,13 @@ SSE2 inline __m128i clamp_epi32(__m128i v, __m128i hi) {  // to 0..hi
 // Repeating bitmaps, one-texel-wide ones and coordinates too far out for
 // 32-bit fixed point take the plain loop.
 SSE2 void bitmap_bilinear(const PaintState& s, int x, int y, int n, Pixel* out) {
-    const Bitmap& b = *s.bitmap;
-    const Matrix& m = s.inv;
-    double px = x + 0.5, py = y + 0.5;
-    double u0 = m.a * px + m.c * py + m.tx - 0.5, v0 = m.b * px + m.d * py + m.ty - 0.5;
-    double u1 = u0 + m.a * (n + 3), v1 = v0 + m.b * (n + 3);
-    const double lim = 30000;
-    if (s.repeat || b.width < 2 || b.height < 2 ||
-        !(std::fabs(u0) < lim && std::fabs(u1) < lim && std::fabs(v0) < lim && std::fabs(v1) < lim)) {
+    FixedSpan f;
+    if (!fixed_bilinear_span(s, x, y, n, 4, &f)) {
         plain_kernels().bitmap_bilinear(s, x, y, n, out);
         return;
     }
-    const int32_t fu = int32_t(std::floor(u0 * 65536)), fv = int32_t(std::floor(v0 * 65536));
-    const int32_t du = int32_t(std::floor(m.a * 65536)), dv = int32_t(std::floor(m.b * 65536));
+    const Bitmap& b = *s.bitmap;
+    const int32_t fu = f.u, fv = f.v, du = f.du, dv = f.dv;
     __m128i u = _mm_add_epi32(_mm_set1_epi32(fu), _mm_setr_epi32(0, du, 2 * du, 3 * du));
     __m128i v = _mm_add_epi32(_mm_set1_epi32(fv), _mm_setr_epi32(0, dv, 2 * dv, 3 * dv));
     const __m128i du4 = _mm_set1_epi32(4 * du), dv4 = _mm_set1_epi32(4 * dv);

@@ -1,6 +1,7 @@
 // Internals shared by the rasterizer's files (raster.cpp, paint*.cpp,
 // stroke.cpp), its tests and its benchmark. Not part of the engine's API.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "raster.h"
@@ -26,6 +27,30 @@ struct PaintState {
     ColorTransform cxform;
     Matrix inv;
 };
+
+// Start and step of a bilinear span of n pixels sampled `lanes` at a time
+// in 16.16 fixed point, for the SIMD loops. False when the plain loop must
+// take the span: a repeating or one-texel-wide bitmap, or coordinates too
+// far out for 32-bit fixed point.
+struct FixedSpan {
+    int32_t u, v, du, dv;
+};
+inline bool fixed_bilinear_span(const PaintState& s, int x, int y, int n, int lanes, FixedSpan* f) {
+    const Bitmap& b = *s.bitmap;
+    const Matrix& m = s.inv;
+    double px = x + 0.5, py = y + 0.5;
+    double u0 = m.a * px + m.c * py + m.tx - 0.5, v0 = m.b * px + m.d * py + m.ty - 0.5;
+    double u1 = u0 + m.a * (n + lanes - 1), v1 = v0 + m.b * (n + lanes - 1);
+    const double lim = 30000;
+    if (s.repeat || b.width < 2 || b.height < 2 ||
+        !(std::fabs(u0) < lim && std::fabs(u1) < lim && std::fabs(v0) < lim && std::fabs(v1) < lim))
+        return false;
+    f->u = int32_t(std::floor(u0 * 65536));
+    f->v = int32_t(std::floor(v0 * 65536));
+    f->du = int32_t(std::floor(m.a * 65536));
+    f->dv = int32_t(std::floor(m.b * 65536));
+    return true;
+}
 
 // False when the paint draws nothing (fully transparent colour, missing
 // bitmap, singular bitmap matrix).
