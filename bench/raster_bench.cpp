@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "swf/raster.h"
-#include "swf/raster_internal.h"
+#include "swf/render/raster.h"
+#include "swf/render/raster_internal.h"
 
 namespace {
 

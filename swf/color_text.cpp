@@ -1,5 +1,5 @@
 // The BGColor text: "#" and hexadecimal digits.
-#include "player.h"
+#include "swf/player.h"
 
 namespace swf {
 

@@ -1,12 +1,12 @@
 // The Player: the control operations over a loaded movie.
-#include "player.h"
+#include "swf/player.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <new>
 
-#include "movie.h"
+#include "swf/display/movie.h"
 
 namespace swf {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "raster.h"
+#include "swf/render/raster.h"
 
 namespace swf {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "raster_support.h"
-#include "swf/raster_internal.h"
+#include "swf/render/raster_internal.h"
 
 using namespace rastertest;
 using swf::Gradient;

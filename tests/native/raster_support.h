@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "swf/raster.h"
+#include "swf/render/raster.h"
 
 namespace rastertest {
 

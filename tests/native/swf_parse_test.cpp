@@ -8,7 +8,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include "stb_image_write.h"
 
-#include "swf/movie_data.h"
+#include "swf/format/movie_data.h"
 #include "swf_support.h"
 
 using namespace swfw;

@@ -13,7 +13,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include "stb_image_write.h"
 
-#include "swf/movie_data.h"
+#include "swf/format/movie_data.h"
 #include "swf/player.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // AVX2 bilinear sampling: the SSE2 loop's method (paint_sse2.cpp) with
 // two pixels in each 256-bit register. Built for AVX2 function by
 // function and chosen at run time, like the SSE2 loops.
-#include "raster_internal.h"
+#include "swf/render/raster_internal.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <immintrin.h>

@@ -2,7 +2,7 @@
 // on processors without SSE2, so this file is compiled for the baseline
 // architecture and only these functions are built for SSE2; kernels()
 // picks them after asking the processor.
-#include "raster_internal.h"
+#include "swf/render/raster_internal.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <emmintrin.h>

@@ -1,5 +1,5 @@
 // Tag names and what the engine does with each kind, for diagnostics.
-#include "movie_data.h"
+#include "swf/format/movie_data.h"
 
 namespace swf {
 namespace {

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "movie_data.h"
+#include "swf/format/movie_data.h"
 
 namespace swf {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "raster.h"
+#include "swf/render/raster.h"
 
 namespace swf {
 

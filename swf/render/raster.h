@@ -1,3 +1,6 @@
+// swf/render owns drawing: the rasterizer, its paints and strokes, the
+// SIMD loops, masks, and the walk that draws a movie's display list.
+//
 // The rasterizer: anti-aliased paths filled with the non-zero rule, painted
 // with solid colours, gradients or bitmaps, composited source-over into a
 // premultiplied 32-bit pixel buffer. Portable C++, no platform headers.

@@ -1,3 +1,7 @@
+// swf/format owns what the file says: the bounds-checked reader, tag
+// parsing, shapes, bitmaps and the movie data built from them. It trusts
+// no length and never changes after loading.
+//
 // The parsed movie: character dictionary and timelines, plain data that
 // the running timelines and the renderer read but never change.
 #pragma once
@@ -8,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "raster.h"
-#include "reader.h"
+#include "swf/render/raster.h"
+#include "swf/format/reader.h"
 
 namespace swf {
 

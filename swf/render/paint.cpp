@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "raster_internal.h"
+#include "swf/render/raster_internal.h"
 
 namespace swf::raster {
 

@@ -1,5 +1,5 @@
 // The AVM1 interpreter: the stack machine, variables, functions, objects.
-#include "avm1.h"
+#include "swf/avm1/avm1.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "movie.h"
-#include "reader.h"
+#include "swf/display/movie.h"
+#include "swf/format/reader.h"
 
 namespace swf {
 namespace avm1 {

@@ -1,4 +1,4 @@
-#include "reader.h"
+#include "swf/format/reader.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // Timelines: display list updates, gotos, the tick, and the frame actions.
-#include "movie.h"
+#include "swf/display/movie.h"
 
 #include <algorithm>
 #include <cctype>

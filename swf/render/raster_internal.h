@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "raster.h"
+#include "swf/render/raster.h"
 
 namespace swf::raster {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "raster.h"
+#include "swf/render/raster.h"
 
 namespace swf {
 

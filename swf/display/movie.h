@@ -1,3 +1,6 @@
+// swf/display owns what is on stage: the display list of every timeline,
+// placing and removing objects, go-to, and the order frame actions run in.
+//
 // A loaded movie while it runs: the display list of every timeline, the
 // frame actions and the drawing of the stage.
 #pragma once
@@ -9,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "avm1.h"
-#include "movie_data.h"
+#include "swf/avm1/avm1.h"
+#include "swf/format/movie_data.h"
 
 namespace swf {
 

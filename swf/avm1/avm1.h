@@ -1,3 +1,6 @@
+// swf/avm1 owns ActionScript 1 and 2: the interpreter, values and their
+// conversions, and the built-in classes.
+//
 // ActionScript 1/2 (AVM1): values, objects and the action interpreter.
 #pragma once
 #include <cstdint>

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "raster.h"
-#include "raster_internal.h"
+#include "swf/render/raster.h"
+#include "swf/render/raster_internal.h"
 
 namespace swf {
 

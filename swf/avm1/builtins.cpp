@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "avm1.h"
-#include "movie.h"
+#include "swf/avm1/avm1.h"
+#include "swf/display/movie.h"
 
 namespace swf {
 namespace avm1 {

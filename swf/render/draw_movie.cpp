@@ -2,7 +2,7 @@
 // sprites, colour transforms.
 #include <cmath>
 
-#include "movie.h"
+#include "swf/display/movie.h"
 
 namespace swf {
 namespace {

@@ -13,7 +13,7 @@
 #define STBI_MAX_DIMENSIONS 8192
 #include "stb_image.h"
 
-#include "movie_data.h"
+#include "swf/format/movie_data.h"
 
 namespace swf {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "movie_data.h"
+#include "swf/format/movie_data.h"
 
 namespace swf {
 namespace {
