@@ -4,7 +4,13 @@
 // the failures. The result is a measurement: the exit code is 0 whatever
 // the score (77 when the folder is absent, for ctest to skip).
 //
-//   peer_runner <peer-tests folder> <report folder> [name filter]
+// A trace test that expects no output at all passes for a player that does
+// nothing, so those are counted apart. The names of the tests that passed
+// are kept in tools/peer/passed.txt (committed): a test on that list that
+// fails now is printed as lost, one that passes and is not on it as new;
+// --update writes the list anew from this run.
+//
+//   peer_runner <peer-tests folder> <report folder> [name filter] [--update]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +20,7 @@
 #include <iostream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +34,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+const char* const kPassedList = PEER_PASSED_LIST;
 
 struct Check {
     int tolerance = 0;
@@ -329,7 +338,9 @@ bool lines_match(const std::string& ours, const std::string& want, const TestCon
     return false;
 }
 
-bool run_trace(const fs::path& dir, const std::string& name, Report& report) {
+enum class Trace { Pass, Fail, EmptyPass, EmptyFail };
+
+Trace run_trace(const fs::path& dir, const std::string& name, Report& report) {
     TestConfig c = read_config(dir / "test.toml");
     std::vector<uint8_t> movie = read_bytes(dir / "test.swf");
     std::string ours;
@@ -357,7 +368,8 @@ bool run_trace(const fs::path& dir, const std::string& name, Report& report) {
                     << html_escape(want.substr(0, 2000)) << "</pre></td><td><pre>" << html_escape(ours.substr(0, 2000))
                     << "</pre></td></tr></table>\n";
     }
-    return ok;
+    if (lw.empty()) return ok ? Trace::EmptyPass : Trace::EmptyFail;
+    return ok ? Trace::Pass : Trace::Fail;
 }
 
 std::vector<fs::path> tests_under(const fs::path& root, const std::string& filter) {
@@ -371,42 +383,97 @@ std::vector<fs::path> tests_under(const fs::path& root, const std::string& filte
     return v;
 }
 
+std::set<std::string> read_list(const fs::path& p) {
+    std::set<std::string> names;
+    std::ifstream in(p);
+    for (std::string l; std::getline(in, l);)
+        if (!trim(l).empty() && trim(l)[0] != '#') names.insert(trim(l));
+    return names;
+}
+
+// Compares this run's passes with the recorded ones, among the tests that
+// ran, and prints what was lost and what is new.
+void compare_with_list(const std::set<std::string>& before, const std::set<std::string>& ran,
+                       const std::set<std::string>& passed) {
+    std::vector<std::string> lost, gained;
+    for (const std::string& n : before)
+        if (ran.count(n) && !passed.count(n)) lost.push_back(n);
+    for (const std::string& n : passed)
+        if (!before.count(n)) gained.push_back(n);
+    std::cout << "against tools/peer/passed.txt: " << lost.size() << " lost, " << gained.size() << " new\n";
+    for (const std::string& n : lost) std::cout << "  LOST " << n << "\n";
+    for (const std::string& n : gained) std::cout << "  new  " << n << "\n";
+}
+
+// The recorded list with the tests that ran replaced by this run's result.
+void update_list(std::set<std::string> names, const std::set<std::string>& ran, const std::set<std::string>& passed) {
+    for (const std::string& n : ran) names.erase(n);
+    names.insert(passed.begin(), passed.end());
+    std::ofstream out(kPassedList);
+    out << "# Peer tests that passed (strict visual and trace), written by peer_runner --update.\n";
+    for (const std::string& n : names) out << n << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::cerr << "usage: peer_runner <peer-tests folder> <report folder> [name filter]\n";
+    std::vector<std::string> args;
+    bool update = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--update") update = true;
+        else args.push_back(argv[i]);
+    }
+    if (args.size() < 2 || args.size() > 3) {
+        std::cerr << "usage: peer_runner <peer-tests folder> <report folder> [name filter] [--update]\n";
         return 2;
     }
-    fs::path root = argv[1];
-    std::string filter = argc > 3 ? argv[3] : "";
+    fs::path root = args[0];
+    std::string filter = args.size() > 2 ? args[2] : "";
     if (!fs::is_directory(root)) {
         std::cout << "peer tests not found at " << root << ": skipped\n";
         return 77;
     }
     Report report;
-    report.dir = argv[2];
+    report.dir = args[1];
     fs::create_directories(report.dir);
     report.html << "<!doctype html><meta charset=\"utf-8\"><title>Peer tests</title>"
                 << "<style>img{border:1px solid #888;image-rendering:pixelated}</style>\n<h1>Peer tests: failures</h1>\n";
 
+    std::set<std::string> ran, passed;
     std::vector<fs::path> visual = tests_under(root / "visual", filter);
     int strict = 0, nearly = 0;
     report.html << "<h2>Visual</h2>\n";
     for (const fs::path& d : visual) {
-        std::string name = fs::relative(d, root).string();
+        std::string name = fs::relative(d, root).generic_string();
         Result r = run_visual(d, name, report);
         strict += r == Result::Strict;
         nearly += r != Result::Fail;
+        ran.insert(name);
+        if (r == Result::Strict) passed.insert(name);
     }
     std::vector<fs::path> trace = tests_under(root / "trace", filter);
-    int traced = 0;
+    int traced = 0, empty = 0, empty_passed = 0;
     report.html << "<h2>Trace</h2>\n";
-    for (const fs::path& d : trace) traced += run_trace(d, fs::relative(d, root).string(), report);
+    for (const fs::path& d : trace) {
+        std::string name = fs::relative(d, root).generic_string();
+        Trace t = run_trace(d, name, report);
+        traced += t == Trace::Pass;
+        empty += t == Trace::EmptyPass || t == Trace::EmptyFail;
+        empty_passed += t == Trace::EmptyPass;
+        ran.insert(name);
+        if (t == Trace::Pass) passed.insert(name);
+    }
 
     std::ofstream(report.dir / "index.html") << report.html.str();
     std::cout << "visual: " << strict << " of " << visual.size() << " pass (strict), " << nearly << " near\n"
-              << "trace: " << traced << " of " << trace.size() << " pass\n"
-              << "report: " << fs::absolute(report.dir / "index.html").string() << "\n";
+              << "trace: " << traced << " of " << trace.size() - size_t(empty) << " pass"
+              << " (apart: " << empty << " expect no output, " << empty_passed << " of them print none)\n";
+    std::set<std::string> before = read_list(kPassedList);
+    compare_with_list(before, ran, passed);
+    if (update) {
+        update_list(before, ran, passed);
+        std::cout << "recorded in tools/peer/passed.txt\n";
+    }
+    std::cout << "report: " << fs::absolute(report.dir / "index.html").string() << "\n";
     return 0;
 }
