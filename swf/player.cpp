@@ -175,7 +175,9 @@ void Player::render(Pixel* pixels, int width, int height, int stride_pixels) {
         if (!movie_) return;
         const Rect& st = movie_->data().stage;
         double sw = double(st.xmax) - st.xmin, sh = double(st.ymax) - st.ymin;
-        if (sw <= 0 || sh <= 0 || sw > limits::kMaxStageTwips || sh > limits::kMaxStageTwips) return;
+        // Any stage size draws: the cost follows the output size, and the
+        // rasterizer clips every path to the canvas.
+        if (sw <= 0 || sh <= 0) return;
         double s = std::min(width / sw, height / sh);  // pixels per twip
         double ox = (width - sw * s) / 2, oy = (height - sh * s) / 2;
         Matrix view = Matrix::translate(float(ox - st.xmin * s), float(oy - st.ymin * s)) *

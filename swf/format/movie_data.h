@@ -29,7 +29,6 @@ constexpr int kMaxDisplayObjects = 20000;
 constexpr int kMaxActionsPerTick = 100000;
 constexpr long kMaxTagsPerTick = 2000000;     // display list work of one tick
 constexpr long kMaxVerbsPerRender = 4000000;  // path work of one picture
-constexpr int kMaxStageTwips = 20 * 8192;
 }  // namespace limits
 
 struct FillStyle {

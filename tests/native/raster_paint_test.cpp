@@ -2,6 +2,7 @@
 // colour transforms, masks, and the SSE2 loops against the plain ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -385,17 +386,20 @@ TEST(RasterMask, FullyCoveredRectangle) {
 
 // The SSE2 and AVX2 loops give what the plain ones give, on a scene that
 // uses every paint kind, spread and sampling mode, rotated and off the
-// canvas edges.
+// canvas edges, and opaque gradients and bitmaps, whose fully covered runs
+// (of rectangles and of other paths) are written straight into the pixels.
 TEST(RasterSimd, MatchesPlainLoops) {
     using swf::raster::Simd;
-    static swf::Bitmap bmp{5, 3, {}};
+    static swf::Bitmap bmp{5, 3, {}}, opaque_bmp{4, 3, {}, true};
     for (int i = 0; i < 15; ++i) {
         uint32_t a = 60 + i * 13;
         bmp.pixels.push_back(a << 24 | (a * (i % 3) / 2) << 16 | (a * (i % 5) / 4) << 8 | (a * (i % 2)));
     }
-    static Gradient grads[3];
+    for (uint32_t i = 0; i < 12; ++i) opaque_bmp.pixels.push_back(0xff000000u | i * 0x151d07u);
+    static Gradient grads[3], opaque_grad;
+    opaque_grad = two_stops({250, 200, 0, 255}, {0, 90, 250, 255});
     auto scene = [&] {
-        Image img(203, 77, 0xff336699u);
+        Image img(203, 140, 0xff336699u);
         const float c = std::cos(0.4f), s = std::sin(0.4f);
         int n = 0;
         for (auto kind : {Gradient::Linear, Gradient::Radial, Gradient::Focal}) {
@@ -424,11 +428,47 @@ TEST(RasterSimd, MatchesPlainLoops) {
                 ++n;
             }
         }
+        // Opaque paints below the rest (y 92..138), as rectangles and as
+        // slanted polygons.
+        n = 0;
+        for (bool is_bitmap : {false, true}) {
+            for (bool smooth_or_radial : {false, true}) {
+                swf::Paint p;
+                if (is_bitmap) {
+                    p.kind = swf::Paint::BitmapPaint;
+                    p.bitmap = &opaque_bmp;
+                    p.smooth = smooth_or_radial;
+                    p.matrix = {c * 7, s * 7, -s * 5, c * 5, 10.f + 50 * n, 95};
+                } else {
+                    opaque_grad.kind = smooth_or_radial ? Gradient::Radial : Gradient::Linear;
+                    p.kind = swf::Paint::GradientPaint;
+                    p.gradient = &opaque_grad;
+                    p.matrix = {c * 0.002f, s * 0.002f, -s * 0.002f, c * 0.002f, 25.f + 50 * n, 110};
+                }
+                float x = 3.f + 50 * n;
+                fill(img, rect(x, 92, x + 45.5f, 113.5f), p);
+                fill(img, poly({x, 116, x + 46, 118.5f, x + 40, 138, x + 2, 137}), p);
+                ++n;
+            }
+        }
         fill(img, poly({0, 0, 203, 10, 100, 77}), solid(10, 200, 30, 100));
         return img;
     };
     swf::raster::limit_simd(Simd::Plain);
     Image plain = scene();
+    // The scene is drawn: hardly a pixel keeps the background, and the
+    // opaque rows hold many colours.
+    int background = 0;
+    std::vector<Pixel> colours;
+    for (int y = 0; y < plain.h; ++y) {
+        for (int x = 0; x < plain.w; ++x) {
+            background += plain.at(x, y) == 0xff336699u;
+            if (y >= 92) colours.push_back(plain.at(x, y));
+        }
+    }
+    std::sort(colours.begin(), colours.end());
+    EXPECT_LT(background, plain.w * plain.h / 5);
+    EXPECT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 400);
     int levels = 0;
     for (Simd level : {Simd::SSE2, Simd::AVX2}) {
         if (!(level == Simd::SSE2 ? swf::raster::sse2_kernels() : swf::raster::avx2_kernels())) continue;

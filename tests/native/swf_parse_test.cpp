@@ -259,28 +259,48 @@ TEST(SwfParse, Containers) {
     EXPECT_TRUE(f.near(2, 2, 0x12, 0x34, 0x56, 0));
 }
 
-// Every prefix of a movie, and every single-byte corruption of it, loads,
-// plays and draws without a fault (the sanitizer build checks memory).
+// Every opaque pixel of a frame: a damaged movie still draws a whole
+// picture over its background, never leaves a pixel unwritten.
+bool all_opaque(const Frame& f) {
+    return std::all_of(f.px.begin(), f.px.end(), [](swf::Pixel p) { return p >> 24 == 255; });
+}
+
+// Every prefix of a movie, and every single-byte corruption of it, loads
+// what it can, plays and draws (the sanitizer tree of the test command
+// checks the memory accesses).
 TEST(SwfParse, DamagedInputPlaysWhatItCan) {
     for (bool compress : {false, true}) {
         std::vector<uint8_t> good = every_tag_movie(compress);
+        size_t first_loaded = 0;  // shortest prefix that loads
         for (size_t n = 0; n <= good.size(); ++n) {
             swf::Player p;
-            p.load_memory(good.data(), n);
+            bool loaded = p.load_memory(good.data(), n);
+            // Once the header is there, the rest is kept as far as it goes.
+            if (!loaded) EXPECT_EQ(first_loaded, 0u) << "prefix " << n << " of " << good.size();
+            if (loaded && !first_loaded) first_loaded = n;
             p.advance();
-            render(p, 16, 12);
+            Frame f = render(p, 16, 12);
+            EXPECT_TRUE(all_opaque(f)) << "prefix " << n;
         }
+        // The header, the stage rectangle, the rate and the frame count
+        // (inside the zlib stream's first block when compressed).
+        EXPECT_GT(first_loaded, 8u);
+        EXPECT_LT(first_loaded, compress ? good.size() / 2 : 40u);
     }
     std::vector<uint8_t> good = every_tag_movie(false);
+    int loaded = 0;
     for (size_t i = 8; i < good.size(); ++i) {
         std::vector<uint8_t> bad = good;
         bad[i] ^= 0xA5;
         swf::Player p;
-        p.load_memory(bad.data(), bad.size());
+        loaded += p.load_memory(bad.data(), bad.size());
         p.advance();
         p.goto_frame(0);
-        render(p, 16, 12);
+        Frame f = render(p, 16, 12);
+        EXPECT_TRUE(all_opaque(f)) << "byte " << i;
     }
+    // Only a damaged header can keep a movie from loading.
+    EXPECT_GT(loaded, int(good.size()) - 40);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // sprites, and the pure decisions behind BGColor and Quality2.
 #include <gtest/gtest.h>
 
+#include "swf/format/movie_data.h"
 #include "swf_support.h"
 
 using namespace swfw;
@@ -221,21 +222,32 @@ TEST(SwfPlayer, SpritesKeepTheirOwnTimeline) {
     EXPECT_EQ(r.p.current_frame(), 0);
 }
 
+// Sprite 1 shows a red square and places two copies of itself, each of
+// which would place two more: the nesting and object limits stop it, and
+// what was made plays and draws.
 TEST(SwfPlayer, SelfPlacingSpriteIsBounded) {
     MovieWriter m(8, 10, 10, 12);
+    m.define_shape(2, rect_shape(0, 0, 10, 10, solid(255, 0, 0)));
     Timeline s;
-    s.place(1, 1);
+    s.place(1, 2);
     s.place(2, 1);
+    s.place(3, 1);
+    s.action(Actions().push("made").trace());
     s.show_frame();
     m.define_sprite(1, s);
     m.place(1, 1);
     m.show_frame();
     m.show_frame();
-    swf::Player p;
-    ASSERT_TRUE(load(p, m.finish(false)));
-    p.advance();
-    p.advance();
-    render(p, 8, 8);
+    Session r;
+    ASSERT_TRUE(load(r.p, m.finish(false)));
+    // One copy per nesting level along the first branch at least, and
+    // never more copies than objects allowed.
+    EXPECT_GT(r.trace.size(), size_t(swf::limits::kMaxNesting));
+    EXPECT_LE(r.trace.size(), size_t(swf::limits::kMaxDisplayObjects));
+    r.p.advance();
+    r.p.advance();
+    Frame f = render(r.p, 8, 8);
+    EXPECT_TRUE(f.near(4, 4, 255, 0, 0));
 }
 
 TEST(SwfPlayer, InitActionsRunOnce) {

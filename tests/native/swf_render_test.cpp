@@ -43,6 +43,24 @@ TEST(SwfRender, StageFitsCentredAndClipsToItself) {
     EXPECT_TRUE(g.near(5, 5, 0, 0, 128));
 }
 
+// Stages of any size are drawn scaled to the output.
+TEST(SwfRender, HugeStagesDraw) {
+    for (int side : {9000, 100000, 20000000}) {
+        MovieWriter m(8, side, side, 12);
+        m.background({0, 0, 128});
+        // A 2000 px square (an edge can span only 65535 twips) scaled to
+        // the stage's left half.
+        m.define_shape(1, rect_shape(0, 0, 2000, 2000, solid(255, 0, 0)));
+        m.place(1, 1, Mat::srt(side / 4000.0f, side / 2000.0f, 0, 0, 0));
+        m.show_frame();
+        swf::Player p;
+        ASSERT_TRUE(load(p, m.finish(false))) << side;
+        Frame f = render(p, 64, 64);
+        EXPECT_TRUE(f.near(10, 32, 255, 0, 0)) << side;
+        EXPECT_TRUE(f.near(54, 32, 0, 0, 128)) << side;
+    }
+}
+
 TEST(SwfRender, MaskClipsTheDepthsItCovers) {
     MovieWriter m = stage_movie();
     m.define_shape(1, rect_shape(0, 0, 50, 50, solid(0, 0, 0)));

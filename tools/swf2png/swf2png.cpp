@@ -1,5 +1,6 @@
 // swf2png: frames of a movie to PNG files, for looking at what the engine
 // draws without the Windows program.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,11 +19,15 @@
 
 namespace {
 
+constexpr int kMaxSide = 16384;        // what --size may ask for
+constexpr int kMaxDefaultSide = 4096;  // what a stage gives without --size
+
 const char kUsage[] =
     "usage: swf2png movie.swf [options]\n"
     "  --frames 1,10,20   frames to write, counted from 1 = the first frame shown\n"
     "                     (default 1)\n"
-    "  --size WxH         image size (default: the stage size)\n"
+    "  --size WxH         image size, at most 16384 a side (default: the stage\n"
+    "                     size, scaled down to fit 4096x4096 when larger)\n"
     "  -o DIR             output folder (default .); files are NAME-N.png\n"
     "  --quality Q        Low, Medium, High (default), Best\n"
     "  --bg #RRGGBB       background colour instead of the movie's\n"
@@ -97,8 +102,9 @@ int main(int argc, char** argv) {
             std::string item;
             while (std::getline(ss, item, ',')) frames.push_back(std::atoi(item.c_str()));
         } else if (a == "--size") {
-            if (std::sscanf(next().c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
-                std::cerr << "swf2png: --size wants WxH\n";
+            if (std::sscanf(next().c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0 ||
+                width > kMaxSide || height > kMaxSide) {
+                std::cerr << "swf2png: --size wants WxH, each from 1 to " << kMaxSide << "\n";
                 return 2;
             }
         } else if (a == "-o") {
@@ -137,8 +143,11 @@ int main(int argc, char** argv) {
     if (!player.load_memory(bytes.data(), bytes.size())) std::cerr << "swf2png: " << movie << ": not a readable movie\n";
     if (frames.empty() && !trace) frames.push_back(1);
     if (width == 0) {
-        width = std::max(1, player.stage_width_twips() / 20);
-        height = std::max(1, player.stage_height_twips() / 20);
+        // A stage may claim up to 2^26 pixels a side: keep its shape, not its size.
+        double w = std::max(1, player.stage_width_twips() / 20), h = std::max(1, player.stage_height_twips() / 20);
+        double s = std::min(1.0, kMaxDefaultSide / std::max(w, h));
+        width = std::max(1, int(w * s + 0.5));
+        height = std::max(1, int(h * s + 0.5));
     }
     std::string base = movie.substr(movie.find_last_of("/\\") + 1);
     if (base.size() > 4 && base.compare(base.size() - 4, 4, ".swf") == 0) base.resize(base.size() - 4);
