@@ -1,13 +1,22 @@
 // swf/avm1 owns ActionScript 1 and 2: the interpreter, values and their
 // conversions, and the built-in classes.
 //
-// ActionScript 1/2 (AVM1): values, objects and the action interpreter.
+// value.h      values and the conversions that need no interpreter
+// avm1.h       objects, functions, the host callbacks and the Vm's public
+//              helpers (this file)
+// interp.h     the interpreter's insides, shared by the ops_*.cpp files
+// builtins.h   the built-in classes: one install_<family> function per file,
+//              called in order from one list
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "swf/avm1/value.h"
 
 namespace swf {
 
@@ -15,50 +24,9 @@ struct Clip;
 
 namespace avm1 {
 
-struct Object;
-
-// Strings are shared, not copied, and all of them together stay within a
-// budget: past it new strings come out empty.
-class SharedText {
-public:
-    SharedText() = default;
-    explicit SharedText(std::string s);
-    const std::string& get() const;
-
-private:
-    std::shared_ptr<const std::string> p_;
-};
-
-struct Value {
-    enum Type : uint8_t { Undefined, Null, Bool, Number, String, Obj };
-    Type type = Undefined;
-    double num = 0;
-    SharedText text;
-    Object* obj = nullptr;
-
-    const std::string& str() const { return text.get(); }
-    static Value boolean(bool b) { Value v; v.type = Bool; v.num = b; return v; }
-    static Value number(double n) { Value v; v.type = Number; v.num = n; return v; }
-    static Value string(std::string s) { Value v; v.type = String; v.text = SharedText(std::move(s)); return v; }
-    static Value object(Object* o) {
-        Value v;
-        if (o) { v.type = Obj; v.obj = o; }
-        return v;
-    }
-    static Value null() { Value v; v.type = Null; return v; }
-};
-
-// Conversions that depend only on the movie's version.
-double to_number(const Value& v, int version);  // objects give NaN
-bool to_boolean(const Value& v, int version);
-int32_t to_int32(double d);
-// Number text as trace prints it: integers without a fraction, otherwise
-// 15 significant digits, exponents without leading zeros.
-std::string number_text(double n);
-double parse_number(const std::string& s, int version);  // ToNumber of a string
-
 class Vm;
-using Native = Value (*)(Vm& vm, const Value& self, std::vector<Value>& args);
+using Args = std::vector<Value>;
+using Native = Value (*)(Vm& vm, const Value& self, Args& args);
 
 // A function written in ActionScript: its body lies in the movie data.
 struct Function {
@@ -106,6 +74,12 @@ public:
     virtual double movie_time_ms() = 0;  // getTimer: time played, in whole ticks
 };
 
+// The timeline behind a clip's object, if it still lives.
+std::shared_ptr<Clip> clip_of(const Value& v);
+
+// The prototypes the interpreter itself reaches for.
+enum class Proto { Object, Function, Array, String, Number, Boolean, MovieClip, Count };
+
 class Vm {
 public:
     Vm(Host* host, int version);
@@ -120,33 +94,60 @@ public:
     void collect(const std::vector<Clip*>& live);
 
     int version() const { return version_; }
+    Host& host() { return *host_; }
+
+    // Conversions that may run a script's valueOf or toString.
     std::string to_string(const Value& v);
     double to_num(const Value& v);
+
+    // Objects and their members. new_object gives nullptr past the object limit.
+    Object* new_object(Object* proto);
+    Object* new_array(Args elems);
+    Object* new_native(Native fn);  // a function object that runs `fn`
+    Object* clip_object(const std::shared_ptr<Clip>& clip);
     Value get_member(const Value& base, const std::string& name);
     void set_member(const Value& base, const std::string& name, const Value& v, bool hidden = false);
-    Value call(const Value& fn, const Value& self, std::vector<Value>& args);
-    Object* new_object(Object* proto);
-    Object* new_array(std::vector<Value> elems);
-    Object* clip_object(const std::shared_ptr<Clip>& clip);
-    Object* array_proto() const { return array_proto_; }
+    Value call(const Value& fn, const Value& self, Args& args);
+    Value construct(const Value& ctor, Args& args);
+    bool instance_of(const Value& o, const Value& ctor);
+
+    // Building the classes (see builtins.h).
+    Object* global() const { return global_; }
+    Object* proto(Proto p) const { return protos_[int(p)]; }
+    // A method hidden from for..in, as the built-in ones are.
+    void method(Object* on, const char* name, Native fn);
+    void methods(Object* on, std::initializer_list<std::pair<const char*, Native>> list);
+    // The constructor `name` in _global with its prototype; `slot` names a
+    // prototype the interpreter needs again.
+    Object* define_class(const char* name, Native ctor, Object* proto, Proto slot = Proto::Count);
 
     struct Frame;
+    struct Step;
     enum class Exit { Normal, Return, Throw, Abort };
 
 private:
     Exit exec(Frame& f, const uint8_t* code, size_t size, Value* result);
     Exit nested(Frame& f, const uint8_t* code, size_t size, Value* result);
+    // The actions, a family each (ops_*.cpp); each lists the op codes it runs.
+    Exit stack_op(Step& s);
+    Exit member_op(Step& s);
+    Exit control_op(Step& s);
+    Exit timeline_op(Step& s);
+    static const std::vector<uint8_t> kStackOps, kMemberOps, kControlOps, kTimelineOps;
+
+    Value pop();
+    void push(Value v);
+    double pop_num() { return to_num(pop()); }
+    Args pop_args();
+    Value* reg(Frame& f, size_t i);
+
     Value get_variable(Frame& f, const std::string& name);
     void set_variable(Frame& f, const std::string& name, const Value& v);
     Value resolve_path(Frame& f, const std::string& path);
     void retarget(Frame& f, const std::shared_ptr<Clip>& clip);
     Value lookup(Object* o, const std::string& name, bool* found);
     Object* define_function(Frame& f, Function fn, const std::string& name);
-    Value construct(const Value& ctor, std::vector<Value>& args);
-    bool instance_of(const Value& o, const Value& ctor);
     std::string key(const std::string& name) const;
-    void install_globals();
-    Object* native(Native fn);
 
     Host* host_;
     int version_;
@@ -160,15 +161,7 @@ private:
     uint64_t next_order_ = 0;
     Object* pending_home_ = nullptr;  // a call through "super": the callee's own super starts above it
     Object* global_ = nullptr;
-    Object* object_proto_ = nullptr;
-    Object* function_proto_ = nullptr;
-    Object* array_proto_ = nullptr;
-    Object* string_proto_ = nullptr;
-    Object* number_proto_ = nullptr;
-    Object* boolean_proto_ = nullptr;
-    Object* clip_proto_ = nullptr;
-    Object* array_ctor_ = nullptr;
-    friend struct Builtins;
+    Object* protos_[int(Proto::Count)] = {};
 };
 
 }  // namespace avm1

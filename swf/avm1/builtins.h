@@ -1,0 +1,44 @@
+// The built-in classes and global functions, a file per class or family.
+//
+// Each file defines one install_<family>(Vm&) that makes its constructors
+// (Vm::define_class), adds its methods to their prototypes (Vm::methods)
+// and its functions to _global; install_builtins calls them in the order
+// of its list in builtins.cpp. A new family adds its function there and
+// its declaration here.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "swf/avm1/avm1.h"
+
+namespace swf {
+namespace avm1 {
+
+void install_object(Vm& vm);            // object.cpp: Object
+void install_function(Vm& vm);          // function.cpp: Function, call, apply
+void install_array(Vm& vm);             // array.cpp: Array
+void install_string(Vm& vm);            // string.cpp: String
+void install_number_boolean(Vm& vm);    // number_boolean.cpp: Number, Boolean
+void install_math(Vm& vm);              // math.cpp: Math
+void install_global_functions(Vm& vm);  // global_functions.cpp: parseInt, isNaN, ...
+void install_movieclip(Vm& vm);         // movieclip.cpp: MovieClip
+
+void install_builtins(Vm& vm);
+
+// Helpers the natives share (builtins.cpp).
+inline Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+inline double arg_num(Vm& vm, const Args& a, size_t i) { return vm.to_num(arg(a, i)); }
+// The array behind `self`, or nullptr.
+Object* array_of(const Value& self);
+// Characters of a string for index arithmetic (bytes below SWF 6).
+std::vector<std::string> chars(Vm& vm, const std::string& s);
+std::string join(const std::vector<std::string>& cs, size_t from, size_t to);
+// A relative index as slice and substr take it: negative counts from the end.
+size_t clamp_index(double d, size_t n);
+// Methods several classes share.
+Value value_of(Vm& vm, const Value& self, Args& a);
+Value to_string_of_self(Vm& vm, const Value& self, Args& a);
+Value no_op(Vm& vm, const Value& self, Args& a);
+
+}  // namespace avm1
+}  // namespace swf

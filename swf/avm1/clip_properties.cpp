@@ -1,0 +1,113 @@
+// The underscore properties of movie clips: position, scale, rotation,
+// alpha, visibility, frames, name and target path.
+#include <cmath>
+
+#include "swf/avm1/interp.h"
+#include "swf/display/movie.h"
+
+namespace swf {
+namespace avm1 {
+
+const char* const kPropertyNames[22] = {"_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes",
+                                        "_alpha", "_visible", "_width", "_height", "_rotation", "_target",
+                                        "_framesloaded", "_name", "_droptarget", "_url", "_highquality",
+                                        "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse"};
+
+namespace {
+
+DisplayObject* display_of(const Clip& c) {
+    auto p = c.parent.lock();
+    if (!p) return nullptr;
+    for (auto& kv : p->objects)
+        if (kv.second.clip.get() == &c) return &kv.second;
+    return nullptr;
+}
+
+std::string target_of(const Clip& c) {
+    std::string path;
+    for (auto p = c.shared_from_this(); p->parent.lock(); p = p->parent.lock()) path = "/" + p->name + path;
+    return path.empty() ? "/" : path;
+}
+
+// The placement of a clip as scale, rotation and position.
+struct Placement {
+    double x, y, sx, sy, rotation;
+};
+
+// A script's own numbers stay exact; the float matrix would round them.
+Placement placement_of(const DisplayObject* o) {
+    Matrix m = o ? o->matrix : Matrix();
+    if (o && o->scripted) {
+        const double* k = o->script_scale_rotation;
+        return {m.tx / 20.0, m.ty / 20.0, k[0], k[1], k[2]};
+    }
+    return {m.tx / 20.0, m.ty / 20.0, std::hypot(m.a, m.b) * 100, std::hypot(m.c, m.d) * 100,
+            std::atan2(m.b, m.a) * 180 / 3.141592653589793};
+}
+
+Matrix matrix_of(const Placement& p) {
+    double r = p.rotation * 3.141592653589793 / 180;
+    double sx = p.sx / 100, sy = p.sy / 100;
+    return {float(sx * std::cos(r)), float(sx * std::sin(r)), float(-sy * std::sin(r)), float(sy * std::cos(r)),
+            float(p.x * 20), float(p.y * 20)};
+}
+
+}  // namespace
+
+bool get_clip_property(const Clip& c, const std::string& name, Value* out) {
+    std::string k = lower(name);
+    if (k.empty() || k[0] != '_') return false;
+    const DisplayObject* o = display_of(c);
+    Placement p = placement_of(o);
+    if (k == "_x") *out = Value::number(p.x);
+    else if (k == "_y") *out = Value::number(p.y);
+    else if (k == "_xscale") *out = Value::number(p.sx);
+    else if (k == "_yscale") *out = Value::number(p.sy);
+    else if (k == "_rotation") *out = Value::number(p.rotation);
+    else if (k == "_alpha") *out = Value::number(o ? o->cxform.mul[3] * 100.0 : 100);
+    else if (k == "_visible") *out = Value::boolean(o ? o->visible : true);
+    else if (k == "_currentframe") *out = Value::number(c.frame + 1);
+    else if (k == "_totalframes" || k == "_framesloaded") *out = Value::number(c.timeline->frame_count);
+    else if (k == "_name") *out = Value::string(c.name);
+    else if (k == "_target") *out = Value::string(target_of(c));
+    else return false;
+    return true;
+}
+
+bool set_clip_property(const Clip& c, const std::string& name, double v, bool truth) {
+    std::string k = lower(name);
+    if (k.empty() || k[0] != '_') return false;
+    DisplayObject* o = display_of(c);
+    Placement p = placement_of(o);
+    if (o && !o->scripted) {
+        o->scripted = true;
+        o->script_scale_rotation[0] = p.sx;
+        o->script_scale_rotation[1] = p.sy;
+        o->script_scale_rotation[2] = p.rotation;
+    }
+    bool finite = std::isfinite(v) && std::fabs(v) < 1e9;
+    if (k == "_x") p.x = finite ? v : p.x;
+    else if (k == "_y") p.y = finite ? v : p.y;
+    else if (k == "_xscale") p.sx = finite ? v : p.sx;
+    else if (k == "_yscale") p.sy = finite ? v : p.sy;
+    else if (k == "_rotation") p.rotation = finite ? v : p.rotation;
+    else if (k == "_alpha") {
+        if (o && finite) o->cxform.mul[3] = float(v / 100);
+        return true;
+    } else if (k == "_visible") {
+        if (o) o->visible = truth;
+        return true;
+    } else {
+        return k == "_currentframe" || k == "_totalframes" || k == "_framesloaded" || k == "_target";
+    }
+    if (o) {
+        o->matrix = matrix_of(p);
+        o->script_scale_rotation[0] = p.sx;
+        o->script_scale_rotation[1] = p.sy;
+        o->script_scale_rotation[2] = p.rotation;
+    }
+    return true;
+}
+
+}  // namespace avm1
+}  // namespace swf

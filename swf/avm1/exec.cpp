@@ -1,0 +1,82 @@
+// The action loop: reads one action at a time, checks its length and hands
+// it to its family (ops_*.cpp); the stack and register helpers they share.
+#include <array>
+
+#include "swf/avm1/interp.h"
+
+namespace swf {
+namespace avm1 {
+namespace {
+
+using Handler = Vm::Exit (Vm::*)(Vm::Step&);
+
+}  // namespace
+
+Value Vm::pop() {
+    Value v;
+    if (!stack_.empty()) {
+        v = std::move(stack_.back());
+        stack_.pop_back();
+    }
+    return v;
+}
+
+void Vm::push(Value v) {
+    if (stack_.size() < kMaxStack) stack_.push_back(std::move(v));
+}
+
+// A count, then that many values.
+Args Vm::pop_args() {
+    double n = to_number(pop(), version_);
+    Args args;
+    for (size_t k = 0; k < n && !stack_.empty() && k < kMaxStack; ++k) args.push_back(pop());
+    return args;
+}
+
+Value* Vm::reg(Frame& f, size_t i) {
+    if (i < f.regs.size()) return &f.regs[i];
+    return i < 4 ? &regs_[i] : nullptr;
+}
+
+// With and Try blocks nest like calls and share their depth limit.
+Vm::Exit Vm::nested(Frame& f, const uint8_t* code, size_t size, Value* result) {
+    if (depth_ >= kMaxCallDepth) return Exit::Abort;
+    ++depth_;
+    Exit e = exec(f, code, size, result);
+    --depth_;
+    return e;
+}
+
+Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
+    static const std::array<Handler, 256> handlers = [] {
+        std::array<Handler, 256> t{};
+        auto add = [&t](const std::vector<uint8_t>& ops, Handler h) {
+            for (uint8_t op : ops) t[op] = h;
+        };
+        add(kStackOps, &Vm::stack_op);
+        add(kMemberOps, &Vm::member_op);
+        add(kControlOps, &Vm::control_op);
+        add(kTimelineOps, &Vm::timeline_op);
+        return t;
+    }();
+    Reader r(code, size);
+    // Function bodies are SWF 5 code even in an SWF 4 movie.
+    bool swf4 = version_ < 5 && depth_ == 0;
+    while (r.remaining() > 0) {
+        if (++*budget_ > limit_) return Exit::Abort;
+        uint8_t op = r.u8();
+        if (op == 0) break;
+        size_t len = op >= 0x80 ? r.u16() : 0;
+        if (!r.ok() || len > r.remaining()) break;
+        Step s{f, op, Reader(r.here(), len), r, size, result, swf4};
+        r.skip(len);
+        Handler h = handlers[op];
+        if (!h) continue;  // not run: skipped by its length
+        Exit e = (this->*h)(s);
+        if (e != Exit::Normal) return e;
+    }
+    return Exit::Normal;
+}
+
+}  // namespace avm1
+}  // namespace swf

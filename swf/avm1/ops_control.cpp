@@ -1,0 +1,127 @@
+// Control flow and functions: jumps, the constant pool, defining and
+// calling functions and methods, return, throw, with and try.
+#include "swf/avm1/interp.h"
+
+namespace swf {
+namespace avm1 {
+
+const std::vector<uint8_t> Vm::kControlOps = {0x99, 0x9D, 0x9E, 0x9B, 0x8E, 0x3D, 0x52,
+                                              0x3E, 0x2A, 0x94, 0x8F, 0x88};
+
+Vm::Exit Vm::control_op(Step& s) {
+    Frame& f = s.f;
+    Reader& a = s.a;
+    Reader& r = s.r;
+    switch (s.op) {
+        case 0x99: case 0x9D: {                                 // Jump, If
+            int16_t offset = a.s16();
+            if (s.op == 0x9D && !to_boolean(pop(), version_)) break;
+            long to = long(r.pos()) + offset;
+            if (to < 0 || to > long(s.size)) return Exit::Abort;
+            r.seek(size_t(to));
+            break;
+        }
+        case 0x9E: pop(); break;                                // Call
+        case 0x88: {                                            // ConstantPool
+            auto pool = std::make_shared<std::vector<Value>>();
+            int n = a.u16();
+            for (int k = 0; k < n && a.ok(); ++k) pool->push_back(Value::string(a.str()));
+            f.pool = pool;
+            break;
+        }
+        case 0x9B: case 0x8E: {                                 // DefineFunction, DefineFunction2
+            Function fn;
+            fn.v2 = s.op == 0x8E;
+            std::string name = a.str();
+            int n = a.u16();
+            if (fn.v2) {
+                fn.reg_count = a.u8();
+                fn.flags = a.u16();
+            }
+            for (int k = 0; k < n && a.ok(); ++k) {
+                fn.param_regs.push_back(fn.v2 ? a.u8() : 0);
+                fn.params.push_back(a.str());
+            }
+            fn.size = a.u16();
+            if (!a.ok() || fn.size > r.remaining()) return Exit::Abort;
+            fn.code = r.here();
+            r.skip(fn.size);
+            Object* o = define_function(f, std::move(fn), name);
+            if (name.empty()) push(Value::object(o));
+            break;
+        }
+        case 0x3D: {                                            // CallFunction
+            std::string name = to_string(pop());
+            Args args = pop_args();
+            push(call(get_variable(f, name), Value(), args));
+            break;
+        }
+        case 0x52: {                                            // CallMethod
+            Value name = pop();
+            Value obj = pop();
+            Args args = pop_args();
+            std::string n = to_string(name);
+            if (name.type == Value::Undefined || n.empty()) push(call(obj, Value(), args));
+            else if (obj.type == Value::Obj && obj.obj->super_proto) {
+                Value method = get_member(obj, n);
+                pending_home_ = obj.obj->super_proto->proto;
+                push(call(method, obj.obj->super_this, args));
+            } else {
+                push(call(get_member(obj, n), obj, args));
+            }
+            break;
+        }
+        case 0x3E:                                              // Return
+            *s.result = pop();
+            return Exit::Return;
+        case 0x2A:                                              // Throw
+            *s.result = pop();
+            return Exit::Throw;
+        case 0x94: {                                            // With
+            size_t body = a.u16();
+            Value o = pop();
+            if (body > r.remaining()) return Exit::Abort;
+            const uint8_t* start = r.here();
+            r.skip(body);
+            if (o.type != Value::Obj) break;
+            f.scope.push_back(o.obj);
+            Exit e = nested(f, start, body, s.result);
+            f.scope.pop_back();
+            if (e != Exit::Normal) return e;
+            break;
+        }
+        case 0x8F: {                                            // Try
+            uint8_t flags = a.u8();
+            size_t try_size = a.u16(), catch_size = a.u16(), finally_size = a.u16();
+            std::string catch_name;
+            uint8_t catch_reg = 0;
+            if (flags & 4) catch_reg = a.u8();
+            else catch_name = a.str();
+            if (!a.ok() || try_size + catch_size + finally_size > r.remaining()) return Exit::Abort;
+            const uint8_t* t = r.here();
+            r.skip(try_size + catch_size + finally_size);
+            Exit e = nested(f, t, try_size, s.result);
+            if (e == Exit::Throw && (flags & 1)) {
+                if (flags & 4) {
+                    if (Value* v = reg(f, catch_reg)) *v = *s.result;
+                } else {
+                    set_variable(f, catch_name, *s.result);
+                }
+                e = nested(f, t + try_size, catch_size, s.result);
+            }
+            if (e == Exit::Abort) return e;
+            if (flags & 2) {
+                Value saved = *s.result;
+                Exit fe = nested(f, t + try_size + catch_size, finally_size, s.result);
+                if (fe != Exit::Normal) return fe;
+                *s.result = saved;
+            }
+            if (e != Exit::Normal) return e;
+            break;
+        }
+    }
+    return Exit::Normal;
+}
+
+}  // namespace avm1
+}  // namespace swf

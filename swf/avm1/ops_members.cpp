@@ -1,0 +1,159 @@
+// Variable, member and object actions: get and set, delete, locals, new,
+// array and object literals, typeof, for..in, instanceof and classes.
+#include <algorithm>
+
+#include "swf/avm1/interp.h"
+
+namespace swf {
+namespace avm1 {
+
+const std::vector<uint8_t> Vm::kMemberOps = {0x1C, 0x1D, 0x3A, 0x3B, 0x3C, 0x41, 0x40, 0x53, 0x42,
+                                             0x43, 0x44, 0x46, 0x55, 0x4E, 0x4F, 0x54, 0x2B, 0x2C, 0x69};
+
+Vm::Exit Vm::member_op(Step& s) {
+    Frame& f = s.f;
+    switch (s.op) {
+        case 0x1C: {                                            // GetVariable
+            std::string name = to_string(pop());
+            push(get_variable(f, name));
+            break;
+        }
+        case 0x1D: {                                            // SetVariable
+            Value v = pop();
+            set_variable(f, to_string(pop()), v);
+            break;
+        }
+        case 0x3A: {                                            // Delete
+            std::string name = key(to_string(pop()));
+            Value o = pop();
+            bool done = o.type == Value::Obj && o.obj->props.erase(name) > 0;
+            push(Value::boolean(done));
+            break;
+        }
+        case 0x3B: {                                            // Delete2
+            std::string name = key(to_string(pop()));
+            bool done = false;
+            for (size_t i = f.scope.size(); i-- > 0 && !done;) done = f.scope[i]->props.erase(name) > 0;
+            push(Value::boolean(done));
+            break;
+        }
+        case 0x3C: {                                            // DefineLocal
+            Value v = pop();
+            std::string name = to_string(pop());
+            set_member(Value::object(f.locals ? f.locals : f.scope.front()), name, v);
+            break;
+        }
+        case 0x41: {                                            // DefineLocal2
+            std::string name = to_string(pop());
+            Object* where = f.locals ? f.locals : f.scope.front();
+            bool found = false;
+            lookup(where, name, &found);
+            if (!found) set_member(Value::object(where), name, Value());
+            break;
+        }
+        case 0x40: {                                            // NewObject
+            std::string name = to_string(pop());
+            Args args = pop_args();
+            push(construct(get_variable(f, name), args));
+            break;
+        }
+        case 0x53: {                                            // NewMethod
+            Value name = pop();
+            Value obj = pop();
+            Args args = pop_args();
+            std::string n = to_string(name);
+            push(construct(n.empty() ? obj : get_member(obj, n), args));
+            break;
+        }
+        case 0x42: push(Value::object(new_array(pop_args()))); break;  // InitArray
+        case 0x43: {                                            // InitObject
+            double n = pop_num();
+            Object* o = new_object(proto(Proto::Object));
+            for (size_t k = 0; k < n && !stack_.empty(); ++k) {
+                Value v = pop();
+                std::string name = to_string(pop());
+                if (o) set_member(Value::object(o), name, v);
+            }
+            push(Value::object(o));
+            break;
+        }
+        case 0x44: {                                            // TypeOf
+            Value v = pop();
+            const char* t = "undefined";
+            switch (v.type) {
+                case Value::Null: t = "null"; break;
+                case Value::Bool: t = "boolean"; break;
+                case Value::Number: t = "number"; break;
+                case Value::String: t = "string"; break;
+                case Value::Obj:
+                    t = v.obj->clip.lock() ? "movieclip" : v.obj->native || v.obj->fn ? "function" : "object";
+                    break;
+                default: break;
+            }
+            push(Value::string(t));
+            break;
+        }
+        case 0x46: case 0x55: {                                 // Enumerate, Enumerate2
+            Value v = pop();
+            Value o = s.op == 0x46 ? get_variable(f, to_string(v)) : v;
+            push(Value::null());
+            if (o.type != Value::Obj) break;
+            for (size_t k = 0; k < o.obj->elems.size(); ++k) push(Value::string(std::to_string(k)));
+            std::vector<const Property*> props;
+            for (auto& kv : o.obj->props)
+                if (!kv.second.hidden) props.push_back(&kv.second);
+            std::sort(props.begin(), props.end(), [](const Property* x, const Property* y) { return x->order < y->order; });
+            for (const Property* p : props) push(Value::string(p->name));
+            break;
+        }
+        case 0x4E: {                                            // GetMember
+            std::string name = to_string(pop());
+            Value o = pop();
+            push(get_member(o, name));
+            break;
+        }
+        case 0x4F: {                                            // SetMember
+            Value v = pop();
+            std::string name = to_string(pop());
+            set_member(pop(), name, v);
+            break;
+        }
+        case 0x54: {                                            // InstanceOf
+            Value ctor = pop();
+            Value o = pop();
+            push(Value::boolean(instance_of(o, ctor)));
+            break;
+        }
+        case 0x2B: {                                            // CastOp
+            Value o = pop();
+            Value ctor = pop();
+            push(instance_of(o, ctor) ? o : Value::null());
+            break;
+        }
+        case 0x2C: {                                            // ImplementsOp
+            Value ctor = pop();
+            Args interfaces = pop_args();
+            Value p = get_member(ctor, "prototype");
+            if (p.type != Value::Obj) break;
+            p.obj->interfaces.clear();
+            for (auto& i : interfaces)
+                if (i.type == Value::Obj) p.obj->interfaces.push_back(i.obj);
+            break;
+        }
+        case 0x69: {                                            // Extends
+            Value super = pop();
+            Value sub = pop();
+            Value sp = get_member(super, "prototype");
+            Object* p = new_object(sp.type == Value::Obj ? sp.obj : proto(Proto::Object));
+            if (p) {
+                set_member(Value::object(p), "__constructor__", super, true);
+                set_member(sub, "prototype", Value::object(p));
+            }
+            break;
+        }
+    }
+    return Exit::Normal;
+}
+
+}  // namespace avm1
+}  // namespace swf

@@ -1,0 +1,216 @@
+// Stack, arithmetic, comparison, logic, string and conversion actions, and
+// Push with its registers and constant pool.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "swf/avm1/interp.h"
+
+namespace swf {
+namespace avm1 {
+namespace {
+
+bool loose_equals(Vm& vm, const Value& a, const Value& b) {
+    auto nullish = [](const Value& v) { return v.type == Value::Undefined || v.type == Value::Null; };
+    if (nullish(a) || nullish(b)) return nullish(a) && nullish(b);
+    if (a.type == b.type) {
+        switch (a.type) {
+            case Value::Bool:
+            case Value::Number: return a.num == b.num;
+            case Value::String: return a.str() == b.str();
+            case Value::Obj: return a.obj == b.obj;
+            default: return true;
+        }
+    }
+    if (a.type == Value::Obj && b.type == Value::Obj) return a.obj == b.obj;
+    if (a.type == Value::Obj || b.type == Value::Obj) {
+        const Value& o = a.type == Value::Obj ? a : b;
+        const Value& p = a.type == Value::Obj ? b : a;
+        if (o.obj->native || o.obj->fn) return false;
+        return vm.to_num(o) == to_number(p, vm.version());
+    }
+    return to_number(a, vm.version()) == to_number(b, vm.version());
+}
+
+bool strict_equals(const Value& a, const Value& b) {
+    if (a.type != b.type) return false;
+    switch (a.type) {
+        case Value::Bool:
+        case Value::Number: return a.num == b.num;
+        case Value::String: return a.str() == b.str();
+        case Value::Obj: return a.obj == b.obj;
+        default: return true;
+    }
+}
+
+// Objects become a number or a string before an operator sees them.
+Value primitive(Vm& vm, const Value& v) {
+    if (v.type != Value::Obj) return v;
+    if (v.obj->prim.type != Value::Undefined) return v.obj->prim;
+    Value f = vm.get_member(v, "valueOf");
+    if (f.type == Value::Obj && f.obj->fn) {
+        Args none;
+        Value r = vm.call(f, v, none);
+        if (r.type != Value::Obj) return r;
+    }
+    return Value::string(vm.to_string(v));
+}
+
+// SWF 4 comparisons give 1 or 0; later ones true or false.
+Value truth(const Vm::Step& s, bool b) { return s.swf4 ? Value::number(b) : Value::boolean(b); }
+
+}  // namespace
+
+const std::vector<uint8_t> Vm::kStackOps = {
+    0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x35, 0x17, 0x18, 0x21,
+    0x29, 0x68, 0x30, 0x31, 0x32, 0x36, 0x33, 0x37, 0x3F, 0x47, 0x48, 0x67, 0x49, 0x66, 0x4A, 0x4B,
+    0x4C, 0x4D, 0x50, 0x51, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x87, 0x96};
+
+Vm::Exit Vm::stack_op(Step& s) {
+    switch (s.op) {
+        case 0x0A: { double b = pop_num(); push(Value::number(pop_num() + b)); break; }
+        case 0x0B: { double b = pop_num(); push(Value::number(pop_num() - b)); break; }
+        case 0x0C: { double b = pop_num(); push(Value::number(pop_num() * b)); break; }
+        case 0x0D: {                                            // Divide
+            double b = pop_num(), x = pop_num();
+            if (b == 0 && s.swf4) push(Value::string("#ERROR#"));
+            else push(Value::number(x / b));
+            break;
+        }
+        case 0x0E: { double b = pop_num(); push(truth(s, pop_num() == b)); break; }  // Equals
+        case 0x0F: { double b = pop_num(); push(truth(s, pop_num() < b)); break; }   // Less
+        case 0x10: { bool b = to_boolean(pop(), version_); push(truth(s, to_boolean(pop(), version_) && b)); break; }
+        case 0x11: { bool b = to_boolean(pop(), version_); push(truth(s, to_boolean(pop(), version_) || b)); break; }
+        case 0x12: push(truth(s, !to_boolean(pop(), version_))); break;  // Not
+        case 0x13: { std::string b = to_string(pop()); push(truth(s, to_string(pop()) == b)); break; }
+        case 0x14: push(Value::number(double(chars_of(to_string(pop()), version_).size()))); break;
+        case 0x15: case 0x35: {                                 // StringExtract, MBStringExtract
+            double count = pop_num(), index = pop_num();
+            auto cs = chars_of(to_string(pop()), version_);
+            double from = std::isnan(index) ? 0 : std::max(0.0, std::trunc(index) - 1);
+            double n = std::isnan(count) ? 0 : std::trunc(count);
+            if (n < 0) n = double(cs.size());
+            from = std::min(from, double(cs.size()));
+            double to = std::min(from + n, double(cs.size()));
+            push(Value::string(text_of(cs, size_t(from), size_t(to), version_)));
+            break;
+        }
+        case 0x17: pop(); break;                                // Pop
+        case 0x18: push(Value::number(to_int32(pop_num()))); break;  // ToInteger
+        case 0x21: {                                            // StringAdd
+            std::string b = to_string(pop());
+            std::string t = to_string(pop()) + b;
+            cap(&t);
+            push(Value::string(std::move(t)));
+            break;
+        }
+        case 0x29: { std::string b = to_string(pop()); push(truth(s, to_string(pop()) < b)); break; }
+        case 0x68: { std::string b = to_string(pop()); push(truth(s, to_string(pop()) > b)); break; }
+        case 0x30: {                                            // RandomNumber
+            double n = pop_num();
+            push(Value::number(n >= 1 ? std::floor(std::rand() / (RAND_MAX + 1.0) * std::trunc(n)) : 0));
+            break;
+        }
+        case 0x31: push(Value::number(double(chars_of(to_string(pop()), version_).size()))); break;
+        case 0x32: case 0x36: {                                 // CharToAscii
+            auto cs = chars_of(to_string(pop()), s.op == 0x36 ? 6 : version_);
+            push(cs.empty() ? Value::number(version_ >= 7 ? NAN : 0) : Value::number(cs[0]));
+            break;
+        }
+        case 0x33: case 0x37: {                                 // AsciiToChar
+            uint32_t c = uint32_t(to_int32(pop_num())) & (s.op == 0x37 || version_ >= 6 ? 0xFFFF : 0xFF);
+            push(Value::string(c ? text_of({c}, 0, 1, s.op == 0x37 ? 6 : version_) : std::string()));
+            break;
+        }
+        case 0x3F: { double b = pop_num(); push(Value::number(std::fmod(pop_num(), b))); break; }
+        case 0x47: {                                            // Add2
+            Value b = pop();
+            Value x = primitive(*this, pop());
+            b = primitive(*this, b);
+            if (x.type == Value::String || b.type == Value::String) {
+                std::string t = to_string(x) + to_string(b);
+                cap(&t);
+                push(Value::string(std::move(t)));
+            } else {
+                push(Value::number(to_number(x, version_) + to_number(b, version_)));
+            }
+            break;
+        }
+        case 0x48: case 0x67: {                                 // Less2, Greater
+            Value b = pop();
+            Value x = primitive(*this, pop());
+            b = primitive(*this, b);
+            if (s.op == 0x67) std::swap(x, b);
+            if (x.type == Value::String && b.type == Value::String) {
+                push(Value::boolean(x.str() < b.str()));
+            } else {
+                double p = to_number(x, version_), q = to_number(b, version_);
+                if (std::isnan(p) || std::isnan(q)) push(Value());
+                else push(Value::boolean(p < q));
+            }
+            break;
+        }
+        case 0x49: { Value b = pop(); Value x = pop(); push(Value::boolean(loose_equals(*this, x, b))); break; }
+        case 0x66: { Value b = pop(); Value x = pop(); push(Value::boolean(strict_equals(x, b))); break; }
+        case 0x4A: push(Value::number(pop_num())); break;           // ToNumber
+        case 0x4B: push(Value::string(to_string(pop()))); break;    // ToString
+        case 0x4C: { Value v = stack_.empty() ? Value() : stack_.back(); push(v); break; }  // PushDuplicate
+        case 0x4D: {                                            // StackSwap
+            Value b = pop();
+            Value x = pop();
+            push(b);
+            push(x);
+            break;
+        }
+        case 0x50: push(Value::number(pop_num() + 1)); break;   // Increment
+        case 0x51: push(Value::number(pop_num() - 1)); break;   // Decrement
+        case 0x60: { int32_t b = to_int32(pop_num()); push(Value::number(to_int32(pop_num()) & b)); break; }
+        case 0x61: { int32_t b = to_int32(pop_num()); push(Value::number(to_int32(pop_num()) | b)); break; }
+        case 0x62: { int32_t b = to_int32(pop_num()); push(Value::number(to_int32(pop_num()) ^ b)); break; }
+        case 0x63: {                                            // BitLShift
+            int n = to_int32(pop_num()) & 31;
+            push(Value::number(int32_t(uint32_t(to_int32(pop_num())) << n)));
+            break;
+        }
+        case 0x64: { int n = to_int32(pop_num()) & 31; push(Value::number(to_int32(pop_num()) >> n)); break; }
+        case 0x65: {                                            // BitURShift
+            int n = to_int32(pop_num()) & 31;
+            push(Value::number(uint32_t(to_int32(pop_num())) >> n));
+            break;
+        }
+        case 0x87: {                                            // StoreRegister
+            if (Value* v = reg(s.f, s.a.u8())) *v = stack_.empty() ? Value() : stack_.back();
+            break;
+        }
+        case 0x96:                                              // Push
+            while (s.a.remaining() > 0 && s.a.ok()) {
+                Value v;
+                uint8_t type = s.a.u8();
+                switch (type) {
+                    case 0: v = Value::string(s.a.str()); break;
+                    case 1: v.type = Value::Number; v.num = s.a.f32(); break;
+                    case 2: v.type = Value::Null; break;
+                    case 3: break;
+                    case 4: {
+                        if (Value* rv = reg(s.f, s.a.u8())) v = *rv;
+                        break;
+                    }
+                    case 5: v.type = Value::Bool; v.num = s.a.u8() != 0; break;
+                    case 6: v.type = Value::Number; v.num = s.a.f64(); break;
+                    case 7: v.type = Value::Number; v.num = int32_t(s.a.u32()); break;
+                    case 8: case 9: {
+                        size_t k = type == 8 ? s.a.u8() : s.a.u16();
+                        if (k < s.f.pool->size()) v = (*s.f.pool)[k];
+                        break;
+                    }
+                    default: s.a.skip(s.a.remaining()); break;
+                }
+                if (s.a.ok()) push(std::move(v));
+            }
+            break;
+    }
+    return Exit::Normal;
+}
+
+}  // namespace avm1
+}  // namespace swf

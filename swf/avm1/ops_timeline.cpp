@@ -1,0 +1,107 @@
+// Timeline actions: frames and labels, play and stop, tellTarget, clip
+// properties by number, trace, the clock, and the actions we take off the
+// stack without acting on (sprites, dragging, URLs).
+#include <cmath>
+
+#include "swf/avm1/interp.h"
+#include "swf/display/movie.h"
+
+namespace swf {
+namespace avm1 {
+
+const std::vector<uint8_t> Vm::kTimelineOps = {0x04, 0x05, 0x06, 0x07, 0x81, 0x8C, 0x9F, 0x8B, 0x20,
+                                               0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x34, 0x8D, 0x9A};
+
+Vm::Exit Vm::timeline_op(Step& s) {
+    Frame& f = s.f;
+    switch (s.op) {
+        case 0x04: host_->goto_frame(f.clip, f.clip->frame + 1, false); break;  // NextFrame
+        case 0x05: host_->goto_frame(f.clip, f.clip->frame - 1, false); break;  // PrevFrame
+        case 0x06: f.clip->playing = true; break;               // Play
+        case 0x07: f.clip->playing = false; break;              // Stop
+        case 0x81: host_->goto_frame(f.clip, s.a.u16(), false); break;  // GotoFrame
+        case 0x8C: {                                            // GotoLabel
+            auto it = f.clip->timeline->labels.find(lower(s.a.str()));
+            if (it != f.clip->timeline->labels.end()) host_->goto_frame(f.clip, it->second, false);
+            break;
+        }
+        case 0x9F: {                                            // GotoFrame2
+            uint8_t flags = s.a.u8();
+            int bias = (flags & 2) ? s.a.u16() : 0;
+            Value v = pop();
+            std::shared_ptr<Clip> target = f.clip;
+            double n = v.num;
+            if (v.type == Value::String) {
+                std::string t = v.str();
+                size_t colon = t.rfind(':');
+                if (colon != std::string::npos) {
+                    Value c = resolve_path(f, t.substr(0, colon));
+                    target = c.type == Value::Obj ? c.obj->clip.lock() : nullptr;
+                    t = t.substr(colon + 1);
+                    if (!target) break;
+                }
+                auto it = target->timeline->labels.find(lower(t));
+                if (it != target->timeline->labels.end()) {
+                    host_->goto_frame(target, it->second, flags & 1);
+                    break;
+                }
+                n = parse_number(t, version_);
+                if (std::isnan(n)) break;
+            } else {
+                n = to_num(v);
+            }
+            if (!(n >= 1 && n < 65536 * 2)) n = 1;
+            host_->goto_frame(target, int(n) - 1 + bias, flags & 1);
+            break;
+        }
+        case 0x8B: {                                            // SetTarget
+            std::string path = s.a.str();
+            Value c = resolve_path(f, path);
+            auto clip = c.type == Value::Obj ? c.obj->clip.lock() : nullptr;
+            retarget(f, clip && !path.empty() ? clip : f.base);
+            break;
+        }
+        case 0x20: {                                            // SetTarget2
+            Value t = pop();
+            Value c = t.type == Value::Obj ? t : resolve_path(f, to_string(t));
+            auto clip = c.type == Value::Obj ? c.obj->clip.lock() : nullptr;
+            retarget(f, clip ? clip : f.base);
+            break;
+        }
+        case 0x22: {                                            // GetProperty
+            double index = std::trunc(pop_num());
+            Value t = pop();
+            Value c = t.type == Value::Obj ? t : resolve_path(f, to_string(t));
+            push(index >= 0 && index < 22 ? get_member(c, kPropertyNames[int(index)]) : Value());
+            break;
+        }
+        case 0x23: {                                            // SetProperty
+            Value v = pop();
+            double index = std::trunc(pop_num());
+            Value t = pop();
+            Value c = t.type == Value::Obj ? t : resolve_path(f, to_string(t));
+            if (index >= 0 && index < 22) set_member(c, kPropertyNames[int(index)], v);
+            break;
+        }
+        case 0x24: pop(); pop(); pop(); break;                  // CloneSprite
+        case 0x25: pop(); break;                                // RemoveSprite
+        case 0x26: {                                            // Trace
+            Value v = pop();
+            host_->trace(v.type == Value::Undefined ? "undefined" : to_string(v));
+            break;
+        }
+        case 0x27: {                                            // StartDrag
+            pop();
+            pop();
+            if (to_boolean(pop(), version_)) for (int k = 0; k < 4; ++k) pop();
+            break;
+        }
+        case 0x34: push(Value::number(std::floor(host_->movie_time_ms()))); break;  // GetTime
+        case 0x8D: pop(); break;                                // WaitForFrame2
+        case 0x9A: pop(); pop(); break;                         // GetURL2
+    }
+    return Exit::Normal;
+}
+
+}  // namespace avm1
+}  // namespace swf

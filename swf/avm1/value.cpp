@@ -1,0 +1,183 @@
+// Values: number text, string to number, truth, and the shared strings.
+#include "swf/avm1/value.h"
+
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "swf/avm1/avm1.h"
+
+namespace swf {
+namespace avm1 {
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// The longest decimal number at the start of s (after spaces); its length
+// in *used, 0 when there is none.
+double scan_decimal(const std::string& s, size_t start, size_t* used) {
+    size_t i = start;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) { ++i; ++digits; }
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) { ++i; ++digits; }
+    }
+    if (digits == 0) {
+        *used = 0;
+        return NAN;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        if (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
+            while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+            i = j;
+        }
+    }
+    *used = i - start;
+    return std::strtod(s.substr(start, i - start).c_str(), nullptr);
+}
+
+}  // namespace
+
+std::vector<uint32_t> chars_of(const std::string& s, int version) {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = s[i];
+        int n = 0;
+        uint32_t cp = c;
+        if (version >= 6 && c >= 0xC0) {
+            n = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+            cp = c & (0x3F >> n);
+            if (i + n >= s.size()) n = int(s.size() - 1 - i);
+            for (int k = 1; k <= n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        }
+        out.push_back(cp);
+        i += n + 1;
+    }
+    return out;
+}
+
+std::string text_of(const std::vector<uint32_t>& cs, size_t from, size_t to, int version) {
+    std::string out;
+    for (size_t i = from; i < to && i < cs.size(); ++i) {
+        uint32_t c = cs[i];
+        if (version < 6 || c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string number_text(double n) {
+    if (std::isnan(n)) return "NaN";
+    if (std::isinf(n)) return n > 0 ? "Infinity" : "-Infinity";
+    char buf[40];
+    if (n == std::trunc(n) && std::fabs(n) < 1e15) {
+        std::snprintf(buf, sizeof buf, "%.0f", n);
+        return std::string(buf) == "-0" ? "0" : buf;
+    }
+    std::snprintf(buf, sizeof buf, "%.15g", n);
+    std::string s = buf;
+    size_t e = s.find('e');
+    if (e != std::string::npos) {
+        size_t digits = e + 2;
+        while (digits + 1 < s.size() && s[digits] == '0') s.erase(digits, 1);
+    }
+    return s;
+}
+
+double parse_number(const std::string& s, int version) {
+    size_t i = 0;
+    while (i < s.size() && is_space(s[i])) ++i;
+    if (i == s.size()) return version >= 5 ? NAN : 0;
+    if (version >= 6 && s.size() > i + 2 && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        int64_t v = 0;
+        for (size_t k = i + 2; k < s.size(); ++k) {
+            int d = std::isdigit(static_cast<unsigned char>(s[k])) ? s[k] - '0'
+                    : std::isxdigit(static_cast<unsigned char>(s[k])) ? std::tolower(s[k]) - 'a' + 10 : -1;
+            if (d < 0) return NAN;
+            v = (v * 16 + d) & 0xFFFFFFFF;
+        }
+        return double(int32_t(uint32_t(v)));
+    }
+    size_t used = 0;
+    double d = scan_decimal(s, i, &used);
+    if (used == 0 || i + used != s.size()) return version >= 5 ? NAN : 0;
+    return d;
+}
+
+double to_number(const Value& v, int version) {
+    switch (v.type) {
+        case Value::Undefined:
+        case Value::Null: return version >= 7 ? NAN : 0;
+        case Value::Bool:
+        case Value::Number: return v.num;
+        case Value::String: return parse_number(v.str(), version);
+        case Value::Obj: return v.obj->prim.type != Value::Undefined ? to_number(v.obj->prim, version) : NAN;
+    }
+    return NAN;
+}
+
+bool to_boolean(const Value& v, int version) {
+    switch (v.type) {
+        case Value::Undefined:
+        case Value::Null: return false;
+        case Value::Bool: return v.num != 0;
+        case Value::Number: return v.num != 0 && !std::isnan(v.num);
+        case Value::String:
+            if (version >= 7) return !v.str().empty();
+            return to_boolean(Value::number(parse_number(v.str(), version)), version);
+        case Value::Obj: return true;
+    }
+    return false;
+}
+
+int32_t to_int32(double d) {
+    if (!std::isfinite(d)) return 0;
+    double m = std::fmod(std::trunc(d), 4294967296.0);
+    if (m < 0) m += 4294967296.0;
+    return int32_t(uint32_t(m));
+}
+
+namespace {
+std::atomic<size_t> text_bytes{0};
+constexpr size_t kMaxTextBytes = size_t(256) << 20;
+}  // namespace
+
+SharedText::SharedText(std::string s) {
+    if (s.empty()) return;
+    size_t n = s.size();
+    if (text_bytes.fetch_add(n) + n > kMaxTextBytes) {
+        text_bytes -= n;
+        return;
+    }
+    p_ = std::shared_ptr<const std::string>(new std::string(std::move(s)), [n](const std::string* t) {
+        text_bytes -= n;
+        delete t;
+    });
+}
+
+const std::string& SharedText::get() const {
+    static const std::string empty;
+    return p_ ? *p_ : empty;
+}
+
+}  // namespace avm1
+}  // namespace swf

@@ -1,0 +1,58 @@
+// AVM1 values and the conversions between them that depend only on the
+// movie's version (those that may call scripts live on the Vm).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace swf {
+namespace avm1 {
+
+struct Object;
+
+// Strings are shared, not copied, and all of them together stay within a
+// budget: past it new strings come out empty.
+class SharedText {
+public:
+    SharedText() = default;
+    explicit SharedText(std::string s);
+    const std::string& get() const;
+
+private:
+    std::shared_ptr<const std::string> p_;
+};
+
+struct Value {
+    enum Type : uint8_t { Undefined, Null, Bool, Number, String, Obj };
+    Type type = Undefined;
+    double num = 0;
+    SharedText text;
+    Object* obj = nullptr;
+
+    const std::string& str() const { return text.get(); }
+    static Value boolean(bool b) { Value v; v.type = Bool; v.num = b; return v; }
+    static Value number(double n) { Value v; v.type = Number; v.num = n; return v; }
+    static Value string(std::string s) { Value v; v.type = String; v.text = SharedText(std::move(s)); return v; }
+    static Value object(Object* o) {
+        Value v;
+        if (o) { v.type = Obj; v.obj = o; }
+        return v;
+    }
+    static Value null() { Value v; v.type = Null; return v; }
+};
+
+double to_number(const Value& v, int version);  // objects give NaN
+bool to_boolean(const Value& v, int version);
+int32_t to_int32(double d);
+// Number text as trace prints it: integers without a fraction, otherwise
+// 15 significant digits, exponents without leading zeros.
+std::string number_text(double n);
+double parse_number(const std::string& s, int version);  // ToNumber of a string
+
+// Strings count characters, not bytes: from SWF 6 on they are UTF-8.
+std::vector<uint32_t> chars_of(const std::string& s, int version);
+std::string text_of(const std::vector<uint32_t>& cs, size_t from, size_t to, int version);
+
+}  // namespace avm1
+}  // namespace swf

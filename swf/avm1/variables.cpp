@@ -1,0 +1,84 @@
+// Variables: scope chains, `this`, _root and _global, and paths with
+// slashes, dots and colons; tellTarget moves the target.
+#include "swf/avm1/interp.h"
+#include "swf/display/movie.h"
+
+namespace swf {
+namespace avm1 {
+
+// Paths: "/a/b", "_root.a.b", "_parent", "this", "a.b" from the current timeline.
+Value Vm::resolve_path(Frame& f, const std::string& path) {
+    if (path.empty()) return Value::object(clip_object(f.clip));
+    Value cur = Value::object(clip_object(f.clip));
+    size_t i = 0;
+    if (path[0] == '/') {
+        cur = Value::object(clip_object(host_->root()));
+        i = 1;
+    }
+    bool first = true;
+    while (i < path.size()) {
+        size_t j = path.find_first_of("/.:", i);
+        if (j == std::string::npos) j = path.size();
+        std::string part = path.substr(i, j - i);
+        i = j + 1;
+        if (part.empty()) continue;
+        if (part == "..") {
+            cur = get_member(cur, "_parent");
+        } else if (first && path[0] != '/') {
+            cur = get_variable(f, part);
+        } else {
+            cur = get_member(cur, part);
+        }
+        first = false;
+        if (cur.type != Value::Obj) return Value();
+    }
+    return cur;
+}
+
+Value Vm::get_variable(Frame& f, const std::string& name) {
+    size_t sep = name.find_last_of(":.");
+    if (sep != std::string::npos || name.find('/') != std::string::npos) {
+        if (sep == std::string::npos) return resolve_path(f, name);
+        Value target = resolve_path(f, name.substr(0, sep));
+        return get_member(target, name.substr(sep + 1));
+    }
+    std::string k = key(name);
+    if (k == "this") return f.self.type == Value::Obj ? f.self : Value::object(clip_object(f.clip));
+    if (k == key("_root") || k == key("_level0")) return Value::object(clip_object(host_->root()));
+    if (k == key("_global")) return Value::object(global_);
+    for (size_t i = f.scope.size(); i-- > 0;) {
+        bool found = false;
+        Value v = lookup(f.scope[i], name, &found);
+        if (found) return v;
+    }
+    bool found = false;
+    return lookup(global_, name, &found);
+}
+
+void Vm::set_variable(Frame& f, const std::string& name, const Value& v) {
+    size_t sep = name.find_last_of(":.");
+    if (sep != std::string::npos) {
+        set_member(resolve_path(f, name.substr(0, sep)), name.substr(sep + 1), v);
+        return;
+    }
+    for (size_t i = f.scope.size(); i-- > 0;) {
+        bool found = false;
+        lookup(f.scope[i], name, &found);
+        if (found || i == 0) {
+            set_member(Value::object(f.scope[i]), name, v);
+            return;
+        }
+    }
+    set_member(Value::object(clip_object(f.clip)), name, v);
+}
+
+// tellTarget: timeline actions and variables both go to the new clip.
+void Vm::retarget(Frame& f, const std::shared_ptr<Clip>& clip) {
+    Object* o = clip_object(clip);
+    if (!o) return;
+    f.clip = clip;
+    if (!f.scope.empty()) f.scope.front() = o;
+}
+
+}  // namespace avm1
+}  // namespace swf
