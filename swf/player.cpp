@@ -60,8 +60,8 @@ bool Player::load_memory(const uint8_t* data, size_t size) {
     movie_.reset();
     try {
         auto parsed = std::make_unique<MovieData>();
-        if (!parse_movie(data, size, parsed.get())) return false;
-        movie_ = std::make_unique<Movie>(std::move(parsed));
+        if (!parse_movie(data, size, parsed.get(), code_page_)) return false;
+        movie_ = std::make_unique<Movie>(std::move(parsed), font_host_);
         movie_->set_trace([this](const std::string& s) {
             if (trace_) trace_(s);
         });

@@ -15,6 +15,10 @@ namespace swf {
 enum class Quality { Low, Medium, High, Best, AutoLow, AutoHigh };
 
 class Movie;  // parsed movie and its running timelines (internal)
+namespace text {
+class FontHost;  // the machine's fonts (swf/text/font_host.h)
+class CodePage;  // the machine's legacy code page (swf/text/code_page.h)
+}  // namespace text
 
 // The automatic qualities' running state: drawing high or low, and the
 // average frame time that decides a switch.
@@ -40,6 +44,11 @@ public:
     // unreadable file leaves an empty stage in the background colour and
     // returns false; a damaged file plays what could be read.
     bool load_file(const std::string& path);
+    // The machine's fonts, for text without embedded outlines, and its code
+    // page, for the text of SWF 5 and older movies (Windows-1252 without
+    // one). Given before loading; they must outlive the player.
+    void set_font_host(text::FontHost* fonts) { font_host_ = fonts; }
+    void set_code_page(const text::CodePage* code_page) { code_page_ = code_page; }
     bool load_memory(const uint8_t* data, size_t size);
     bool loaded() const;
 
@@ -88,6 +97,8 @@ public:
 
 private:
     std::unique_ptr<Movie> movie_;
+    text::FontHost* font_host_ = nullptr;
+    const text::CodePage* code_page_ = nullptr;
     bool loop_ = true;
     bool user_background_ = false;
     Rgba background_{255, 255, 255, 255};

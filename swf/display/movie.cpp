@@ -32,7 +32,8 @@ void merge_place(PlaceInfo* into, const PlaceInfo& p) {
 
 }  // namespace
 
-Movie::Movie(std::unique_ptr<MovieData> data) : data_(std::move(data)) {
+Movie::Movie(std::unique_ptr<MovieData> data, text::FontHost* fonts)
+    : data_(std::move(data)), fonts_(data_.get(), fonts) {
     root_ = new_clip(&data_->root, nullptr);
     vm_ = std::make_unique<avm1::Vm>(static_cast<avm1::Host*>(this), data_->version);
 }
@@ -83,12 +84,16 @@ void Movie::place(Clip& clip, const PlaceInfo& p, int frame) {
     DisplayObject& o = it->second;
     if (p.has_char && p.char_id != o.char_id) {
         const Character* c = data_->find(p.char_id);
-        if (c && c->kind != Character::Sprite && o.character->kind != Character::Sprite) {
+        // Sprites and text fields are instances with state of their own.
+        auto stateless = [](const Character* k) {
+            return k->kind != Character::Sprite && k->kind != Character::EditText;
+        };
+        if (c && stateless(c) && stateless(o.character)) {
             o.char_id = p.char_id;
             o.character = c;
             o.morph.reset();
         } else if (c) {
-            // A sprite involved: a new instance keeps the old placement.
+            // A new instance keeps the old placement.
             PlaceInfo merged = p;
             merged.has_matrix = true;
             merged.matrix = p.has_matrix ? p.matrix : o.matrix;
@@ -122,6 +127,12 @@ void Movie::create_object(Clip& clip, const PlaceInfo& p, int frame) {
     if (c->kind == Character::Sprite) {
         o.clip = new_clip(&static_cast<const SpriteDef*>(c)->timeline, clip.shared_from_this());
         o.clip->name = o.name;
+    } else if (c->kind == Character::EditText) {
+        const auto* def = static_cast<const text::EditTextDef*>(c);
+        const Character* font = def->has_font ? data_->find(def->font_id) : nullptr;
+        o.field = std::make_shared<text::TextField>(
+            def, font && font->kind == Character::Font ? static_cast<const text::FontDef*>(font) : nullptr,
+            def->bounds);
     }
     std::shared_ptr<Clip> child = o.clip;
     clip.objects.emplace(p.depth, std::move(o));

@@ -14,6 +14,9 @@
 
 #include "swf/avm1/avm1.h"
 #include "swf/format/movie_data.h"
+#include "swf/render/glyph_cache.h"
+#include "swf/text/fonts.h"
+#include "swf/text/text_field.h"
 
 namespace swf {
 
@@ -59,6 +62,7 @@ struct DisplayObject {
     int place_frame = 0;             // parent frame that created it
     std::shared_ptr<Clip> clip;      // sprites
     std::shared_ptr<MorphCache> morph;
+    std::shared_ptr<text::TextField> field;  // text fields
 };
 
 // A running timeline: the main one or a sprite instance.
@@ -81,7 +85,8 @@ struct RenderOptions {
 
 class Movie : private avm1::Host {
 public:
-    explicit Movie(std::unique_ptr<MovieData> data);
+    // `fonts` (the machine's fonts) may be null: device text then shows nothing.
+    Movie(std::unique_ptr<MovieData> data, text::FontHost* fonts);
 
     const MovieData& data() const { return *data_; }
     int current_frame() const { return root_->frame; }
@@ -132,8 +137,14 @@ private:
     bool make_paint(const FillStyle& f, const Matrix& m, const ColorTransform& cx, Paint* p);
     void draw_shape(Canvas& canvas, const std::vector<StyleTable>* tables, const StyleTable* single,
                     const ShapeGeometry& g, const Matrix& m, const ColorTransform& cx);
+    void draw_static_text(Canvas& canvas, const text::StaticTextDef& def, const Matrix& m, const ColorTransform& cx);
+    void draw_field(Canvas& canvas, text::TextField& field, const Matrix& m, const ColorTransform& cx,
+                    bool mask_mode);
+    void draw_glyph(Canvas& canvas, const text::GlyphInfo& g, const Matrix& m, Rgba color, const ColorTransform& cx);
 
     std::unique_ptr<MovieData> data_;
+    text::FontSet fonts_;
+    GlyphCache glyph_cache_;
     int object_count_ = 0;  // before root_: outlives every object
     std::shared_ptr<Clip> root_;
     std::unique_ptr<avm1::Vm> vm_;  // after root_: clips point into its heap

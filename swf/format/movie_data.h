@@ -90,7 +90,7 @@ struct ShapeGeometry {
 struct Timeline;
 
 struct Character {
-    enum Kind : uint8_t { Shape, MorphShape, BitmapChar, Sprite };
+    enum Kind : uint8_t { Shape, MorphShape, BitmapChar, Sprite, Font, Text, EditText };
     explicit Character(Kind k) : kind(k) {}
     virtual ~Character() = default;
     Kind kind;
@@ -172,13 +172,19 @@ struct MovieData {
     }
 };
 
+namespace text {
+class CodePage;
+}
 // Reads an SWF file (FWS or CWS). Returns false when nothing usable was
-// found; a damaged file keeps what could be read before the damage.
-bool parse_movie(const uint8_t* data, size_t size, MovieData* out);
+// found; a damaged file keeps what could be read before the damage. Text
+// of SWF 5 and older is decoded with `code_page` (null: Windows-1252).
+bool parse_movie(const uint8_t* data, size_t size, MovieData* out, const text::CodePage* code_page = nullptr);
 
 // Shapes (shape.cpp).
 bool parse_shape(Reader& r, int shape_version, ShapeDef* out);
 bool parse_morph_shape(Reader& r, int morph_version, MorphShapeDef* out);
+// A font glyph: SHAPE records without style tables, filled as one path.
+bool parse_glyph(Reader& r, Path* out);
 ShapeGeometry build_geometry(const std::vector<ShapeRecord>& records);
 void morph_at(const MorphShapeDef& def, float t, StyleTable* styles, ShapeGeometry* geometry);
 

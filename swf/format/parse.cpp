@@ -3,19 +3,22 @@
 #include <cctype>
 
 #include "swf/format/movie_data.h"
+#include "swf/text/text.h"
 
 namespace swf {
 namespace {
 
 enum Tag {
     kEnd = 0, kShowFrame = 1, kDefineShape = 2, kPlaceObject = 4, kRemoveObject = 5,
-    kDefineBits = 6, kJPEGTables = 8, kSetBackgroundColor = 9, kDoAction = 12,
+    kDefineBits = 6, kJPEGTables = 8, kSetBackgroundColor = 9, kDefineFont = 10,
+    kDefineText = 11, kDoAction = 12, kDefineFontInfo = 13,
     kDefineBitsLossless = 20, kDefineBitsJPEG2 = 21, kDefineShape2 = 22,
     kPlaceObject2 = 26, kRemoveObject2 = 28, kDefineShape3 = 32, kDefineBitsJPEG3 = 35,
-    kDefineBitsLossless2 = 36, kDefineSprite = 39, kFrameLabel = 43,
-    kDefineMorphShape = 46, kDoInitAction = 59, kFileAttributes = 69, kPlaceObject3 = 70,
-    kDoABCOld = 72, kDoABC = 82, kDefineShape4 = 83, kDefineMorphShape2 = 84,
-    kDefineBitsJPEG4 = 90,
+    kDefineText2 = 33, kDefineBitsLossless2 = 36, kDefineEditText = 37, kDefineSprite = 39,
+    kFrameLabel = 43, kDefineMorphShape = 46, kDefineFont2 = 48, kDoInitAction = 59,
+    kDefineFontInfo2 = 62, kFileAttributes = 69, kPlaceObject3 = 70, kDoABCOld = 72,
+    kDefineFontAlignZones = 73, kCSMTextSettings = 74, kDefineFont3 = 75, kDoABC = 82,
+    kDefineShape4 = 83, kDefineMorphShape2 = 84, kDefineFontName = 88, kDefineBitsJPEG4 = 90,
 };
 
 std::string lower(std::string s) {
@@ -99,12 +102,21 @@ bool parse_place(Reader& r, int code, PlaceInfo* p) {
 
 struct Parser {
     MovieData* m;
+    text::TextDecoder decode;
     std::vector<uint8_t> jpeg_tables;
     int64_t pixel_budget = limits::kMaxMovieBitmapPixels;
 
     void define(uint16_t id, std::unique_ptr<Character> c) {
         // The first definition of an id wins, as in the Flash player.
         m->dictionary.emplace(id, std::move(c));
+    }
+
+    // A character defined earlier, when it is of the kind wanted.
+    template <typename T>
+    T* defined(uint16_t id, Character::Kind kind) {
+        auto it = m->dictionary.find(id);
+        if (it == m->dictionary.end() || it->second->kind != kind) return nullptr;
+        return static_cast<T*>(it->second.get());
     }
 
     void define_bitmap(int code, Reader& r) {
@@ -167,7 +179,9 @@ struct Parser {
             case kPlaceObject: case kPlaceObject2: case kPlaceObject3: {
                 ControlTag c;
                 c.kind = ControlTag::Place;
-                if (parse_place(t, code, &c.place)) frame->push_back(std::move(c));
+                if (!parse_place(t, code, &c.place)) return;
+                c.place.name = decode(c.place.name);
+                frame->push_back(std::move(c));
                 return;
             }
             case kRemoveObject: case kRemoveObject2: {
@@ -189,7 +203,7 @@ struct Parser {
                 return;
             }
             case kFrameLabel: {
-                std::string name = t.str();
+                std::string name = decode(t.str());
                 if (!name.empty()) labels->emplace(lower(name), frame_index);
                 return;
             }
@@ -230,6 +244,42 @@ struct Parser {
             case kDefineBitsLossless: case kDefineBitsLossless2:
                 define_bitmap(code, t);
                 return;
+            case kDefineFont: case kDefineFont2: case kDefineFont3: {
+                auto def = std::make_unique<text::FontDef>();
+                uint16_t id = t.u16();
+                int v = code == kDefineFont ? 1 : code == kDefineFont2 ? 2 : 3;
+                if (t.ok() && text::parse_font(t, v, decode, def.get())) define(id, std::move(def));
+                return;
+            }
+            case kDefineFontInfo: case kDefineFontInfo2: case kDefineFontAlignZones: case kDefineFontName: {
+                text::FontDef* font = defined<text::FontDef>(t.u16(), Character::Font);
+                if (!font) return;
+                if (code == kDefineFontAlignZones) text::parse_font_align_zones(t, font);
+                else if (code == kDefineFontName) font->display_name = decode(t.str());
+                else text::parse_font_info(t, code == kDefineFontInfo ? 1 : 2, decode, font);
+                return;
+            }
+            case kDefineText: case kDefineText2: {
+                auto def = std::make_unique<text::StaticTextDef>();
+                uint16_t id = t.u16();
+                if (t.ok() && text::parse_static_text(t, code == kDefineText ? 1 : 2, def.get()))
+                    define(id, std::move(def));
+                return;
+            }
+            case kDefineEditText: {
+                auto def = std::make_unique<text::EditTextDef>();
+                uint16_t id = t.u16();
+                if (t.ok() && text::parse_edit_text(t, decode, def.get())) define(id, std::move(def));
+                return;
+            }
+            case kCSMTextSettings: {
+                uint16_t id = t.u16();
+                text::TextRendering settings;
+                if (!text::parse_csm_settings(t, &settings)) return;
+                if (auto* st = defined<text::StaticTextDef>(id, Character::Text)) st->rendering = settings;
+                if (auto* et = defined<text::EditTextDef>(id, Character::EditText)) et->rendering = settings;
+                return;
+            }
             case kDefineSprite: {
                 auto def = std::make_unique<SpriteDef>();
                 uint16_t id = t.u16();
@@ -247,7 +297,7 @@ struct Parser {
 
 }  // namespace
 
-bool parse_movie(const uint8_t* data, size_t size, MovieData* out) {
+bool parse_movie(const uint8_t* data, size_t size, MovieData* out, const text::CodePage* code_page) {
     if (!data || size < 8) return false;
     bool compressed = data[0] == 'C';
     if (!((data[0] == 'F' || compressed) && data[1] == 'W' && data[2] == 'S')) return false;
@@ -268,7 +318,7 @@ bool parse_movie(const uint8_t* data, size_t size, MovieData* out) {
     out->frame_rate = float(r.u16()) / 256.0f;
     out->header_frame_count = r.u16();
     if (!r.ok()) return false;
-    Parser p{out, {}};
+    Parser p{out, {out->version, code_page}, {}};
     p.read_tags(r, &out->root, true, out->header_frame_count);
     return true;
 }

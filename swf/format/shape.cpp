@@ -371,6 +371,15 @@ bool parse_shape(Reader& r, int v, ShapeDef* out) {
     return true;
 }
 
+bool parse_glyph(Reader& r, Path* out) {
+    std::vector<ShapeRecord> records;
+    bool whole = read_records(r, 1, nullptr, &records);
+    // Outlines are filled whichever side their edges name.
+    for (const ShapeLayer& layer : build_geometry(records).layers)
+        for (const StyledPath& f : layer.fills) out->append(f.path, Matrix());
+    return whole;
+}
+
 bool parse_morph_shape(Reader& r, int v, MorphShapeDef* out) {
     r.rect();
     r.rect();

@@ -66,7 +66,14 @@ void Movie::draw_object(Canvas& canvas, DisplayObject& o, const Matrix& m, const
         case Character::Sprite:
             if (o.clip) draw_clip(canvas, *o.clip, om, ocx, mask_mode, level + 1);
             break;
+        case Character::Text:
+            draw_static_text(canvas, *static_cast<const text::StaticTextDef*>(o.character), om, ocx);
+            break;
+        case Character::EditText:
+            if (o.field) draw_field(canvas, *o.field, om, ocx, mask_mode);
+            break;
         case Character::BitmapChar:
+        case Character::Font:
             break;
     }
 }

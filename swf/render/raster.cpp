@@ -525,6 +525,46 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
     }
 }
 
+void Canvas::fill_coverage(const uint8_t* src, int w, int h, int x, int y, const Paint& paint) {
+    Impl& m = *impl_;
+    const Mask* mask = nullptr;
+    Mask* target = nullptr;
+    Rect clip{0, 0, width_, height_};
+    if (m.building) {
+        target = &m.masks[m.depth - 1];
+    } else if (m.depth > 0) {
+        mask = &m.masks[m.depth - 1];
+        clip = mask->box;
+    }
+    raster::PaintState ps;
+    if (!target && (paint.kind != Paint::Solid || !raster::prepare_paint(paint, &ps))) return;
+    Rect box = intersect(clip, Rect{x, y, x + w, y + h});
+    if (box.empty() || w <= 0) return;
+    if (mask && mask->solid.contains(box)) mask = nullptr;
+    if (target) {
+        target->box = unite(target->box, box);
+        target->dirty = unite(target->dirty, box);
+    }
+    const raster::Kernels& k = raster::kernels();
+    const int bw = box.x1 - box.x0;
+    if (m.cov.size() < size_t(bw)) m.cov.resize(size_t(bw));
+    for (int row = box.y0; row < box.y1; ++row) {
+        const uint8_t* cov = src + size_t(row - y) * size_t(w) + size_t(box.x0 - x);
+        size_t at = size_t(row) * size_t(width_) + size_t(box.x0);
+        if (target) {
+            uint8_t* mr = target->cov.data() + at;
+            for (int i = 0; i < bw; ++i) mr[i] = uint8_t(mr[i] + cov[i] - mul255(mr[i], cov[i]));
+            continue;
+        }
+        if (mask) {
+            std::memcpy(m.cov.data(), cov, size_t(bw));
+            k.mask(m.cov.data(), mask->cov.data() + at, bw);
+            cov = m.cov.data();
+        }
+        k.blend_solid(px_ + size_t(row) * size_t(stride_) + box.x0, ps.solid, cov, bw);
+    }
+}
+
 void Canvas::begin_mask() {
     Impl& m = *impl_;
     if (size_t(m.depth) == m.masks.size()) m.masks.emplace_back();

@@ -125,6 +125,10 @@ public:
     void set_antialias(bool on) { antialias_ = on; }
     void clear(Pixel p);
     void fill_path(const Path& path, FillRule rule, const Paint& paint);
+    // Blends a w x h coverage map (a byte a pixel, rows one after another)
+    // with its top left at pixel (x, y), in a solid paint: text glyphs drawn
+    // once and kept. Other paints draw nothing.
+    void fill_coverage(const uint8_t* cov, int w, int h, int x, int y, const Paint& paint);
 
     // Masks: between begin_mask and end_mask, fill_path draws into a new
     // coverage mask instead of the pixels; afterwards every fill is

@@ -29,6 +29,7 @@
 #include "stb_image.h"
 #include "stb_image_write.h"
 
+#include "native/hosts.h"
 #include "swf/player.h"
 
 namespace fs = std::filesystem;
@@ -258,6 +259,7 @@ Result run_visual(const fs::path& dir, const std::string& name, Report& report) 
     for (auto& kv : c.comparisons) cmps.push_back(kv.second);
     std::vector<uint8_t> movie = read_bytes(dir / "test.swf");
     swf::Player p;
+    native::hosts().attach(p);
     p.set_quality_text(quality_text(c.quality));
     p.load_memory(movie.data(), movie.size());
     Result worst = Result::Strict;
@@ -345,6 +347,7 @@ Trace run_trace(const fs::path& dir, const std::string& name, Report& report) {
     std::vector<uint8_t> movie = read_bytes(dir / "test.swf");
     std::string ours;
     swf::Player p;
+    native::hosts().attach(p);
     p.set_trace_handler([&ours](const std::string& s) { ours += s + "\n"; });
     p.load_memory(movie.data(), movie.size());
     for (int shown = 1; shown < c.frames; ++shown) p.advance();

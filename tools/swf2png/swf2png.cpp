@@ -14,6 +14,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include "stb_image_write.h"
 
+#include "native/hosts.h"
 #include "swf/format/movie_data.h"
 #include "swf/player.h"
 
@@ -32,20 +33,22 @@ const char kUsage[] =
     "  --quality Q        Low, Medium, High (default), Best\n"
     "  --bg #RRGGBB       background colour instead of the movie's\n"
     "  --info             print the header and the count of each tag kind\n"
-    "  --trace            print the trace output while playing to the last frame\n";
+    "  --trace            print the trace output while playing to the last frame\n"
+    "  --codepage NAME    code page of SWF 5 and older text (default CP932, the\n"
+    "                     Japanese Windows code page; any iconv name)\n";
 
 std::vector<uint8_t> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void print_info(const std::vector<uint8_t>& bytes) {
+void print_info(const std::vector<uint8_t>& bytes, const swf::text::CodePage& code_page) {
     swf::MovieData m;
     if (bytes.size() >= 3 && bytes[0] == 'Z' && bytes[1] == 'W' && bytes[2] == 'S') {
         std::cout << "LZMA-compressed movie (ZWS): not supported\n";
         return;
     }
-    if (!swf::parse_movie(bytes.data(), bytes.size(), &m)) {
+    if (!swf::parse_movie(bytes.data(), bytes.size(), &m, &code_page)) {
         std::cout << "not a readable SWF movie\n";
         return;
     }
@@ -84,7 +87,7 @@ bool write_png(const std::string& path, const std::vector<swf::Pixel>& px, int w
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string movie, out_dir = ".", quality, bg;
+    std::string movie, out_dir = ".", quality, bg, code_page = "CP932";
     std::vector<int> frames;
     int width = 0, height = 0;
     bool info = false, trace = false;
@@ -113,6 +116,8 @@ int main(int argc, char** argv) {
             quality = next();
         } else if (a == "--bg") {
             bg = next();
+        } else if (a == "--codepage") {
+            code_page = next();
         } else if (a == "--info") {
             info = true;
         } else if (a == "--trace") {
@@ -132,11 +137,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<uint8_t> bytes = read_file(movie);
+    native::Hosts hosts(code_page);
+    if (!hosts.code_page.ok()) {
+        std::cerr << "swf2png: unknown code page " << code_page << "\n";
+        return 2;
+    }
     if (info) {
-        print_info(bytes);
+        print_info(bytes, hosts.code_page);
         if (!trace && frames.empty()) return 0;
     }
     swf::Player player;
+    hosts.attach(player);
     if (trace) player.set_trace_handler([](const std::string& s) { std::cout << s << "\n"; });
     if (!quality.empty() && !player.set_quality_text(quality)) std::cerr << "swf2png: unknown quality " << quality << "\n";
     if (!bg.empty() && !player.set_background_text(bg)) std::cerr << "swf2png: bad colour " << bg << "\n";

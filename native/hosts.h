@@ -1,0 +1,22 @@
+// The host interfaces as the native tools give them to a player.
+#pragma once
+#include "native/code_page.h"
+#include "native/font_host.h"
+#include "swf/player.h"
+
+namespace native {
+
+struct Hosts {
+    FontHost fonts;
+    CodePage code_page;
+    explicit Hosts(const std::string& code_page_name = "CP932") : code_page(code_page_name) {}
+    void attach(swf::Player& player) {
+        player.set_font_host(&fonts);
+        player.set_code_page(&code_page);
+    }
+};
+
+// One set for the process: fonts are slow to open and kept open.
+Hosts& hosts();
+
+}  // namespace native

@@ -1,0 +1,119 @@
+// Drawing text: static text records and text fields (background, border,
+// the visible lines clipped to the field), glyph by glyph through the
+// glyph cache.
+#include <cmath>
+
+#include "swf/display/movie.h"
+
+namespace swf {
+namespace {
+
+Rgba rgb(uint32_t c) { return Rgba{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255}; }
+
+Path rect_path(float x0, float y0, float x1, float y1, const Matrix& m) {
+    Path p, out;
+    p.move_to(x0, y0);
+    p.line_to(x1, y0);
+    p.line_to(x1, y1);
+    p.line_to(x0, y1);
+    p.line_to(x0, y0);
+    out.append(p, m);
+    return out;
+}
+
+}  // namespace
+
+void Movie::draw_glyph(Canvas& canvas, const text::GlyphInfo& g, const Matrix& m, Rgba color,
+                       const ColorTransform& cx) {
+    if (!g.outline || g.outline->empty()) return;
+    Paint paint;
+    paint.color = color;
+    paint.cxform = cx;
+    verbs_this_render_ += long(g.outline->verbs.size());
+    glyph_cache_.draw(canvas, g.key, g.id, *g.outline, m, paint, options_.antialias);
+}
+
+void Movie::draw_static_text(Canvas& canvas, const text::StaticTextDef& def, const Matrix& m,
+                             const ColorTransform& cx) {
+    Matrix tm = m * def.matrix;
+    for (const text::TextRecord& rec : def.records) {
+        if (verbs_this_render_ > limits::kMaxVerbsPerRender) return;
+        const Character* c = data_->find(rec.font_id);
+        if (!c || c->kind != Character::Font || rec.height <= 0) continue;
+        const auto& font = *static_cast<const text::FontDef*>(c);
+        // A font without outlines names its characters for the device font.
+        text::Face device;
+        if (!font.has_outlines()) device = fonts_.face(font.name, font.bold, font.italic, false);
+        float x = rec.x;
+        for (const text::GlyphEntry& e : rec.glyphs) {
+            text::GlyphInfo g;
+            bool ok = font.has_outlines() ? fonts_.glyph_at(font, e.index, &g)
+                      : e.index < font.codes.size() && fonts_.glyph(device, font.codes[e.index], &g);
+            if (ok) {
+                float s = rec.height / g.units;
+                draw_glyph(canvas, g, tm * Matrix{s, 0, 0, s, x, rec.y}, rec.color, cx);
+            }
+            x += float(e.advance);
+        }
+    }
+}
+
+void Movie::draw_field(Canvas& canvas, text::TextField& f, const Matrix& m, const ColorTransform& cx,
+                       bool mask_mode) {
+    const text::TextLayout& l = f.layout(fonts_);
+    const Rect& b = f.bounds;
+    float x0 = float(b.xmin), y0 = float(b.ymin), x1 = float(b.xmax), y1 = float(b.ymax);
+    if (f.background) {
+        Paint bg;
+        bg.color = rgb(f.background_color);
+        bg.cxform = cx;
+        canvas.fill_path(rect_path(x0, y0, x1, y1, m), FillRule::NonZero, bg);
+    }
+    if (f.border) {
+        Paint line;
+        line.color = rgb(f.border_color);
+        line.cxform = cx;
+        StrokeStyle hairline;
+        hairline.width = 0;
+        hairline.join = StrokeStyle::MiterJoin;
+        hairline.start_cap = hairline.end_cap = StrokeStyle::SquareCap;
+        canvas.fill_path(stroke_path(rect_path(x0, y0, x1, y1, m), hairline), FillRule::NonZero, line);
+    }
+    if (l.lines.empty()) return;
+    size_t first = size_t(std::max(1, f.scroll) - 1);
+    if (first >= l.lines.size()) return;
+    float ox = x0 + text::kGutter - f.hscroll;
+    float oy = y0 + text::kGutter - l.lines[first].top;
+    // Text is clipped to the field, unless it lies inside anyway (or a mask
+    // is being drawn, where the field's box would add nothing).
+    bool clip = !mask_mode && (f.hscroll > 0 || ox + l.text_width > x1 || oy + l.lines.back().bottom() > y1);
+    for (const text::Line& line : l.lines)
+        clip |= !mask_mode && line.x < 0;
+    if (clip) {
+        canvas.begin_mask();
+        canvas.fill_path(rect_path(x0, y0, x1, y1, m), FillRule::NonZero, Paint());
+        canvas.end_mask();
+    }
+    for (size_t i = first; i < l.lines.size(); ++i) {
+        const text::Line& line = l.lines[i];
+        if (oy + line.top > y1) break;
+        if (verbs_this_render_ > limits::kMaxVerbsPerRender) break;
+        float baseline = oy + line.top + line.ascent;
+        for (const text::PlacedGlyph& pg : line.glyphs) {
+            text::GlyphInfo g;
+            if (pg.c == ' ' || !fonts_.glyph(pg.face, pg.c, &g)) continue;
+            float s = pg.size / g.units;
+            draw_glyph(canvas, g, m * Matrix{s, 0, 0, s, ox + line.x + pg.x, baseline}, rgb(pg.color), cx);
+        }
+        for (const text::Underline& u : line.underlines) {
+            Paint p;
+            p.color = rgb(u.color);
+            p.cxform = cx;
+            float y = baseline + u.size / 12, h = std::max(20.f, u.size / 16);
+            canvas.fill_path(rect_path(ox + line.x + u.x0, y, ox + line.x + u.x1, y + h, m), FillRule::NonZero, p);
+        }
+    }
+    if (clip) canvas.pop_mask();
+}
+
+}  // namespace swf

@@ -1,0 +1,59 @@
+// A text field on stage: its text and formats, its settings as scripts
+// see them, its layout, and the variable it shows.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "swf/text/layout.h"
+#include "swf/text/rich_text.h"
+
+namespace swf {
+namespace text {
+
+enum class AutoSize : uint8_t { None, Left, Center, Right };
+
+struct TextField {
+    // A field as DefineEditText places it (null: made by a script with
+    // createTextField, at the bounds given).
+    TextField(const EditTextDef* def, const FontDef* font, Rect bounds);
+
+    const EditTextDef* def = nullptr;
+    const FontDef* font = nullptr;  // the field's own font from its definition
+    Rect bounds;                    // twips
+    RichText text;
+    TextFormat new_format;          // format of text set from now on
+    bool html = false, multiline = false, word_wrap = false, password = false;
+    bool border = false, background = false, embed_fonts = false, selectable = true;
+    bool editable = false, condense_white = false;
+    uint32_t border_color = 0, background_color = 0xFFFFFF;
+    AutoSize auto_size = AutoSize::None;
+    int max_chars = 0;
+    std::string variable;
+    int scroll = 1;    // first line shown, from 1
+    float hscroll = 0; // twips
+
+    // Variable binding: the text last taken from or given to the variable.
+    std::string bound_value;
+    bool bound = false;
+
+    // Plain text in the new format; HTML read into formats.
+    void set_text(const std::string& utf8);
+    void set_html_text(const std::string& html_text);
+    std::string plain_text() const;  // UTF-8, breaks as '\r'
+    // Lays the text out again when it or a setting changed, and lets
+    // auto-size move the bounds.
+    const TextLayout& layout(FontSet& fonts);
+    void changed() { dirty_ = true; }
+    int max_scroll(FontSet& fonts);
+    int bottom_scroll(FontSet& fonts);
+
+private:
+    TextLayout layout_;
+    bool dirty_ = true;
+};
+
+// Twips between the field's bounds and its text on each side.
+constexpr float kGutter = 40;
+
+}  // namespace text
+}  // namespace swf
