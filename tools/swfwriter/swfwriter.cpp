@@ -655,6 +655,125 @@ void MovieWriter::define_sprite(uint16_t id, const Timeline& t) {
     tag(39, b);
 }
 
+void MovieWriter::define_font(uint16_t id, const FontSpec& f) {
+    std::vector<Buffer> shapes;
+    for (const FontGlyph& g : f.glyphs) {
+        Buffer s;
+        g.shape.write_records(s, 1, true);
+        s.align();
+        shapes.push_back(s);
+    }
+    Buffer b;
+    b.u16(id);
+    if (f.version == 1) {
+        uint32_t at = uint32_t(shapes.size() * 2);
+        for (const Buffer& s : shapes) {
+            b.u16(at);
+            at += uint32_t(s.data.size());
+        }
+        for (const Buffer& s : shapes) b.bytes(s.data);
+        tag(10, b);
+        Buffer info;
+        info.u16(id);
+        info.u8(uint32_t(f.name.size()));
+        info.bytes(std::vector<uint8_t>(f.name.begin(), f.name.end()));
+        info.u8((f.shift_jis ? 0x10 : 0) | (f.ansi ? 0x08 : 0) | (f.italic ? 0x04 : 0) | (f.bold ? 0x02 : 0) |
+                (f.wide_codes ? 0x01 : 0));
+        for (const FontGlyph& g : f.glyphs) f.wide_codes ? info.u16(g.code) : info.u8(g.code);
+        tag(13, info);
+        return;
+    }
+    b.u8((f.layout ? 0x80 : 0) | (f.shift_jis ? 0x40 : 0) | (f.ansi ? 0x10 : 0) | 0x08 | (f.wide_codes ? 0x04 : 0) |
+         (f.italic ? 0x02 : 0) | (f.bold ? 0x01 : 0));
+    b.u8(0);
+    b.u8(uint32_t(f.name.size()));
+    b.bytes(std::vector<uint8_t>(f.name.begin(), f.name.end()));
+    b.u16(uint32_t(f.glyphs.size()));
+    uint32_t at = uint32_t(shapes.size() * 4 + 4);  // wide offsets
+    for (const Buffer& s : shapes) {
+        b.u32(at);
+        at += uint32_t(s.data.size());
+    }
+    b.u32(at);
+    for (const Buffer& s : shapes) b.bytes(s.data);
+    for (const FontGlyph& g : f.glyphs) f.wide_codes ? b.u16(g.code) : b.u8(g.code);
+    if (f.layout) {
+        b.u16(uint32_t(f.ascent));
+        b.u16(uint32_t(f.descent));
+        b.u16(uint32_t(int16_t(f.leading)));
+        for (const FontGlyph& g : f.glyphs) b.u16(uint32_t(int16_t(g.advance)));
+        for (size_t i = 0; i < f.glyphs.size(); ++i) b.rect(0, 0, 0, 0);
+        b.u16(uint32_t(f.kerning.size()));
+        for (const FontSpec::Kern& k : f.kerning) {
+            f.wide_codes ? b.u16(k.left) : b.u8(k.left);
+            f.wide_codes ? b.u16(k.right) : b.u8(k.right);
+            b.u16(uint32_t(k.adjust));
+        }
+    }
+    tag(f.version == 3 ? 75 : 48, b);
+}
+
+void MovieWriter::define_text(uint16_t id, const Mat& m, const std::vector<TextRun>& runs, int version) {
+    uint32_t max_index = 0;
+    int max_advance = 0;
+    for (const TextRun& r : runs)
+        for (const auto& g : r.glyphs) {
+            max_index = std::max(max_index, g.first);
+            max_advance = std::max(max_advance, std::abs(g.second));
+        }
+    int glyph_bits = std::max(1, bits_unsigned(max_index));
+    int advance_bits = bits_signed(max_advance);
+    Buffer b;
+    b.u16(id);
+    b.rect(0, width_ * 20, 0, height_ * 20);
+    b.matrix(m);
+    b.u8(uint32_t(glyph_bits));
+    b.u8(uint32_t(advance_bits));
+    for (const TextRun& r : runs) {
+        b.u8(0x80 | (r.font >= 0 ? 0x08 : 0) | (r.has_color ? 0x04 : 0) | (r.has_y ? 0x02 : 0) | (r.has_x ? 0x01 : 0));
+        if (r.font >= 0) b.u16(uint32_t(r.font));
+        if (r.has_color) version == 2 ? b.rgba(r.color) : b.rgb(r.color);
+        if (r.has_x) b.u16(uint32_t(int16_t(r.x)));
+        if (r.has_y) b.u16(uint32_t(int16_t(r.y)));
+        if (r.font >= 0) b.u16(uint32_t(r.height));
+        b.u8(uint32_t(r.glyphs.size()));
+        for (const auto& g : r.glyphs) {
+            b.ub(g.first, glyph_bits);
+            b.sb(g.second, advance_bits);
+        }
+        b.align();
+    }
+    b.u8(0);
+    tag(version == 2 ? 33 : 11, b);
+}
+
+void MovieWriter::define_edit_text(uint16_t id, const EditText& e) {
+    Buffer b;
+    b.u16(id);
+    b.rect(e.xmin, e.xmax, e.ymin, e.ymax);
+    b.u8((e.has_text ? 0x80 : 0) | (e.word_wrap ? 0x40 : 0) | (e.multiline ? 0x20 : 0) | (e.password ? 0x10 : 0) |
+         (e.read_only ? 0x08 : 0) | (e.has_color ? 0x04 : 0) | (e.max_length >= 0 ? 0x02 : 0) |
+         (e.font >= 0 ? 0x01 : 0));
+    b.u8((e.auto_size ? 0x40 : 0) | (e.layout ? 0x20 : 0) | (e.no_select ? 0x10 : 0) | (e.border ? 0x08 : 0) |
+         (e.html ? 0x02 : 0) | (e.use_outlines ? 0x01 : 0));
+    if (e.font >= 0) {
+        b.u16(uint32_t(e.font));
+        b.u16(uint32_t(e.height));
+    }
+    if (e.has_color) b.rgba(e.color);
+    if (e.max_length >= 0) b.u16(uint32_t(e.max_length));
+    if (e.layout) {
+        b.u8(uint32_t(e.align));
+        b.u16(uint32_t(e.left_margin));
+        b.u16(uint32_t(e.right_margin));
+        b.u16(uint32_t(e.indent));
+        b.u16(uint32_t(int16_t(e.leading)));
+    }
+    b.str(e.variable);
+    if (e.has_text) b.str(e.text);
+    tag(37, b);
+}
+
 std::vector<uint8_t> zlib_compress(const std::vector<uint8_t>& data) {
     uLongf n = compressBound(uLong(data.size()));
     std::vector<uint8_t> out(n);

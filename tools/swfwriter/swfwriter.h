@@ -178,6 +178,56 @@ protected:
     int frames_ = 0;
 };
 
+// A font: glyph outlines (font units, y down: 1024 an em, 20480 for
+// DefineFont3) with their characters and advances.
+struct FontGlyph {
+    ShapeBuilder shape;  // one fill: style(-1, 1, -1) or style(1, -1, -1)
+    uint16_t code = 0;
+    int advance = 0;
+};
+
+struct FontSpec {
+    int version = 2;  // 1 DefineFont (DefineFontInfo carries name and codes), 2, 3
+    std::string name;  // bytes as stored
+    bool bold = false, italic = false, shift_jis = false, ansi = false;
+    bool wide_codes = true;
+    std::vector<FontGlyph> glyphs;
+    bool layout = true;
+    int ascent = 900, descent = 200, leading = 0;
+    struct Kern {
+        uint16_t left, right;
+        int16_t adjust;
+    };
+    std::vector<Kern> kerning;
+};
+
+// A DefineText record: what is set changes, the rest carries over.
+struct TextRun {
+    int font = -1;  // with height
+    int height = 0;
+    bool has_color = false;
+    Color color;
+    bool has_x = false, has_y = false;
+    int x = 0, y = 0;
+    std::vector<std::pair<uint32_t, int>> glyphs;  // index, advance (twips)
+};
+
+struct EditText {
+    int xmin = 0, xmax = 2000, ymin = 0, ymax = 400;
+    bool word_wrap = false, multiline = false, password = false, read_only = true;
+    bool auto_size = false, no_select = false, border = false, html = false, use_outlines = false;
+    int font = -1;  // with height
+    int height = 240;
+    bool has_color = false;
+    Color color;
+    int max_length = -1;
+    bool layout = false;
+    int align = 0, left_margin = 0, right_margin = 0, indent = 0, leading = 0;
+    std::string variable;
+    bool has_text = false;
+    std::string text;  // bytes as stored
+};
+
 class MovieWriter : public Timeline {
 public:
     MovieWriter(int version, int width_px, int height_px, float fps);
@@ -187,6 +237,9 @@ public:
     void define_morph(uint16_t id, const ShapeBuilder& start, const ShapeBuilder& end,
                       int version = 1);
     void define_sprite(uint16_t id, const Timeline& t);
+    void define_font(uint16_t id, const FontSpec& f);
+    void define_text(uint16_t id, const Mat& m, const std::vector<TextRun>& runs, int version = 1);
+    void define_edit_text(uint16_t id, const EditText& e);
     // Straight RGBA pixels, stored as format 5 (premultiplied in v2).
     void define_lossless(uint16_t id, int w, int h, const std::vector<Color>& pixels, int version);
     // Raw lossless payload before compression, for every format.

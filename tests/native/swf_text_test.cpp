@@ -1,0 +1,400 @@
+// Text: embedded glyphs where their advances put them, line layout as
+// tables, the HTML reader, the code page of SWF 5 text, device fonts, and
+// damaged text tags.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "native/hosts.h"
+#include "swf/text/code_page.h"
+#include "swf/text/fonts.h"
+#include "swf/text/text_field.h"
+#include "swf_support.h"
+
+using namespace swfw;
+using namespace swftest;
+
+namespace {
+
+// A glyph that is a w x h box standing on the baseline (font units).
+FontGlyph box_glyph(uint16_t code, int advance, int w, int h, int scale = 1) {
+    FontGlyph g;
+    g.code = code;
+    g.advance = advance * scale;
+    int f = g.shape.add_fill(Fill::solid({0, 0, 0}));
+    g.shape.style(-1, f, -1);
+    if (w > 0) g.shape.rect(0, -h * scale, w * scale, h * scale);
+    return g;
+}
+
+// Boxes for 'A' and 'B' (B wider) and an empty space, half an em wide
+// each but B, which takes an em.
+FontSpec box_font(int version, const std::string& name = "Boxes") {
+    FontSpec f;
+    f.version = version;
+    f.name = name;
+    int s = version == 3 ? 20 : 1;
+    f.glyphs.push_back(box_glyph('A', 512, 400, 700, s));
+    f.glyphs.push_back(box_glyph('B', 1024, 900, 700, s));
+    f.glyphs.push_back(box_glyph(' ', 512, 0, 0, s));
+    f.ascent = 800 * s;
+    f.descent = 224 * s;
+    return f;
+}
+
+bool dark(const Frame& f, int x, int y) { return f.r(x, y) < 128 && f.g(x, y) < 128 && f.b(x, y) < 128; }
+
+int dark_pixels(const Frame& f, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += dark(f, x, y);
+    return n;
+}
+
+TEST(SwfText, StaticGlyphsLandWhereTheirAdvancesSay) {
+    for (int version : {1, 2, 3}) {
+        SCOPED_TRACE(version);
+        MovieWriter m(8, 200, 100, 12);
+        m.define_font(1, box_font(version));
+        TextRun run;
+        run.font = 1;
+        run.height = 1024 * 20 / 32;  // 32 px an em: 'A' is 12.5 x 21.9 px
+        run.has_color = true;
+        run.has_x = run.has_y = true;
+        run.x = 20 * 20;
+        run.y = 60 * 20;
+        run.glyphs = {{0, 60 * 20}, {1, 50 * 20}, {0, 20 * 20}};
+        m.define_text(2, Mat(), {run});
+        m.place(1, 2);
+        m.show_frame();
+        swf::Player p;
+        load(p, m.finish(false));
+        Frame f = render(p, 200, 100);
+        EXPECT_TRUE(dark(f, 26, 50));   // A at 20
+        EXPECT_FALSE(dark(f, 36, 50));  // its box ends at 32.5
+        EXPECT_TRUE(dark(f, 100, 50));  // B at 80, 28 px wide
+        EXPECT_FALSE(dark(f, 112, 50));
+        EXPECT_TRUE(dark(f, 136, 50));  // A at 130
+        EXPECT_FALSE(dark(f, 26, 36));  // above the box's top at 38
+        EXPECT_FALSE(dark(f, 26, 62));  // below the baseline
+    }
+}
+
+// A field with the box font at 20 px (an 'A' or a space is 10 px wide).
+struct FieldCase {
+    const char* name;
+    std::string text;
+    int width_px;
+    bool wrap;
+    swf::text::Align align;
+    swf::text::AutoSize auto_size;
+    std::vector<size_t> line_starts;
+    std::vector<float> line_x_px;
+    int xmin_px, xmax_px;  // bounds afterwards
+};
+
+TEST(SwfText, LayoutWrapsAlignsAndAutoSizes) {
+    using swf::text::Align;
+    using swf::text::AutoSize;
+    MovieWriter m(8, 200, 100, 12);
+    m.define_font(1, box_font(2));
+    std::vector<uint8_t> bytes = m.finish(false);
+    swf::MovieData data;
+    ASSERT_TRUE(swf::parse_movie(bytes.data(), bytes.size(), &data));
+    const auto* font = static_cast<const swf::text::FontDef*>(data.find(1));
+    swf::text::FontSet fonts(&data, nullptr);
+    const FieldCase cases[] = {
+        {"fits", "AAAA AAAA", 100, true, Align::Left, AutoSize::None, {0}, {0}, 0, 100},
+        {"wraps after the space", "AAAA AAAA", 80, true, Align::Left, AutoSize::None, {0, 5}, {0, 0}, 0, 80},
+        {"no wrap runs on", "AAAA AAAA", 80, false, Align::Left, AutoSize::None, {0}, {0}, 0, 80},
+        {"a long word breaks", "AAAAAAAAAAAA", 60, true, Align::Left, AutoSize::None, {0, 5, 10}, {0, 0, 0}, 0, 60},
+        {"breaks start lines", "AA\rA\r", 100, false, Align::Left, AutoSize::None, {0, 3, 5}, {0, 0, 0}, 0, 100},
+        {"right", "AB", 100, false, Align::Right, AutoSize::None, {0}, {66}, 0, 100},
+        {"centre", "AB", 100, false, Align::Center, AutoSize::None, {0}, {33}, 0, 100},
+        {"trailing spaces do not count", "AB  ", 100, false, Align::Right, AutoSize::None, {0}, {66}, 0, 100},
+        {"auto-size left grows right", "AAAAAAAAAAAA", 50, false, Align::Left, AutoSize::Left, {0}, {0}, 0, 124},
+        {"auto-size right keeps the right", "AAAAAAAAAAAA", 50, false, Align::Left, AutoSize::Right, {0}, {0}, -74, 50},
+        {"auto-size centre keeps the centre", "AAAAAA", 100, false, Align::Left, AutoSize::Center, {0}, {0}, 18, 82},
+        {"auto-size with wrap keeps the width", "AAAA AAAA", 80, true, Align::Left, AutoSize::Left, {0, 5}, {0, 0}, 0, 80},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        swf::Rect bounds;
+        bounds.xmax = c.width_px * 20;
+        bounds.ymax = 400;
+        swf::text::TextField field(nullptr, font, bounds);
+        field.embed_fonts = true;
+        field.word_wrap = c.wrap;
+        field.auto_size = c.auto_size;
+        field.new_format.font = "Boxes";
+        field.new_format.size = 20;
+        field.new_format.align = c.align;
+        field.set_text(c.text);
+        const swf::text::TextLayout& l = field.layout(fonts);
+        ASSERT_EQ(l.lines.size(), c.line_starts.size());
+        for (size_t i = 0; i < l.lines.size(); ++i) {
+            EXPECT_EQ(l.lines[i].begin, c.line_starts[i]) << "line " << i;
+            EXPECT_NEAR(l.lines[i].x / 20, c.line_x_px[i], 0.5) << "line " << i;
+        }
+        EXPECT_EQ(field.bounds.xmin, c.xmin_px * 20);
+        EXPECT_EQ(field.bounds.xmax, c.xmax_px * 20);
+        // Lines stack by the font's ascent and descent (15.625 + 4.375 px).
+        EXPECT_NEAR(l.text_height / 20, 20.0 * double(l.lines.size()), 0.01);
+        if (c.auto_size != AutoSize::None) EXPECT_EQ(field.bounds.ymax, int(std::lround(l.text_height + 80)));
+    }
+}
+
+TEST(SwfText, LayoutMarginsIndentLeadingAndLetterSpacing) {
+    MovieWriter m(8, 200, 100, 12);
+    m.define_font(1, box_font(2));
+    std::vector<uint8_t> bytes = m.finish(false);
+    swf::MovieData data;
+    ASSERT_TRUE(swf::parse_movie(bytes.data(), bytes.size(), &data));
+    swf::text::FontSet fonts(&data, nullptr);
+    swf::Rect bounds;
+    bounds.xmax = 104 * 20;
+    bounds.ymax = 400;
+    swf::text::TextField field(nullptr, nullptr, bounds);
+    field.embed_fonts = true;
+    field.word_wrap = true;
+    field.new_format.font = "Boxes";
+    field.new_format.size = 20;
+    field.new_format.left_margin = 10;
+    field.new_format.right_margin = 20;
+    field.new_format.indent = 15;
+    field.new_format.leading = 3;
+    field.new_format.letter_spacing = 2;
+    // 100 px less the margins leave 70 px; the first line 55 px: four
+    // letters of 12 px, then five.
+    field.set_text("AAAAAAAAA");
+    const swf::text::TextLayout& l = field.layout(fonts);
+    ASSERT_EQ(l.lines.size(), 2u);
+    EXPECT_EQ(l.lines[1].begin, 4u);
+    EXPECT_FLOAT_EQ(l.lines[0].x, 25 * 20);
+    EXPECT_FLOAT_EQ(l.lines[1].x, 10 * 20);
+    EXPECT_FLOAT_EQ(l.lines[0].glyphs[1].x, 12 * 20);
+    EXPECT_NEAR(l.lines[1].top - l.lines[0].top, (20.0 + 3) * 20, 0.01);
+}
+
+std::string plain(const swf::text::RichText& t) { return swf::text::u32_to_utf8(t.chars); }
+
+TEST(SwfText, HtmlReadsTheFlashSubset) {
+    swf::text::TextFormat base;
+    struct Case {
+        const char* html;
+        const char* text;
+    } cases[] = {
+        {"<b>a</b>b", "ab"},
+        {"a<br>b<BR/>c", "a\rb\rc"},
+        {"<p>one</p><p>two</p>", "one\rtwo"},
+        {"x<p>y</p>", "x\ry"},
+        {"<li>one</li><li>two</li>", "one\rtwo"},
+        {"&lt;&gt;&amp;&quot;&apos;&#65;&#x42;&nbsp;", "<>&\"'AB\xc2\xa0"},
+        {"a&unknown;b & c", "a&unknown;b & c"},
+        {"line\nnext", "line\rnext"},
+        {"<unknown attr=1>kept</unknown>", "kept"},
+        {"<b>bold<i", "bold"},             // an unterminated tag ends the text
+        {"</b></p>stray closers", "stray closers"},
+        {"<font face='A' size=\"20\">x</font>", "x"},
+        {"\xe6\x97\xa5\xe6\x9c\xac", "\xe6\x97\xa5\xe6\x9c\xac"},
+    };
+    for (const Case& c : cases) {
+        swf::text::RichText t;
+        swf::text::parse_html(c.html, base, false, &t);
+        EXPECT_EQ(plain(t), c.text) << c.html;
+        EXPECT_EQ(t.format_of.size(), t.chars.size());
+    }
+}
+
+TEST(SwfText, HtmlFormatsFollowTheTags) {
+    swf::text::TextFormat base;
+    base.size = 12;
+    swf::text::RichText t;
+    swf::text::parse_html(
+        "<p align='right'><b>B</b><i>I</i><u>U</u><font color='#ff0000' size='+2' face='Arial'>F</font>"
+        "<a href='http://x' target='_blank'>A</a></p>"
+        "<textformat indent='5' leading='3' blockindent='7' leftmargin='1' rightmargin='2' tabstops='10,20'>"
+        "<p>T</p></textformat><li>L</li>",
+        base, false, &t);
+    ASSERT_EQ(plain(t), "BIUFA\rT\rL");
+    EXPECT_TRUE(t.format_at(0).bold);
+    EXPECT_FALSE(t.format_at(1).bold);
+    EXPECT_TRUE(t.format_at(1).italic);
+    EXPECT_TRUE(t.format_at(2).underline);
+    EXPECT_EQ(t.format_at(3).color, 0xFF0000u);
+    EXPECT_EQ(t.format_at(3).size, 14);
+    EXPECT_EQ(t.format_at(3).font, "Arial");
+    EXPECT_EQ(t.format_at(4).url, "http://x");
+    EXPECT_EQ(t.format_at(4).target, "_blank");
+    EXPECT_EQ(t.format_at(0).align, swf::text::Align::Right);
+    const swf::text::TextFormat& tf = t.format_at(6);
+    EXPECT_EQ(tf.indent, 5);
+    EXPECT_EQ(tf.leading, 3);
+    EXPECT_EQ(tf.block_indent, 7);
+    EXPECT_EQ(tf.left_margin, 1);
+    EXPECT_EQ(tf.right_margin, 2);
+    EXPECT_EQ(tf.tab_stops, (std::vector<float>{10, 20}));
+    EXPECT_EQ(tf.align, swf::text::Align::Left);
+    EXPECT_TRUE(t.format_at(8).bullet);
+}
+
+TEST(SwfText, HtmlSurvivesDeepNestingAndCondensesWhite) {
+    std::string deep;
+    for (int i = 0; i < 20000; ++i) deep += "<font size='+1'><b>";
+    deep += "x";
+    swf::text::RichText t;
+    swf::text::parse_html(deep, swf::text::TextFormat(), false, &t);
+    EXPECT_EQ(plain(t), "x");
+    swf::text::parse_html("  a \n\n b  <br> c", swf::text::TextFormat(), true, &t);
+    EXPECT_EQ(plain(t), "a b \rc");  // runs of white become one space
+}
+
+// Japanese text in an SWF 5 movie (Shift_JIS) and an SWF 6 one (UTF-8).
+std::vector<uint8_t> japanese_field_movie(int version, bool device) {
+    MovieWriter m(version, 200, 60, 12);
+    m.background({255, 255, 255});
+    FontSpec f;
+    f.version = 2;
+    f.name = "_sans";
+    f.layout = false;
+    m.define_font(1, f);
+    EditText e;
+    e.font = 1;
+    e.height = 20 * 20;
+    e.xmin = 0, e.xmax = 200 * 20, e.ymin = 0, e.ymax = 40 * 20;
+    e.has_text = true;
+    e.text = version >= 6 ? "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e ABC" : "\x93\xfa\x96\x7b\x8c\xea ABC";
+    e.use_outlines = !device;
+    m.define_edit_text(2, e);
+    m.place(1, 2);
+    m.show_frame();
+    return m.finish(false);
+}
+
+TEST(SwfText, ShiftJisInSwf5AndUtf8InSwf6AreTheSameText) {
+    const std::string want = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e ABC";
+    Frame frames[2];
+    for (int i = 0; i < 2; ++i) {
+        std::vector<uint8_t> bytes = japanese_field_movie(i == 0 ? 5 : 6, true);
+        swf::MovieData data;
+        ASSERT_TRUE(swf::parse_movie(bytes.data(), bytes.size(), &data, &native::hosts().code_page));
+        EXPECT_EQ(static_cast<const swf::text::EditTextDef*>(data.find(2))->initial_text, want);
+        swf::Player p;
+        native::hosts().attach(p);
+        load(p, bytes);
+        frames[i] = render(p, 200, 60);
+    }
+    EXPECT_EQ(frames[0].px, frames[1].px);
+    // Device glyphs: the kanji come from the Japanese fallback font.
+    EXPECT_GT(dark_pixels(frames[0], 2, 2, 64, 30), 60);
+    EXPECT_GT(dark_pixels(frames[0], 64, 2, 120, 30), 30);
+    EXPECT_EQ(dark_pixels(frames[0], 0, 34, 200, 60), 0);
+}
+
+TEST(SwfText, DeviceFontsFallBackToSans) {
+    native::FontHost& fonts = native::hosts().fonts;
+    int sans = fonts.find_face("_sans", false, false);
+    ASSERT_GE(sans, 0);
+    EXPECT_NE(fonts.file_of(sans).find("LiberationSans"), std::string::npos);
+    EXPECT_NE(fonts.file_of(fonts.find_face("Times New Roman", false, false)).find("LiberationSerif"), std::string::npos);
+    EXPECT_NE(fonts.file_of(fonts.find_face("_typewriter", true, false)).find("LiberationMono-Bold"), std::string::npos);
+    EXPECT_NE(fonts.file_of(fonts.find_face("MS UI Gothic", false, false)).find("ipag"), std::string::npos);
+    EXPECT_LT(fonts.find_face("No Such Font", false, false), 0);
+    // The engine then takes _sans: the text still shows.
+    swf::MovieData data;
+    swf::text::FontSet set(&data, &fonts);
+    swf::text::Face f = set.face("No Such Font", false, false, false);
+    EXPECT_EQ(f.device, sans);
+    swf::text::GlyphInfo g;
+    ASSERT_TRUE(set.glyph(f, 'A', &g));
+    EXPECT_FALSE(g.outline->empty());
+    EXPECT_GT(g.advance, 0.5f);
+    EXPECT_LT(g.advance, 0.8f);
+}
+
+TEST(SwfText, CodePagesDecode) {
+    EXPECT_EQ(native::hosts().code_page.to_utf8("\x82\xa0\x41\xff"), "\xe3\x81\x82" "A\xef\xbf\xbd");
+    EXPECT_EQ(swf::text::windows1252_to_utf8("\x80\xe9"), "\xe2\x82\xac\xc3\xa9");
+    swf::text::TextDecoder swf6{6, nullptr};
+    EXPECT_EQ(swf6("\x93\xfa"), "\x93\xfa");  // SWF 6 is UTF-8 already
+    swf::text::TextDecoder swf5{5, &native::hosts().code_page};
+    EXPECT_EQ(swf5("\x93\xfa\x96\x7b"), "\xe6\x97\xa5\xe6\x9c\xac");
+    // Bytes that are no UTF-8 stand for themselves.
+    EXPECT_EQ(swf::text::utf8_to_u32("a\xe6\x97"), (std::u32string{U'a', 0xE6, 0x97}));
+}
+
+TEST(SwfText, DamagedTextTagsShowWhatTheyCan) {
+    // Glyph indexes out of range, heights of zero and the largest, a
+    // missing font: nothing to draw for those, no crash.
+    MovieWriter m(8, 200, 100, 12);
+    m.define_font(1, box_font(2));
+    TextRun a;
+    a.font = 1;
+    a.height = 0;
+    a.glyphs = {{0, 100}};
+    TextRun b;
+    b.font = 1;
+    b.height = 65535;
+    b.has_y = true;
+    b.y = 1000;
+    b.glyphs = {{0, 100}, {77, 100}};
+    TextRun c;
+    c.font = 9;
+    c.height = 400;
+    c.glyphs = {{0, 100}};
+    m.define_text(2, Mat(), {a, b, c});
+    m.place(1, 2);
+    // A field whose text is 4 MB of letters, bound to a variable of its own name.
+    EditText e;
+    e.font = 1;
+    e.use_outlines = true;
+    e.has_text = true;
+    e.text.assign(4 << 20, 'A');
+    e.variable = "e";
+    e.word_wrap = e.multiline = true;
+    m.define_edit_text(3, e);
+    Place pe;
+    pe.depth = 2;
+    pe.id = 3;
+    pe.name = "e";
+    m.place(pe);
+    m.show_frame();
+    std::vector<uint8_t> bytes = m.finish(false);
+    swf::Player p;
+    native::hosts().attach(p);
+    ASSERT_TRUE(load(p, bytes));
+    Frame f = render(p, 200, 100);
+    EXPECT_TRUE(dark(f, 50, 30));  // the huge glyph covers the stage above its baseline
+    p.advance();
+    render(p, 200, 100);
+
+    // Font tags cut short or pointing outside themselves.
+    std::vector<uint8_t> font_tag;
+    {
+        MovieWriter w(8, 10, 10, 12);
+        w.define_font(1, box_font(2));
+        font_tag = w.finish(false);
+    }
+    for (size_t cut = 20; cut < font_tag.size(); cut += 7) {
+        std::vector<uint8_t> broken(font_tag.begin(), font_tag.begin() + long(cut));
+        swf::MovieData d;
+        swf::parse_movie(broken.data(), broken.size(), &d);
+    }
+    // Offsets past the end of the tag: the glyphs are empty.
+    std::vector<uint8_t> bad = font_tag;
+    for (size_t i = 0; i + 4 < bad.size(); ++i)
+        if (bad[i] == 'B' && bad[i + 1] == 'o' && bad[i + 2] == 'x') {
+            bad[i + 7 + 2] = 0xFF;  // first offset, high bytes
+            bad[i + 7 + 3] = 0x7F;
+            break;
+        }
+    swf::MovieData d;
+    ASSERT_TRUE(swf::parse_movie(bad.data(), bad.size(), &d));
+    const auto* font = static_cast<const swf::text::FontDef*>(d.find(1));
+    ASSERT_NE(font, nullptr);
+    EXPECT_TRUE(font->glyphs[0].empty());
+    EXPECT_FALSE(font->glyphs[1].empty());
+}
+
+}  // namespace
