@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "native/hosts.h"
 #include "swf/player.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     swf::Player p;
+    native::hosts().attach(p);  // device fonts and the Shift_JIS code page
     p.set_trace_handler([](const std::string&) {});
     p.load_memory(data, size);
     std::vector<swf::Pixel> px(64 * 48);
