@@ -17,6 +17,13 @@ void apply_props(DisplayObject* o, const PlaceInfo& p) {
     if (p.has_name) o->name = p.name;
     if (p.has_clip_depth) o->clip_depth = p.clip_depth;
     if (p.has_visible) o->visible = p.visible;
+    if (p.has_filters) o->effects.filters = p.effects.filters;
+    if (p.has_blend) o->effects.blend = p.effects.blend;
+    if (p.has_cache) o->effects.cache_as_bitmap = p.effects.cache_as_bitmap;
+    if (p.has_background) {
+        o->effects.has_background = true;
+        o->effects.background = p.effects.background;
+    }
 }
 
 // Later placement tags at a depth add their fields to the earlier ones.
@@ -28,6 +35,14 @@ void merge_place(PlaceInfo* into, const PlaceInfo& p) {
     if (p.has_name) { into->has_name = true; into->name = p.name; }
     if (p.has_clip_depth) { into->has_clip_depth = true; into->clip_depth = p.clip_depth; }
     if (p.has_visible) { into->has_visible = true; into->visible = p.visible; }
+    if (p.has_filters) { into->has_filters = true; into->effects.filters = p.effects.filters; }
+    if (p.has_blend) { into->has_blend = true; into->effects.blend = p.effects.blend; }
+    if (p.has_cache) { into->has_cache = true; into->effects.cache_as_bitmap = p.effects.cache_as_bitmap; }
+    if (p.has_background) {
+        into->has_background = true;
+        into->effects.has_background = true;
+        into->effects.background = p.effects.background;
+    }
 }
 
 }  // namespace
@@ -185,6 +200,7 @@ void Movie::rewind(const std::shared_ptr<Clip>& clip, int frame) {
         o.ratio = 0;
         o.clip_depth = 0;
         o.visible = true;
+        o.effects = Effects();
         apply_props(&o, w->second.p);
         w->second.kept = true;
         ++it;

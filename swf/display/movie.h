@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "swf/avm1/avm1.h"
+#include "swf/display/bounds.h"
 #include "swf/format/movie_data.h"
 #include "swf/render/glyph_cache.h"
 #include "swf/text/fonts.h"
 #include "swf/text/text_field.h"
+#include "swf/render/layers.h"
 
 namespace swf {
 
@@ -63,6 +65,8 @@ struct DisplayObject {
     std::shared_ptr<Clip> clip;      // sprites
     std::shared_ptr<MorphCache> morph;
     std::shared_ptr<text::TextField> field;  // text fields
+    Effects effects;                 // filters, blend mode, caching
+    std::shared_ptr<LayerCache> layer_cache;  // the cached bitmap while nothing changes
 };
 
 // A running timeline: the main one or a sprite instance.
@@ -105,6 +109,22 @@ public:
     // Draws the stage with `view` mapping twips to device pixels.
     void render(Canvas& canvas, const Matrix& view, const RenderOptions& options);
 
+    // The box around what an object or a timeline draws, mapped by m
+    // (masks and hidden objects left out).
+    Bounds object_bounds(DisplayObject& o, const Matrix& m, int level = 0);
+    Bounds clip_bounds(Clip& clip, const Matrix& m, int level = 0);
+
+    // Draws something with filters, a blend mode or caching through a
+    // layer: `draw` draws it into the given canvas with `shift` put before
+    // its device matrix and the given colour transform. `bounds` is what it
+    // covers on the canvas; `content` says what it shows (nullptr when that
+    // cannot be told, which keeps it from being cached); `cache` holds the
+    // cached bitmap between frames.
+    using DrawFn = std::function<void(Canvas& canvas, const Matrix& shift, const ColorTransform& cx)>;
+    void draw_with_effects(Canvas& canvas, const Effects& fx, std::shared_ptr<LayerCache>* cache,
+                           const Bounds& bounds, const LayerKey* content, const ColorTransform& cx,
+                           const DrawFn& draw);
+
 private:
     struct QueuedActions {
         std::weak_ptr<Clip> clip;
@@ -134,6 +154,10 @@ private:
                    bool mask_mode, int level);
     void draw_object(Canvas& canvas, DisplayObject& obj, const Matrix& m, const ColorTransform& cx,
                      bool mask_mode, int level);
+    void draw_content(Canvas& canvas, DisplayObject& obj, const Matrix& m, const ColorTransform& cx,
+                      bool mask_mode, int level);
+    bool content_key(DisplayObject& o, LayerKey* key, int level);
+    Canvas& layer_canvas(Pixel* pixels, int w, int h);
     bool make_paint(const FillStyle& f, const Matrix& m, const ColorTransform& cx, Paint* p);
     void draw_shape(Canvas& canvas, const std::vector<StyleTable>* tables, const StyleTable* single,
                     const ShapeGeometry& g, const Matrix& m, const ColorTransform& cx);
@@ -146,6 +170,7 @@ private:
     text::FontSet fonts_;
     GlyphCache glyph_cache_;
     int object_count_ = 0;  // before root_: outlives every object
+    int64_t cache_bytes_ = 0;  // cached bitmaps; before root_ too
     std::shared_ptr<Clip> root_;
     std::unique_ptr<avm1::Vm> vm_;  // after root_: clips point into its heap
     std::vector<QueuedActions> queue_;
@@ -158,6 +183,13 @@ private:
     long verbs_this_render_ = 0;
     RenderOptions options_;
     float view_scale_ = 1;  // device pixels per twip of the stage
+    float stage_sx_ = 1, stage_sy_ = 1;  // device pixels per stage pixel
+    // Layers being drawn, one per nesting level, and their buffers.
+    int layer_depth_ = 0;
+    std::vector<std::unique_ptr<Canvas>> layer_canvases_;
+    std::vector<std::unique_ptr<Bitmap>> layer_buffers_;
+    FilterScratch filter_scratch_;
+    int64_t filter_work_ = 0;
 };
 
 }  // namespace swf

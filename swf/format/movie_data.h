@@ -12,8 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "swf/render/raster.h"
 #include "swf/format/reader.h"
+#include "swf/render/effects.h"
+#include "swf/render/raster.h"
 
 namespace swf {
 
@@ -105,6 +106,7 @@ struct ShapeDef : Character {
 
 struct MorphShapeDef : Character {
     MorphShapeDef() : Character(MorphShape) {}
+    Rect start_bounds, end_bounds;
     StyleTable start_styles, end_styles;
     std::vector<ShapeRecord> start_records, end_records;
 };
@@ -120,6 +122,7 @@ struct PlaceInfo {
     bool has_char = false, has_matrix = false, has_cxform = false;
     bool has_ratio = false, has_name = false, has_clip_depth = false;
     bool has_visible = false;
+    bool has_filters = false, has_blend = false, has_cache = false, has_background = false;
     uint16_t char_id = 0;
     Matrix matrix;
     ColorTransform cxform;
@@ -127,6 +130,7 @@ struct PlaceInfo {
     std::string name;
     uint16_t clip_depth = 0;
     bool visible = true;
+    Effects effects;  // the parts its has_ flags name
 };
 
 struct ControlTag {
@@ -164,6 +168,7 @@ struct MovieData {
     Rgba background{255, 255, 255, 255};
     Timeline root;
     std::unordered_map<uint16_t, std::unique_ptr<Character>> dictionary;
+    std::unordered_map<uint16_t, Rect> scaling_grids;  // DefineScalingGrid: character -> twips
     std::map<int, int> tag_counts;  // tag code -> occurrences, sprites included
 
     const Character* find(uint16_t id) const {

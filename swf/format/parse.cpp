@@ -18,7 +18,7 @@ enum Tag {
     kFrameLabel = 43, kDefineMorphShape = 46, kDefineFont2 = 48, kDoInitAction = 59,
     kDefineFontInfo2 = 62, kFileAttributes = 69, kPlaceObject3 = 70, kDoABCOld = 72,
     kDefineFontAlignZones = 73, kCSMTextSettings = 74, kDefineFont3 = 75, kDoABC = 82,
-    kDefineShape4 = 83, kDefineMorphShape2 = 84, kDefineFontName = 88, kDefineBitsJPEG4 = 90,
+    kDefineShape4 = 83, kDefineMorphShape2 = 84, kDefineFontName = 88, kDefineBitsJPEG4 = 90, kDefineScalingGrid = 78,
 };
 
 std::string lower(std::string s) {
@@ -26,29 +26,104 @@ std::string lower(std::string s) {
     return s;
 }
 
-// Skips a filter list: the filters are parsed only to find what follows.
-bool skip_filters(Reader& r) {
+float fixed16(Reader& r) { return float(int32_t(r.u32())) / 65536.0f; }
+
+// The flags byte of shadows and glows: inner, knockout, composite source,
+// then the passes.
+void shadow_flags(Reader& r, Filter* f, int pass_bits) {
+    uint8_t b = r.u8();
+    f->inner = b & 0x80;
+    f->knockout = b & 0x40;
+    f->hide_object = !(b & 0x20);
+    if (pass_bits == 4) f->on_top = b & 0x10;
+    f->quality = b & ((1 << pass_bits) - 1);
+}
+
+// One FILTER record; false when the id is unknown or the data ends.
+bool read_filter(Reader& r, Filter* f) {
+    int id = r.u8();
+    switch (id) {
+        case Filter::DropShadow:
+            f->color = r.rgba();
+            f->blur_x = fixed16(r);
+            f->blur_y = fixed16(r);
+            f->angle = fixed16(r);
+            f->distance = fixed16(r);
+            f->strength = r.fixed8();
+            shadow_flags(r, f, 5);
+            break;
+        case Filter::Blur:
+            f->blur_x = fixed16(r);
+            f->blur_y = fixed16(r);
+            f->quality = r.u8() >> 3;
+            break;
+        case Filter::Glow:
+            f->color = r.rgba();
+            f->blur_x = fixed16(r);
+            f->blur_y = fixed16(r);
+            f->strength = r.fixed8();
+            shadow_flags(r, f, 5);
+            f->hide_object = false;  // glows always show the object
+            break;
+        case Filter::Bevel:
+            // Highlight first: the file format's documents have the two swapped.
+            f->highlight = r.rgba();
+            f->color = r.rgba();
+            f->blur_x = fixed16(r);
+            f->blur_y = fixed16(r);
+            f->angle = fixed16(r);
+            f->distance = fixed16(r);
+            f->strength = r.fixed8();
+            shadow_flags(r, f, 4);
+            f->hide_object = false;
+            break;
+        case Filter::GradientGlow:
+        case Filter::GradientBevel: {
+            int n = r.u8();
+            f->stops.resize(size_t(n));
+            for (auto& s : f->stops) s.color = r.rgba();
+            for (auto& s : f->stops) s.ratio = r.u8();
+            f->blur_x = fixed16(r);
+            f->blur_y = fixed16(r);
+            f->angle = fixed16(r);
+            f->distance = fixed16(r);
+            f->strength = r.fixed8();
+            shadow_flags(r, f, 4);
+            f->hide_object = false;
+            break;
+        }
+        case Filter::Convolution: {
+            f->cols = r.u8();
+            f->rows = r.u8();
+            f->divisor = r.f32();
+            f->bias = r.f32();
+            size_t n = size_t(f->cols) * size_t(f->rows);
+            if (n * 4 > r.remaining()) return false;
+            f->kernel.resize(n);
+            for (float& k : f->kernel) k = r.f32();
+            f->default_color = r.rgba();
+            uint8_t b = r.u8();
+            f->clamp = b & 0x02;
+            f->preserve_alpha = b & 0x01;
+            break;
+        }
+        case Filter::ColorMatrix:
+            for (float& v : f->matrix) v = r.f32();
+            break;
+        default:
+            return false;
+    }
+    f->kind = Filter::Kind(id);
+    return r.ok();
+}
+
+// A filter list; a damaged one keeps the filters read before the damage.
+bool read_filters(Reader& r, std::vector<Filter>* out) {
     int count = r.u8();
     for (int i = 0; i < count && r.ok(); ++i) {
-        int id = r.u8();
-        switch (id) {
-            case 0: r.skip(23); break;   // drop shadow
-            case 1: r.skip(9); break;    // blur
-            case 2: r.skip(15); break;   // glow
-            case 3: r.skip(27); break;   // bevel
-            case 4: case 7: {            // gradient glow, gradient bevel
-                int n = r.u8();
-                r.skip(size_t(n) * 5 + 19);
-                break;
-            }
-            case 5: {                    // convolution
-                int cols = r.u8(), rows = r.u8();
-                r.skip(8 + size_t(cols) * rows * 4 + 5);
-                break;
-            }
-            case 6: r.skip(80); break;   // colour matrix
-            default: return false;
-        }
+        Filter f;
+        if (!read_filter(r, &f)) return false;
+        out->push_back(std::move(f));
     }
     return r.ok();
 }
@@ -79,6 +154,7 @@ bool parse_place(Reader& r, int code, PlaceInfo* p) {
     bool has_filters = f2 & 0x01, has_blend = f2 & 0x02, has_cache = f2 & 0x04;
     bool has_class = f2 & 0x08, has_image = f2 & 0x10;
     p->has_visible = f2 & 0x20;
+    bool has_background = f2 & 0x40;
     p->depth = r.u16();
     if (has_class || (has_image && p->has_char)) r.str();
     if (p->has_char) p->char_id = r.u16();
@@ -88,14 +164,37 @@ bool parse_place(Reader& r, int code, PlaceInfo* p) {
     if (p->has_name) p->name = r.str();
     if (p->has_clip_depth) p->clip_depth = r.u16();
     if (!r.ok()) return false;
-    // Filters and blend modes are not drawn yet; read past them for the
-    // visibility flag.
-    if (has_filters && !skip_filters(r)) return true;
-    if (has_blend) r.u8();
-    if (has_cache) r.u8();
+    // What follows is optional: a damaged tail keeps what came before it.
+    if (has_filters) {
+        p->has_filters = true;
+        if (!read_filters(r, &p->effects.filters)) return true;
+    }
+    if (has_blend) {
+        uint8_t b = r.u8();
+        if (!r.ok()) return true;
+        p->has_blend = true;
+        p->effects.blend = blend_mode_from_byte(b);
+    }
+    if (has_cache) {
+        uint8_t b = r.u8();
+        if (!r.ok()) return true;
+        p->has_cache = true;
+        p->effects.cache_as_bitmap = b != 0;
+    }
     if (p->has_visible) {
         p->visible = r.u8() != 0;
-        if (!r.ok()) p->has_visible = false;
+        if (!r.ok()) {
+            p->has_visible = false;
+            return true;
+        }
+    }
+    if (has_background) {
+        Rgba c = r.rgba();
+        if (r.ok()) {
+            p->has_background = true;
+            p->effects.has_background = true;
+            p->effects.background = c;
+        }
     }
     return true;
 }
@@ -278,6 +377,12 @@ struct Parser {
                 if (!text::parse_csm_settings(t, &settings)) return;
                 if (auto* st = defined<text::StaticTextDef>(id, Character::Text)) st->rendering = settings;
                 if (auto* et = defined<text::EditTextDef>(id, Character::EditText)) et->rendering = settings;
+                return;
+            }
+            case kDefineScalingGrid: {
+                uint16_t id = t.u16();
+                Rect grid = t.rect();
+                if (t.ok() && grid.xmin < grid.xmax && grid.ymin < grid.ymax) m->scaling_grids.emplace(id, grid);
                 return;
             }
             case kDefineSprite: {

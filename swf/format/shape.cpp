@@ -381,8 +381,8 @@ bool parse_glyph(Reader& r, Path* out) {
 }
 
 bool parse_morph_shape(Reader& r, int v, MorphShapeDef* out) {
-    r.rect();
-    r.rect();
+    out->start_bounds = r.rect();
+    out->end_bounds = r.rect();
     if (v >= 2) {
         r.rect();
         r.rect();

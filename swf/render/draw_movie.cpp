@@ -1,8 +1,10 @@
 // Drawing the display list: shapes per layer and style, masks, nested
-// sprites, colour transforms.
+// sprites, colour transforms, and objects drawn through layers for their
+// filters, blend modes and cached bitmaps.
 #include <cmath>
 
 #include "swf/display/movie.h"
+#include "swf/render/raster_internal.h"
 
 namespace swf {
 namespace {
@@ -14,7 +16,11 @@ float matrix_scale(const Matrix& m) { return std::sqrt(std::fabs(m.a * m.d - m.b
 void Movie::render(Canvas& canvas, const Matrix& view, const RenderOptions& options) {
     options_ = options;
     view_scale_ = matrix_scale(view);
+    stage_sx_ = std::sqrt(view.a * view.a + view.b * view.b) * 20;
+    stage_sy_ = std::sqrt(view.c * view.c + view.d * view.d) * 20;
     verbs_this_render_ = 0;
+    filter_work_ = 0;
+    layer_depth_ = 0;
     canvas.set_antialias(options.antialias);
     draw_clip(canvas, *root_, view, ColorTransform(), false, 0);
 }
@@ -47,6 +53,37 @@ void Movie::draw_object(Canvas& canvas, DisplayObject& o, const Matrix& m, const
                         bool mask_mode, int level) {
     Matrix om = m * o.matrix;
     ColorTransform ocx = cx * o.cxform;
+    // A mask is only a shape: its effects do not apply.
+    if (!mask_mode && o.effects.layered()) {
+        LayerKey key;
+        bool known = content_key(o, &key, level);
+        key.add_linear(om);
+        draw_with_effects(canvas, o.effects, &o.layer_cache, object_bounds(o, om, level), known ? &key : nullptr, ocx,
+                          [&](Canvas& c, const Matrix& shift, const ColorTransform& ccx) {
+                              draw_content(c, o, shift * om, ccx, false, level);
+                          });
+        return;
+    }
+    if (!mask_mode && o.effects.has_background) {
+        // An opaque background fills the object's box beneath it.
+        Bounds b = object_bounds(o, om, level);
+        if (!b.empty()) {
+            Path r;
+            r.move_to(b.x0, b.y0);
+            r.line_to(b.x1, b.y0);
+            r.line_to(b.x1, b.y1);
+            r.line_to(b.x0, b.y1);
+            Paint p;
+            p.color = o.effects.background;
+            p.color.a = 255;
+            canvas.fill_path(r, FillRule::NonZero, p);
+        }
+    }
+    draw_content(canvas, o, om, ocx, mask_mode, level);
+}
+
+void Movie::draw_content(Canvas& canvas, DisplayObject& o, const Matrix& om, const ColorTransform& ocx,
+                         bool mask_mode, int level) {
     switch (o.character->kind) {
         case Character::Shape: {
             const auto* s = static_cast<const ShapeDef*>(o.character);
@@ -76,6 +113,153 @@ void Movie::draw_object(Canvas& canvas, DisplayObject& o, const Matrix& m, const
         case Character::Font:
             break;
     }
+}
+
+// What an object shows, apart from its own matrix and colour transform:
+// its characters, and for sprites the frame and everything placed in them.
+// False when it holds something whose changes this cannot see.
+bool Movie::content_key(DisplayObject& o, LayerKey* key, int level) {
+    if (level > limits::kMaxNesting) return false;
+    key->add(int64_t(o.char_id) << 16 | o.ratio);
+    switch (o.character->kind) {
+        case Character::Shape:
+        case Character::MorphShape:
+        case Character::BitmapChar:
+            return true;
+        case Character::Sprite:
+            break;
+        default:
+            return false;
+    }
+    if (!o.clip) return true;
+    key->add(int64_t(o.clip->frame));
+    for (auto& kv : o.clip->objects) {
+        DisplayObject& c = kv.second;
+        key->add(int64_t(kv.first) << 32 | int64_t(c.clip_depth) << 1 | c.visible);
+        key->add(c.matrix);
+        key->add(c.cxform);
+        const Effects& e = c.effects;
+        key->add(int64_t(e.blend) | int64_t(e.cache_as_bitmap) << 8 | int64_t(e.has_background) << 9);
+        key->add(e.background);
+        for (const Filter& f : e.filters) key->add(f);
+        if (!content_key(c, key, level + 1)) return false;
+    }
+    return true;
+}
+
+Canvas& Movie::layer_canvas(Pixel* pixels, int w, int h) {
+    size_t i = size_t(layer_depth_);
+    while (layer_canvases_.size() <= i) layer_canvases_.push_back(std::make_unique<Canvas>(nullptr, 0, 0, 0));
+    Canvas& c = *layer_canvases_[i];
+    c.retarget(pixels, w, h, w);
+    c.set_antialias(options_.antialias);
+    return c;
+}
+
+void Movie::draw_with_effects(Canvas& canvas, const Effects& fx, std::shared_ptr<LayerCache>* slot,
+                              const Bounds& bounds, const LayerKey* content, const ColorTransform& cx,
+                              const DrawFn& draw) {
+    // Alpha and erase change the layer beneath them; drawn straight onto
+    // the stage they show nothing.
+    if ((fx.blend == BlendMode::Alpha || fx.blend == BlendMode::Erase) && layer_depth_ == 0) return;
+    if (bounds.empty()) return;
+    const bool cached = fx.cached();
+    std::vector<Filter> filters;
+    FilterReach reach;
+    for (const Filter& f : fx.filters) {
+        Filter s = scale_filter(f, stage_sx_, stage_sy_);
+        if (!filter_is_visible(s)) continue;
+        FilterReach r = filter_reach(s);
+        reach.left += r.left, reach.top += r.top, reach.right += r.right, reach.bottom += r.bottom;
+        filters.push_back(std::move(s));
+    }
+    // The layer holds the object's box (a pixel more for anti-aliasing)
+    // and what the filters add around it. A cached bitmap keeps the
+    // object's place within its pixels and is drawn snapped to whole
+    // pixels, as in the Flash Player; other layers sit on the pixel grid.
+    const float bx = std::max(bounds.x0, -1e7f) - 1, by = std::max(bounds.y0, -1e7f) - 1;
+    const float bx1 = std::min(bounds.x1, 1e7f) + 1, by1 = std::min(bounds.y1, 1e7f) + 1;
+    int64_t px, py, w, h;
+    Matrix shift;
+    if (cached) {
+        px = int64_t(std::floor(bx + 0.5f)) - reach.left;
+        py = int64_t(std::floor(by + 0.5f)) - reach.top;
+        w = int64_t(std::ceil(bx1 - bx)) + reach.left + reach.right;
+        h = int64_t(std::ceil(by1 - by)) + reach.top + reach.bottom;
+        shift = Matrix::translate(float(reach.left) - bx, float(reach.top) - by);
+    } else {
+        px = int64_t(std::floor(bx));
+        py = int64_t(std::floor(by));
+        w = int64_t(std::ceil(bx1)) - px;
+        h = int64_t(std::ceil(by1)) - py;
+        shift = Matrix::translate(-float(px), -float(py));
+    }
+    // Only what can reach the canvas is drawn.
+    const int64_t mx = reach.left + reach.right, my = reach.top + reach.bottom;
+    const int64_t x0 = std::max(px, -mx), y0 = std::max(py, -my);
+    const int64_t x1 = std::min(px + w, canvas.width() + mx), y1 = std::min(py + h, canvas.height() + my);
+    if (x0 >= x1 || y0 >= y1) return;
+    const bool whole = x0 == px && y0 == py && x1 == px + w && y1 == py + h;
+    shift = Matrix::translate(float(px - x0), float(py - y0)) * shift;
+    px = x0, py = y0, w = x1 - x0, h = y1 - y0;
+    if (w > limits::kMaxLayerSide || h > limits::kMaxLayerSide || w * h > limits::kMaxLayerPixels) {
+        // Too large for a bitmap: drawn as it is, without its effects.
+        draw(canvas, Matrix(), cx);
+        return;
+    }
+
+    const bool keep = cached && content && whole && slot;
+    LayerKey key;
+    if (keep) {
+        key = *content;
+        key.add(int64_t(w) << 32 | h);
+        key.add(int64_t(fx.has_background));
+        key.add(fx.background);
+        for (const Filter& f : filters) key.add(f);
+    } else if (slot) {
+        slot->reset();
+    }
+    LayerCache* cache = nullptr;
+    if (keep) {
+        if (!*slot) *slot = std::make_shared<LayerCache>(&cache_bytes_);
+        cache = slot->get();
+    }
+    Bitmap* layer;
+    if (cache && cache->valid && cache->key == key.h) {
+        layer = &cache->bitmap;
+    } else {
+        if (cache && !cache->reset(int(w), int(h), limits::kMaxCacheBytes)) cache = nullptr;
+        if (cache) {
+            layer = &cache->bitmap;
+        } else {
+            while (layer_buffers_.size() <= size_t(layer_depth_)) layer_buffers_.push_back(std::make_unique<Bitmap>());
+            layer = layer_buffers_[size_t(layer_depth_)].get();
+            layer->width = int(w);
+            layer->height = int(h);
+            layer->pixels.assign(size_t(w * h), 0);
+        }
+        if (cached && fx.has_background) {
+            Rgba bg = fx.background;
+            bg.a = 255;
+            std::fill(layer->pixels.begin(), layer->pixels.end(), raster::premultiply(bg));
+        }
+        Canvas& lc = layer_canvas(layer->pixels.data(), int(w), int(h));
+        ++layer_depth_;
+        draw(lc, shift, cached ? ColorTransform() : cx);
+        --layer_depth_;
+        for (const Filter& f : filters) {
+            // A picture with more filtering than a frame can take shows the rest unfiltered.
+            int64_t work = w * h * (f.kind == Filter::Convolution ? int64_t(f.cols) * f.rows : 2 * std::max(1, f.quality));
+            if (filter_work_ + work > limits::kMaxFilterWorkPerRender) break;
+            filter_work_ += work;
+            apply_filter(f, layer, &filter_scratch_);
+        }
+        if (cache) {
+            cache->key = key.h;
+            cache->valid = true;
+        }
+    }
+    canvas.composite(*layer, int(px), int(py), fx.blend, cached ? cx : ColorTransform());
 }
 
 bool Movie::make_paint(const FillStyle& f, const Matrix& m, const ColorTransform& cx, Paint* p) {

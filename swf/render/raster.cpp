@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "swf/render/blend.h"
 #include "swf/render/raster.h"
 #include "swf/render/raster_internal.h"
 
@@ -562,6 +563,31 @@ void Canvas::fill_coverage(const uint8_t* src, int w, int h, int x, int y, const
             cov = m.cov.data();
         }
         k.blend_solid(px_ + size_t(row) * size_t(stride_) + box.x0, ps.solid, cov, bw);
+    }
+}
+
+void Canvas::composite(const Bitmap& layer, int x, int y, BlendMode mode, const ColorTransform& cx) {
+    Impl& m = *impl_;
+    if (m.building || layer.pixels.size() < size_t(layer.width) * layer.height) return;
+    Rect box = intersect({x, y, x + layer.width, y + layer.height}, {0, 0, width_, height_});
+    const Mask* mask = m.depth > 0 ? &m.masks[m.depth - 1] : nullptr;
+    if (mask) {
+        box = intersect(box, mask->box);
+        if (mask->solid.contains(box)) mask = nullptr;
+    }
+    if (box.empty()) return;
+    const int n = box.x1 - box.x0;
+    const bool plain = cx.is_identity();
+    if (!plain && m.span.size() < size_t(n)) m.span.resize(size_t(n));
+    for (int row = box.y0; row < box.y1; ++row) {
+        const Pixel* src = layer.pixels.data() + size_t(row - y) * layer.width + (box.x0 - x);
+        if (!plain) {
+            std::copy(src, src + n, m.span.data());
+            raster::apply_cxform(cx, m.span.data(), n);
+            src = m.span.data();
+        }
+        const uint8_t* cov = mask ? mask->cov.data() + size_t(row) * width_ + box.x0 : nullptr;
+        blend_span(px_ + size_t(row) * stride_ + box.x0, src, cov, n, mode);
     }
 }
 

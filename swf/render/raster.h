@@ -97,6 +97,7 @@ struct Paint {
 };
 
 enum class FillRule { NonZero, EvenOdd };
+enum class BlendMode : uint8_t;  // blend.h
 
 struct StrokeStyle {
     enum Cap : uint8_t { RoundCap, NoCap, SquareCap };
@@ -129,6 +130,10 @@ public:
     // with its top left at pixel (x, y), in a solid paint: text glyphs drawn
     // once and kept. Other paints draw nothing.
     void fill_coverage(const uint8_t* cov, int w, int h, int x, int y, const Paint& paint);
+
+    // Draws a layer (premultiplied, its corner at x, y) through its colour
+    // transform with a blend mode (blend.h), through the masks in force.
+    void composite(const Bitmap& layer, int x, int y, BlendMode mode, const ColorTransform& cx);
 
     // Masks: between begin_mask and end_mask, fill_path draws into a new
     // coverage mask instead of the pixels; afterwards every fill is

@@ -494,11 +494,82 @@ void Timeline::tag(int code, const Buffer& body) {
     tag(code, b.data);
 }
 
+namespace filter {
+namespace {
+void fixed16(Buffer& b, float v) { b.u32(uint32_t(int32_t(std::lround(v * 65536)))); }
+void fixed8(Buffer& b, float v) { b.u16(uint32_t(int32_t(std::lround(v * 256)))); }
+void f32(Buffer& b, float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    b.u32(u);
+}
+}  // namespace
+
+std::vector<uint8_t> blur(float bx, float by, int passes) {
+    Buffer b;
+    b.u8(1);
+    fixed16(b, bx);
+    fixed16(b, by);
+    b.u8(uint32_t(passes << 3));
+    return b.data;
+}
+
+std::vector<uint8_t> glow(Color c, float bx, float by, float strength, int passes, bool inner, bool knockout) {
+    Buffer b;
+    b.u8(2);
+    b.rgba(c);
+    fixed16(b, bx);
+    fixed16(b, by);
+    fixed8(b, strength);
+    b.u8((inner ? 0x80u : 0u) | (knockout ? 0x40u : 0u) | 0x20u | uint32_t(passes));
+    return b.data;
+}
+
+std::vector<uint8_t> drop_shadow(Color c, float bx, float by, float angle, float distance, float strength,
+                                 int passes, bool inner, bool knockout, bool hide) {
+    Buffer b;
+    b.u8(0);
+    b.rgba(c);
+    fixed16(b, bx);
+    fixed16(b, by);
+    fixed16(b, angle);
+    fixed16(b, distance);
+    fixed8(b, strength);
+    b.u8((inner ? 0x80u : 0u) | (knockout ? 0x40u : 0u) | (hide ? 0u : 0x20u) | uint32_t(passes));
+    return b.data;
+}
+
+std::vector<uint8_t> color_matrix(const float m[20]) {
+    Buffer b;
+    b.u8(6);
+    for (int i = 0; i < 20; ++i) f32(b, m[i]);
+    return b.data;
+}
+
+std::vector<uint8_t> convolution(int cols, int rows, float divisor, float bias, const std::vector<float>& k,
+                                 Color dflt, bool clamp, bool preserve_alpha) {
+    Buffer b;
+    b.u8(5);
+    b.u8(uint32_t(cols));
+    b.u8(uint32_t(rows));
+    f32(b, divisor);
+    f32(b, bias);
+    for (float v : k) f32(b, v);
+    b.rgba(dflt);
+    b.u8((clamp ? 2u : 0u) | (preserve_alpha ? 1u : 0u));
+    return b.data;
+}
+}  // namespace filter
+
 void Timeline::place(const Place& p) {
     Buffer b;
     uint8_t flags = (p.move ? 1 : 0) | (p.id >= 0 ? 2 : 0) | (p.has_matrix ? 4 : 0) | (p.has_cxform ? 8 : 0) |
                     (p.ratio >= 0 ? 16 : 0) | (!p.name.empty() ? 32 : 0) | (p.clip_depth >= 0 ? 64 : 0);
+    const bool has_filters = p.has_filters || !p.filters.empty();
+    uint8_t flags2 = (has_filters ? 1 : 0) | (p.blend_mode >= 0 ? 2 : 0) | (p.cache >= 0 ? 4 : 0) |
+                     (p.has_background ? 0x40 : 0);
     b.u8(flags);
+    if (flags2) b.u8(flags2);
     b.u16(p.depth);
     if (p.id >= 0) b.u16(uint32_t(p.id));
     if (p.has_matrix) b.matrix(p.matrix);
@@ -506,7 +577,14 @@ void Timeline::place(const Place& p) {
     if (p.ratio >= 0) b.u16(uint32_t(p.ratio));
     if (!p.name.empty()) b.str(p.name);
     if (p.clip_depth >= 0) b.u16(uint32_t(p.clip_depth));
-    tag(26, b);
+    if (has_filters) {
+        b.u8(uint32_t(p.filters.size()));
+        for (const auto& f : p.filters) b.bytes(f);
+    }
+    if (p.blend_mode >= 0) b.u8(uint32_t(p.blend_mode));
+    if (p.cache >= 0) b.u8(uint32_t(p.cache));
+    if (p.has_background) b.rgba(p.background);
+    tag(flags2 ? 70 : 26, b);
 }
 
 void Timeline::place(uint16_t depth, uint16_t id, const Mat& m) {
@@ -644,6 +722,13 @@ void MovieWriter::define_morph(uint16_t id, const ShapeBuilder& start, const Sha
     end.write_records(end_edges, 3, false);
     b.bytes(end_edges.data);
     tag(version >= 2 ? 84 : 46, b);
+}
+
+void MovieWriter::define_scaling_grid(uint16_t id, int xmin, int xmax, int ymin, int ymax) {
+    Buffer b;
+    b.u16(id);
+    b.rect(xmin, xmax, ymin, ymax);
+    tag(78, b);
 }
 
 void MovieWriter::define_sprite(uint16_t id, const Timeline& t) {

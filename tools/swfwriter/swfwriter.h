@@ -143,6 +143,19 @@ private:
     std::vector<uint8_t> code_;
 };
 
+// FILTER records for PlaceObject3 (blur and shadows in pixels, angle in
+// radians).
+namespace filter {
+std::vector<uint8_t> blur(float bx, float by, int passes);
+std::vector<uint8_t> glow(Color c, float bx, float by, float strength, int passes, bool inner = false,
+                          bool knockout = false);
+std::vector<uint8_t> drop_shadow(Color c, float bx, float by, float angle, float distance, float strength,
+                                 int passes, bool inner = false, bool knockout = false, bool hide = false);
+std::vector<uint8_t> color_matrix(const float m[20]);
+std::vector<uint8_t> convolution(int cols, int rows, float divisor, float bias, const std::vector<float>& k,
+                                 Color dflt, bool clamp, bool preserve_alpha);
+}  // namespace filter
+
 struct Place {
     uint16_t depth = 1;
     int id = -1;  // -1: no character (modify)
@@ -154,6 +167,13 @@ struct Place {
     int ratio = -1;
     std::string name;
     int clip_depth = -1;
+    // PlaceObject3 fields; any of them makes the tag a PlaceObject3.
+    std::vector<std::vector<uint8_t>> filters;  // filter:: records
+    bool has_filters = false;
+    int blend_mode = -1;   // the BlendMode byte
+    int cache = -1;        // the BitmapCache byte
+    bool has_background = false;
+    Color background;
 };
 
 // Control tags of one timeline (the main one or a sprite's).
@@ -240,6 +260,7 @@ public:
     void define_font(uint16_t id, const FontSpec& f);
     void define_text(uint16_t id, const Mat& m, const std::vector<TextRun>& runs, int version = 1);
     void define_edit_text(uint16_t id, const EditText& e);
+    void define_scaling_grid(uint16_t id, int xmin, int xmax, int ymin, int ymax);  // twips
     // Straight RGBA pixels, stored as format 5 (premultiplied in v2).
     void define_lossless(uint16_t id, int w, int h, const std::vector<Color>& pixels, int version);
     // Raw lossless payload before compression, for every format.

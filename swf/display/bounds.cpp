@@ -1,0 +1,70 @@
+// Boxes around rectangles and paths, display objects and timelines.
+#include "swf/display/bounds.h"
+
+#include <cmath>
+
+#include "swf/display/movie.h"
+
+namespace swf {
+
+Bounds rect_bounds(const Rect& r, const Matrix& m) {
+    Bounds b;
+    const float xs[2] = {float(r.xmin), float(r.xmax)}, ys[2] = {float(r.ymin), float(r.ymax)};
+    for (float x : xs) {
+        for (float y : ys) {
+            float px, py;
+            m.apply(x, y, &px, &py);
+            b.add(px, py);
+        }
+    }
+    return b;
+}
+
+Bounds path_bounds(const Path& p, const Matrix& m) {
+    Bounds b;
+    for (size_t i = 0; i + 1 < p.pts.size(); i += 2) {
+        float x, y;
+        m.apply(p.pts[i], p.pts[i + 1], &x, &y);
+        b.add(x, y);
+    }
+    return b;
+}
+
+Bounds Movie::object_bounds(DisplayObject& o, const Matrix& m, int level) {
+    switch (o.character->kind) {
+        case Character::Shape:
+            return rect_bounds(static_cast<const ShapeDef*>(o.character)->bounds, m);
+        case Character::MorphShape: {
+            // Every point moves on a straight line, so the boxes mix too.
+            const auto* d = static_cast<const MorphShapeDef*>(o.character);
+            float t = float(o.ratio) / 65535.0f;
+            auto mix = [t](int32_t a, int32_t b) { return int32_t(std::lround(float(a) + (float(b) - float(a)) * t)); };
+            Rect r{mix(d->start_bounds.xmin, d->end_bounds.xmin), mix(d->start_bounds.xmax, d->end_bounds.xmax),
+                   mix(d->start_bounds.ymin, d->end_bounds.ymin), mix(d->start_bounds.ymax, d->end_bounds.ymax)};
+            return rect_bounds(r, m);
+        }
+        case Character::Sprite:
+            return o.clip ? clip_bounds(*o.clip, m, level + 1) : Bounds();
+        case Character::Text:
+            return rect_bounds(static_cast<const text::StaticTextDef*>(o.character)->bounds, m);
+        case Character::EditText:
+            return o.field ? rect_bounds(o.field->bounds, m) : Bounds();
+        case Character::BitmapChar:
+        case Character::Font:
+            return Bounds();
+    }
+    return Bounds::everything();
+}
+
+Bounds Movie::clip_bounds(Clip& clip, const Matrix& m, int level) {
+    Bounds b;
+    if (level > limits::kMaxNesting) return b;
+    for (auto& kv : clip.objects) {
+        DisplayObject& o = kv.second;
+        if (o.clip_depth > 0 || !o.visible) continue;  // masks and hidden objects draw nothing
+        b.unite(object_bounds(o, m * o.matrix, level));
+    }
+    return b;
+}
+
+}  // namespace swf
