@@ -8,6 +8,10 @@
 
 #include "swf/render/raster_internal.h"
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace swf {
 
 namespace {
@@ -22,7 +26,6 @@ inline Pixel scale(Pixel p, int a) {
            Pixel(mul(int(p >> 8 & 255), a)) << 8 | Pixel(mul(int(p & 255), a));
 }
 
-inline Pixel over(Pixel top, Pixel below) { return top + scale(below, 255 - int(top >> 24)); }
 
 bool blurs(const Filter& f) {
     return f.kind == Filter::Blur || f.kind == Filter::DropShadow || f.kind == Filter::Glow ||
@@ -69,21 +72,87 @@ void gradient_table(const Filter& f, Pixel lut[256]) {
     raster::build_gradient_lut(g, ColorTransform(), lut);
 }
 
-// Combines an effect layer `fx` (premultiplied, the image's size) with the
-// image: inside or outside its shape, with or without the image itself.
-// `full` draws it everywhere, over the image.
-void combine(const Filter& f, Bitmap* img, const Pixel* fx, bool full) {
-    for (size_t i = 0; i < img->pixels.size(); ++i) {
-        Pixel s = img->pixels[i], e = fx[i];
-        int sa = int(s >> 24);
-        Pixel out;
-        if (full) out = f.knockout ? e : over(e, s);
-        else if (f.inner) out = f.knockout ? scale(e, sa) : scale(e, sa) + scale(s, 255 - int(e >> 24));
-        else if (f.knockout) out = scale(e, 255 - sa);
-        else if (f.hide_object) out = e;
-        else out = over(s, e);
-        img->pixels[i] = out;
+// How an effect layer E meets the image S: out = E * a + S * b, with a
+// one of 1, S's alpha or its inverse and b one of 0, 1 or the inverse of
+// E's alpha. Outside the object's shape the effect lies beneath it, inside
+// on top of it; knockout leaves the object out.
+struct Combine {
+    enum A : uint8_t { One, SrcAlpha, InvSrcAlpha } a;
+    enum B : uint8_t { Zero, Keep, InvFxAlpha } b;
+};
+
+Combine combine_of(const Filter& f, bool full) {
+    if (full) return {Combine::One, f.knockout ? Combine::Zero : Combine::InvFxAlpha};
+    if (f.inner) return {Combine::SrcAlpha, f.knockout ? Combine::Zero : Combine::InvFxAlpha};
+    if (f.knockout) return {Combine::InvSrcAlpha, Combine::Zero};
+    if (f.hide_object) return {Combine::One, Combine::Zero};
+    return {Combine::InvSrcAlpha, Combine::Keep};
+}
+
+void combine_plain(Combine c, Pixel* img, const Pixel* fx, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        Pixel s = img[i], e = fx[i];
+        int sa = int(s >> 24), ea = int(e >> 24);
+        int a = c.a == Combine::One ? 255 : c.a == Combine::SrcAlpha ? sa : 255 - sa;
+        int b = c.b == Combine::Zero ? 0 : c.b == Combine::Keep ? 255 : 255 - ea;
+        img[i] = scale(e, a) + scale(s, b);
     }
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+#define SSE2 __attribute__((target("sse2")))
+
+SSE2 inline __m128i mul16(__m128i a, __m128i b) {  // a * b / 255 rounded, 16-bit lanes
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+SSE2 inline __m128i alphas(__m128i x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xff), 0xff); }
+
+template <Combine::A CA, Combine::B CB>
+SSE2 inline __m128i combine2(__m128i s, __m128i e) {
+    const __m128i ff = _mm_set1_epi16(255);
+    __m128i out = CA == Combine::One ? e : mul16(e, CA == Combine::SrcAlpha ? alphas(s) : _mm_sub_epi16(ff, alphas(s)));
+    if (CB == Combine::Keep) out = _mm_add_epi16(out, s);
+    if (CB == Combine::InvFxAlpha) out = _mm_add_epi16(out, mul16(s, _mm_sub_epi16(ff, alphas(e))));
+    return out;
+}
+
+template <Combine::A CA, Combine::B CB>
+SSE2 void combine_sse2(Pixel* img, const Pixel* fx, size_t n) {
+    const __m128i z = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i s = _mm_loadu_si128((const __m128i*)(img + i)), e = _mm_loadu_si128((const __m128i*)(fx + i));
+        __m128i lo = combine2<CA, CB>(_mm_unpacklo_epi8(s, z), _mm_unpacklo_epi8(e, z));
+        __m128i hi = combine2<CA, CB>(_mm_unpackhi_epi8(s, z), _mm_unpackhi_epi8(e, z));
+        _mm_storeu_si128((__m128i*)(img + i), _mm_packus_epi16(lo, hi));
+    }
+    combine_plain({CA, CB}, img + i, fx + i, n - i);
+}
+
+SSE2 void combine_simd(Combine c, Pixel* img, const Pixel* fx, size_t n) {
+    using C = Combine;
+    if (c.a == C::One && c.b == C::Zero) combine_sse2<C::One, C::Zero>(img, fx, n);
+    else if (c.a == C::One) combine_sse2<C::One, C::InvFxAlpha>(img, fx, n);
+    else if (c.a == C::SrcAlpha && c.b == C::Zero) combine_sse2<C::SrcAlpha, C::Zero>(img, fx, n);
+    else if (c.a == C::SrcAlpha) combine_sse2<C::SrcAlpha, C::InvFxAlpha>(img, fx, n);
+    else if (c.b == C::Zero) combine_sse2<C::InvSrcAlpha, C::Zero>(img, fx, n);
+    else combine_sse2<C::InvSrcAlpha, C::Keep>(img, fx, n);
+}
+#endif
+
+// Combines an effect layer `fx` (premultiplied, the image's size) with the
+// image; `full` draws it over the whole image (bevels on top).
+void combine(const Filter& f, Bitmap* img, const Pixel* fx, bool full) {
+    Combine c = combine_of(f, full);
+#if defined(__i386__) || defined(__x86_64__)
+    if (&raster::kernels() != &raster::plain_kernels()) {
+        combine_simd(c, img->pixels.data(), fx, img->pixels.size());
+        return;
+    }
+#endif
+    combine_plain(c, img->pixels.data(), fx, img->pixels.size());
 }
 
 void shadow(const Filter& f, Bitmap* img, FilterScratch* s) {
@@ -94,20 +163,22 @@ void shadow(const Filter& f, Bitmap* img, FilterScratch* s) {
     s->plane.resize(n);
     shifted_alpha(*img, dx, dy, s->plane.data());
     blur_plane(s->plane.data(), w, h, f.blur_x, f.blur_y, f.quality, s);
-    s->px.resize(n);
+    // The effect's colour for each blurred alpha: inverted inside the
+    // shape, strengthened, then coloured or looked up in the gradient.
+    Pixel lut[256], colors[256];
     const Pixel c = raster::premultiply(f.color);
-    Pixel lut[256];
-    if (f.kind == Filter::GradientGlow) gradient_table(f, lut);
-    for (size_t i = 0; i < n; ++i) {
-        int a = f.inner ? 255 - s->plane[i] : s->plane[i];
-        uint8_t k = strengthen(a, f.strength);
-        s->px[i] = f.kind == Filter::GradientGlow ? lut[k] : scale(c, k);
+    if (f.kind == Filter::GradientGlow) gradient_table(f, colors);
+    for (int a = 0; a < 256; ++a) {
+        uint8_t k = strengthen(f.inner ? 255 - a : a, f.strength);
+        lut[a] = f.kind == Filter::GradientGlow ? colors[k] : scale(c, k);
     }
+    s->px.resize(n);
+    for (size_t i = 0; i < n; ++i) s->px[i] = lut[s->plane[i]];
     combine(f, img, s->px.data(), false);
 }
 
-// Bevels: the blurred alpha seen from the light (highlight where it is
-// deeper inside towards the shadow side) and from the shadow.
+// Bevels: the blurred alpha seen from the light and from the shadow side;
+// where it lies deeper inside towards the shadow, the highlight shows.
 void bevel(const Filter& f, Bitmap* img, FilterScratch* s) {
     const int w = img->width, h = img->height;
     const size_t n = size_t(w) * h;
@@ -116,27 +187,25 @@ void bevel(const Filter& f, Bitmap* img, FilterScratch* s) {
     s->plane.resize(n);
     shifted_alpha(*img, 0, 0, s->plane.data());
     blur_plane(s->plane.data(), w, h, f.blur_x, f.blur_y, f.quality, s);
-    s->px.resize(n);
+    // The colour for each difference -255..255 of the two sides.
+    Pixel lut[511], colors[256];
     const Pixel hl = raster::premultiply(f.highlight), sh = raster::premultiply(f.color);
-    Pixel lut[256];
     const bool gradient = f.kind == Filter::GradientBevel;
-    if (gradient) gradient_table(f, lut);
+    if (gradient) gradient_table(f, colors);
+    for (int d = -255; d <= 255; ++d) {
+        if (gradient) {
+            float v = 128.f - float(d) * f.strength * 0.5f;
+            lut[d + 255] = colors[v <= 0 ? 0 : v >= 255 ? 255 : int(v + 0.5f)];
+        } else {
+            lut[d + 255] = d > 0 ? scale(hl, strengthen(d, f.strength)) : scale(sh, strengthen(-d, f.strength));
+        }
+    }
     auto at = [&](int x, int y) -> int {
         return x >= 0 && x < w && y >= 0 && y < h ? s->plane[size_t(y) * w + x] : 0;
     };
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            int d = at(x + dx, y + dy) - at(x - dx, y - dy);  // > 0: lit side
-            Pixel e;
-            if (gradient) {
-                float v = 128.f - float(d) * f.strength * 0.5f;
-                e = lut[v <= 0 ? 0 : v >= 255 ? 255 : int(v + 0.5f)];
-            } else {
-                e = d > 0 ? scale(hl, strengthen(d, f.strength)) : scale(sh, strengthen(-d, f.strength));
-            }
-            s->px[size_t(y) * w + x] = e;
-        }
-    }
+    s->px.resize(n);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) s->px[size_t(y) * w + x] = lut[at(x + dx, y + dy) - at(x - dx, y - dy) + 255];
     combine(f, img, s->px.data(), f.on_top);
 }
 

@@ -150,6 +150,11 @@ TEST(Blur, SimdMatchesPlain) {
         swf::raster::limit_simd(swf::raster::Simd::AVX2);
         swf::blur_pixels(b.data(), 45, 29, blur, blur + 1, 2, &s);
         EXPECT_EQ(a, b) << blur;
+        std::vector<Pixel> c = src;
+        swf::raster::limit_simd(swf::raster::Simd::SSE2);
+        swf::blur_pixels(c.data(), 45, 29, blur, blur + 1, 2, &s);
+        swf::raster::limit_simd(swf::raster::Simd::AVX2);
+        EXPECT_EQ(a, c) << blur;
     }
 }
 
@@ -272,6 +277,32 @@ TEST(Filters, ColorMatrixAndConvolution) {
     b = image(3, 3, {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}, 0xff808080u);
     swf::apply_filter(c, &b, &s);
     EXPECT_EQ(at(b, 0, 0), 0xff808080u);
+}
+
+TEST(Filters, SimdMatchesPlain) {
+    swf::Bitmap src;
+    src.width = 23;
+    src.height = 19;
+    src.pixels = random_pixels(23 * 19, 11);
+    std::vector<swf::Filter> fs(5);
+    fs[0].kind = swf::Filter::Glow;
+    fs[1].kind = swf::Filter::Glow;
+    fs[1].inner = true;
+    fs[2].kind = swf::Filter::DropShadow;
+    fs[2].knockout = true;
+    fs[3].kind = swf::Filter::Bevel;
+    fs[3].on_top = true;
+    fs[4].kind = swf::Filter::DropShadow;
+    fs[4].inner = fs[4].knockout = true;
+    for (const swf::Filter& f : fs) {
+        swf::Bitmap a = src, b = src;
+        swf::FilterScratch s;
+        swf::raster::limit_simd(swf::raster::Simd::Plain);
+        swf::apply_filter(f, &a, &s);
+        swf::raster::limit_simd(swf::raster::Simd::AVX2);
+        swf::apply_filter(f, &b, &s);
+        EXPECT_EQ(a.pixels, b.pixels) << int(f.kind) << " inner " << f.inner;
+    }
 }
 
 TEST(Filters, ScaleWithTheStage) {
