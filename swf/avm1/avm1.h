@@ -42,11 +42,39 @@ struct Function {
     std::weak_ptr<Clip> target;
 };
 
+// Property attributes as ASSetPropFlags numbers them: the first three, then
+// bits that keep a property out of sight of movies older than a version.
+enum : uint16_t {
+    kDontEnum = 1,    // left out of for..in
+    kDontDelete = 2,
+    kReadOnly = 4,
+    kVersion6 = 0x80,
+    kVersion7 = 0x500,
+    kVersion8 = 0x1000,
+    kVersion9 = 0x2000,
+    kVersion10 = 0x4000,
+};
+
 struct Property {
     std::string name;  // as first written
     Value value;
-    uint64_t order = 0;   // creation order: for..in lists the newest first
-    bool hidden = false;  // left out of for..in
+    Value getter, setter;  // addProperty: reads and writes go through these functions
+    uint64_t order = 0;    // creation order: for..in lists the newest first
+    uint16_t flags = 0;
+};
+
+// Object.watch: a function that sees each write of one name.
+struct Watch {
+    Value fn, user;
+    bool busy = false;  // while it runs, writes of the name store directly
+};
+
+// What a built-in class keeps in its objects beyond properties (a Date's
+// time, an XML node's links). `visit` names the objects it holds, for the
+// collector.
+struct NativeData {
+    virtual ~NativeData() = default;
+    virtual void visit(std::vector<Object*>& out) const { (void)out; }
 };
 
 struct Object {
@@ -61,8 +89,16 @@ struct Object {
     Object* super_proto = nullptr;  // a "super" object: the prototype above which it looks
     Value super_this;
     std::vector<Object*> interfaces;  // a prototype's: what its class implements
+    std::unique_ptr<NativeData> data;
+    std::map<std::string, Watch> watches;  // by key
     bool marked = false;
 };
+
+// The native data of a built-in class's object, if `v` is one.
+template <class T>
+T* data_of(const Value& v) {
+    return v.type == Value::Obj ? dynamic_cast<T*>(v.obj->data.get()) : nullptr;
+}
 
 // Callbacks into the timelines.
 class Host {
@@ -105,8 +141,19 @@ public:
     Object* new_array(Args elems);
     Object* new_native(Native fn);  // a function object that runs `fn`
     Object* clip_object(const std::shared_ptr<Clip>& clip);
+    // Reads and writes as scripts do: getters and setters, watches, read-only
+    // properties, clips' own properties.
     Value get_member(const Value& base, const std::string& name);
     void set_member(const Value& base, const std::string& name, const Value& v, bool hidden = false);
+    // Writes an own property with its attributes, passing by setters and watches.
+    void define(Object* on, const std::string& name, const Value& v, uint16_t flags);
+    // A property read and written through native functions (`set` may be null: read-only).
+    void property(Object* on, const char* name, Native get, Native set, uint16_t flags = kDontEnum);
+    // Deletes an own property unless it is flagged kDontDelete.
+    bool remove_member(Object* o, const std::string& name);
+    // The property `name` of `o` itself, as this movie's version sees it.
+    Property* own_property(Object* o, const std::string& name) { return own(o, key(name)); }
+    std::string key(const std::string& name) const;  // case folded below SWF 7
     Value call(const Value& fn, const Value& self, Args& args);
     Value construct(const Value& ctor, Args& args);
     bool instance_of(const Value& o, const Value& ctor);
@@ -115,8 +162,8 @@ public:
     Object* global() const { return global_; }
     Object* proto(Proto p) const { return protos_[int(p)]; }
     // A method hidden from for..in, as the built-in ones are.
-    void method(Object* on, const char* name, Native fn);
-    void methods(Object* on, std::initializer_list<std::pair<const char*, Native>> list);
+    void method(Object* on, const char* name, Native fn, uint16_t flags = kDontEnum);
+    void methods(Object* on, std::initializer_list<std::pair<const char*, Native>> list, uint16_t flags = kDontEnum);
     // The constructor `name` in _global with its prototype; `slot` names a
     // prototype the interpreter needs again.
     Object* define_class(const char* name, Native ctor, Object* proto, Proto slot = Proto::Count);
@@ -146,8 +193,12 @@ private:
     Value resolve_path(Frame& f, const std::string& path);
     void retarget(Frame& f, const std::shared_ptr<Clip>& clip);
     Value lookup(Object* o, const std::string& name, bool* found);
+    Value lookup(Object* o, const std::string& name, bool* found, const Value& self);
+    Property* own(Object* o, const std::string& k);
+    bool visible(uint16_t flags) const;
+    std::vector<std::string> enumerable_names(Object* o);
+    Value watched(Object* o, const std::string& k, const std::string& name, const Value& old, const Value& v);
     Object* define_function(Frame& f, Function fn, const std::string& name);
-    std::string key(const std::string& name) const;
 
     Host* host_;
     int version_;

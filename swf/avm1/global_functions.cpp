@@ -72,7 +72,7 @@ Value is_finite(Vm& vm, const Value&, Args& a) { return Value::boolean(std::isfi
 void install_global_functions(Vm& vm) {
     Object* global = vm.global();
     vm.methods(global, {{"parseInt", parse_int}, {"parseFloat", parse_float}, {"isNaN", is_nan},
-                        {"isFinite", is_finite}, {"ASSetPropFlags", no_op}});
+                        {"isFinite", is_finite}});
     vm.set_member(Value::object(global), "NaN", Value::number(NAN));
     vm.set_member(Value::object(global), "Infinity", Value::number(INFINITY));
 }

@@ -1,5 +1,7 @@
-// Object: its constructor, toString, valueOf and hasOwnProperty.
-#include <cctype>
+// Object: its constructor, and the methods every object inherits:
+// toString, valueOf, hasOwnProperty, isPropertyEnumerable, isPrototypeOf,
+// addProperty, watch and unwatch; ASSetPropFlags.
+#include <cstdlib>
 
 #include "swf/avm1/builtins.h"
 
@@ -15,19 +17,111 @@ Value ctor_object(Vm& vm, const Value& self, Args& a) {
 
 Value obj_to_string(Vm&, const Value&, Args&) { return Value::string("[object Object]"); }
 
+// An own property or array element by name.
+bool has_own(Vm& vm, const Value& self, const std::string& name) {
+    if (self.type != Value::Obj) return false;
+    if (Object* a = array_of(self)) {
+        char* end = nullptr;
+        unsigned long i = std::strtoul(name.c_str(), &end, 10);
+        if (!name.empty() && *end == 0 && i < a->elems.size()) return true;
+    }
+    return vm.own_property(self.obj, name) != nullptr;
+}
+
 Value obj_has_own(Vm& vm, const Value& self, Args& a) {
+    return Value::boolean(has_own(vm, self, vm.to_string(arg(a, 0))));
+}
+
+Value obj_is_enumerable(Vm& vm, const Value& self, Args& a) {
+    std::string name = vm.to_string(arg(a, 0));
     if (self.type != Value::Obj) return Value::boolean(false);
-    std::string k = vm.to_string(arg(a, 0));
-    if (vm.version() < 7) for (char& c : k) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return Value::boolean(self.obj->props.count(k) > 0);
+    Property* p = vm.own_property(self.obj, name);
+    if (!p) return Value::boolean(array_of(self) && has_own(vm, self, name));
+    return Value::boolean(!(p->flags & kDontEnum));
+}
+
+Value obj_is_prototype_of(Vm&, const Value& self, Args& a) {
+    Value v = arg(a, 0);
+    if (self.type != Value::Obj || v.type != Value::Obj) return Value::boolean(false);
+    int hops = 0;
+    for (Object* p = v.obj->proto; p && hops < 256; p = p->proto, ++hops)
+        if (p == self.obj) return Value::boolean(true);
+    return Value::boolean(false);
+}
+
+// addProperty(name, getter, setter): true when it was added.
+Value obj_add_property(Vm& vm, const Value& self, Args& a) {
+    std::string name = vm.to_string(arg(a, 0));
+    Value get = arg(a, 1), set = arg(a, 2);
+    bool callable = get.type == Value::Obj && (get.obj->fn || get.obj->native);
+    if (self.type != Value::Obj || name.empty() || !callable) return Value::boolean(false);
+    if (set.type != Value::Null && !(set.type == Value::Obj && (set.obj->fn || set.obj->native)))
+        return Value::boolean(false);
+    Property* old = vm.own_property(self.obj, name);
+    uint16_t flags = old ? old->flags : 0;
+    vm.define(self.obj, name, Value(), flags);
+    Property* p = vm.own_property(self.obj, name);
+    p->getter = get;
+    p->setter = set.type == Value::Obj ? set : Value();
+    return Value::boolean(true);
+}
+
+Value obj_watch(Vm& vm, const Value& self, Args& a) {
+    Value fn = arg(a, 1);
+    if (self.type != Value::Obj || a.empty() || fn.type != Value::Obj || !(fn.obj->fn || fn.obj->native))
+        return Value::boolean(false);
+    Watch& w = self.obj->watches[vm.key(vm.to_string(a[0]))];
+    w.fn = fn;
+    w.user = arg(a, 2);
+    return Value::boolean(true);
+}
+
+Value obj_unwatch(Vm& vm, const Value& self, Args& a) {
+    if (self.type != Value::Obj || a.empty()) return Value::boolean(false);
+    return Value::boolean(self.obj->watches.erase(vm.key(vm.to_string(a[0]))) > 0);
+}
+
+// ASSetPropFlags(object, names, set, clear): names is a comma list, an
+// array of names, or null for every property.
+Value as_set_prop_flags(Vm& vm, const Value&, Args& a) {
+    Value target = arg(a, 0);
+    if (target.type != Value::Obj) return Value();
+    uint16_t set = uint16_t(to_int32(arg_num(vm, a, 2)));
+    uint16_t clear = a.size() > 3 ? uint16_t(to_int32(arg_num(vm, a, 3))) : 0;
+    auto change = [&](Property& p) { p.flags = uint16_t((p.flags & ~clear) | set); };
+    Value names = arg(a, 1);
+    if (names.type == Value::Null || names.type == Value::Undefined) {
+        for (auto& kv : target.obj->props) change(kv.second);
+        return Value();
+    }
+    std::vector<std::string> list;
+    if (Object* arr = array_of(names)) {
+        for (auto& v : arr->elems) list.push_back(vm.to_string(v));
+    } else {
+        std::string s = vm.to_string(names);
+        size_t at = 0;
+        for (size_t comma; (comma = s.find(',', at)) != std::string::npos; at = comma + 1)
+            list.push_back(s.substr(at, comma - at));
+        list.push_back(s.substr(at));
+    }
+    for (auto& n : list) {
+        auto it = target.obj->props.find(vm.key(n));
+        if (it != target.obj->props.end()) change(it->second);
+    }
+    return Value();
 }
 
 }  // namespace
 
 void install_object(Vm& vm) {
     Object* proto = vm.proto(Proto::Object);
-    vm.methods(proto, {{"toString", obj_to_string}, {"valueOf", value_of}, {"hasOwnProperty", obj_has_own}});
+    vm.methods(proto, {{"toString", obj_to_string}, {"valueOf", value_of}});
+    vm.methods(proto, {{"hasOwnProperty", obj_has_own}, {"isPropertyEnumerable", obj_is_enumerable},
+                       {"isPrototypeOf", obj_is_prototype_of}, {"addProperty", obj_add_property},
+                       {"watch", obj_watch}, {"unwatch", obj_unwatch}},
+               kDontEnum | kVersion6);
     vm.define_class("Object", ctor_object, proto);
+    vm.method(vm.global(), "ASSetPropFlags", as_set_prop_flags);
 }
 
 }  // namespace avm1

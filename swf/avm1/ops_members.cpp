@@ -10,6 +10,27 @@ namespace avm1 {
 const std::vector<uint8_t> Vm::kMemberOps = {0x1C, 0x1D, 0x3A, 0x3B, 0x3C, 0x41, 0x40, 0x53, 0x42,
                                              0x43, 0x44, 0x46, 0x55, 0x4E, 0x4F, 0x54, 0x2B, 0x2C, 0x69};
 
+// for..in order: the object's own names newest first, then each prototype's
+// that are not hidden below; listed here last first, as they are pushed.
+std::vector<std::string> Vm::enumerable_names(Object* o) {
+    std::vector<std::string> names;
+    std::vector<std::string> seen;
+    int hops = 0;
+    for (Object* p = o; p && hops < 64; p = p->proto, ++hops) {
+        std::vector<const Property*> props;
+        for (auto& kv : p->props)
+            if (visible(kv.second.flags) && std::find(seen.begin(), seen.end(), kv.first) == seen.end()) {
+                seen.push_back(kv.first);
+                if (!(kv.second.flags & kDontEnum)) props.push_back(&kv.second);
+            }
+        std::sort(props.begin(), props.end(), [](const Property* x, const Property* y) { return x->order > y->order; });
+        for (size_t k = p->elems.size(); k-- > 0;) names.push_back(std::to_string(k));
+        for (const Property* q : props) names.push_back(q->name);
+    }
+    std::reverse(names.begin(), names.end());
+    return names;
+}
+
 Vm::Exit Vm::member_op(Step& s) {
     Frame& f = s.f;
     switch (s.op) {
@@ -24,16 +45,16 @@ Vm::Exit Vm::member_op(Step& s) {
             break;
         }
         case 0x3A: {                                            // Delete
-            std::string name = key(to_string(pop()));
+            std::string name = to_string(pop());
             Value o = pop();
-            bool done = o.type == Value::Obj && o.obj->props.erase(name) > 0;
+            bool done = o.type == Value::Obj && remove_member(o.obj, name);
             push(Value::boolean(done));
             break;
         }
         case 0x3B: {                                            // Delete2
-            std::string name = key(to_string(pop()));
+            std::string name = to_string(pop());
             bool done = false;
-            for (size_t i = f.scope.size(); i-- > 0 && !done;) done = f.scope[i]->props.erase(name) > 0;
+            for (size_t i = f.scope.size(); i-- > 0 && !done;) done = remove_member(f.scope[i], name);
             push(Value::boolean(done));
             break;
         }
@@ -98,12 +119,7 @@ Vm::Exit Vm::member_op(Step& s) {
             Value o = s.op == 0x46 ? get_variable(f, to_string(v)) : v;
             push(Value::null());
             if (o.type != Value::Obj) break;
-            for (size_t k = 0; k < o.obj->elems.size(); ++k) push(Value::string(std::to_string(k)));
-            std::vector<const Property*> props;
-            for (auto& kv : o.obj->props)
-                if (!kv.second.hidden) props.push_back(&kv.second);
-            std::sort(props.begin(), props.end(), [](const Property* x, const Property* y) { return x->order < y->order; });
-            for (const Property* p : props) push(Value::string(p->name));
+            for (const std::string& name : enumerable_names(o.obj)) push(Value::string(name));
             break;
         }
         case 0x4E: {                                            // GetMember

@@ -103,7 +103,41 @@ double Vm::to_num(const Value& v) {
     return to_number(v, version_);
 }
 
+namespace {
+
+// "12" names element 12 of an array; "012", "-1" and "1e3" are plain names.
+bool array_index(const std::string& k, size_t* idx) {
+    if (k.empty() || k.size() > 10 || !std::isdigit(static_cast<unsigned char>(k[0]))) return false;
+    if (k.size() > 1 && k[0] == '0') return false;
+    uint64_t n = 0;
+    for (char c : k) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+        n = n * 10 + uint64_t(c - '0');
+    }
+    *idx = size_t(n);
+    return n < 0xFFFFFFFFu;
+}
+
+}  // namespace
+
+// Properties flagged for later versions stay out of sight of older movies.
+bool Vm::visible(uint16_t flags) const {
+    int need = (flags & kVersion10) ? 10 : (flags & kVersion9) ? 9 : (flags & kVersion8) ? 8
+             : (flags & kVersion7) ? 7 : (flags & kVersion6) ? 6 : 0;
+    return version_ >= need;
+}
+
+Property* Vm::own(Object* o, const std::string& k) {
+    auto it = o->props.find(k);
+    return it != o->props.end() && visible(it->second.flags) ? &it->second : nullptr;
+}
+
 Value Vm::lookup(Object* o, const std::string& name, bool* found) {
+    return lookup(o, name, found, Value::object(o));
+}
+
+// Getters run with `self` as this, wherever on the chain they were found.
+Value Vm::lookup(Object* o, const std::string& name, bool* found, const Value& self) {
     std::string k = key(name);
     if (k == "__proto__" && !o->props.count(k)) {
         *found = o->proto != nullptr;
@@ -111,22 +145,22 @@ Value Vm::lookup(Object* o, const std::string& name, bool* found) {
     }
     if (o->super_proto) o = o->super_proto->proto;
     for (int hops = 0; o && hops < 64; o = o->proto, ++hops) {
+        size_t idx = 0;
         if (o->is_array) {
             if (k == "length") {
                 *found = true;
                 return Value::number(double(o->elems.size()));
             }
-            char* end = nullptr;
-            unsigned long idx = std::strtoul(k.c_str(), &end, 10);
-            if (!k.empty() && *end == 0 && std::isdigit(static_cast<unsigned char>(k[0]))) {
-                *found = idx < o->elems.size();
-                return *found ? o->elems[idx] : Value();
+            if (array_index(k, &idx) && idx < o->elems.size()) {
+                *found = true;
+                return o->elems[idx];
             }
         }
-        auto it = o->props.find(k);
-        if (it != o->props.end()) {
+        if (Property* p = own(o, k)) {
             *found = true;
-            return it->second.value;
+            if (p->getter.type != Value::Obj) return p->value;
+            Args none;
+            return call(p->getter, self, none);
         }
         if (auto c = o->clip.lock()) {
             Value v;
@@ -165,7 +199,20 @@ Value Vm::get_member(const Value& base, const std::string& name) {
     if (o->prim.type == Value::String && name == "length")
         return Value::number(double(chars_of(o->prim.str(), version_).size()));
     bool found = false;
-    return lookup(o, name, &found);
+    return lookup(o, name, &found, base);
+}
+
+// A watch on the name sees the old and new value and says what is stored.
+Value Vm::watched(Object* o, const std::string& k, const std::string& name, const Value& old, const Value& v) {
+    auto w = o->watches.find(k);
+    if (w == o->watches.end() || w->second.busy) return v;
+    Watch watch = w->second;
+    w->second.busy = true;  // a watcher that sets the same name stores directly
+    Args args{Value::string(name), old, v, watch.user};
+    Value r = call(watch.fn, Value::object(o), args);
+    w = o->watches.find(k);
+    if (w != o->watches.end()) w->second.busy = false;
+    return r;
 }
 
 void Vm::set_member(const Value& base, const std::string& name, const Value& v, bool hidden) {
@@ -179,24 +226,65 @@ void Vm::set_member(const Value& base, const std::string& name, const Value& v, 
         o->proto = v.obj;  // any value reads back as written, only objects inherit
         hidden = true;
     }
+    size_t idx = 0;
     if (o->is_array) {
         if (k == "length") {
             double n = to_number(v, version_);
             if (n >= 0 && n <= kMaxArray) o->elems.resize(size_t(n));
             return;
         }
-        char* end = nullptr;
-        unsigned long idx = std::strtoul(k.c_str(), &end, 10);
-        if (!k.empty() && *end == 0 && std::isdigit(static_cast<unsigned char>(k[0]))) {
+        if (array_index(k, &idx)) {
             if (idx >= kMaxArray) return;
+            Value old = idx < o->elems.size() ? o->elems[idx] : Value();
+            Value stored = o->watches.empty() ? v : watched(o, k, name, old, v);
             if (idx >= o->elems.size()) o->elems.resize(idx + 1);
-            o->elems[idx] = v;
+            o->elems[idx] = stored;
             return;
         }
     }
-    auto it = o->props.find(k);
-    if (it != o->props.end()) it->second.value = v;
-    else o->props.emplace(k, Property{name, v, next_order_++, hidden});
+    if (Property* p = own(o, k)) {
+        if (p->setter.type == Value::Obj) {
+            Args args{o->watches.empty() ? v : watched(o, k, name, p->value, v)};
+            call(p->setter, base, args);
+        } else if (!(p->flags & kReadOnly)) {
+            Value stored = o->watches.empty() ? v : watched(o, k, name, p->value, v);
+            if ((p = own(o, k))) p->value = stored;
+        }
+        return;
+    }
+    // A property added higher up the chain with a setter is set through it.
+    int hops = 0;
+    for (Object* up = o->proto; up && hops < 64; up = up->proto, ++hops) {
+        Property* p = own(up, k);
+        if (p && p->setter.type == Value::Obj) {
+            Args args{v};
+            call(p->setter, base, args);
+            return;
+        }
+        if (p) break;
+    }
+    Value stored = o->watches.empty() ? v : watched(o, k, name, Value(), v);
+    o->props[k] = Property{name, stored, Value(), Value(), next_order_++, uint16_t(hidden ? kDontEnum : 0)};
+}
+
+void Vm::define(Object* on, const std::string& name, const Value& v, uint16_t flags) {
+    std::string k = key(name);
+    auto it = on->props.find(k);
+    uint64_t order = it != on->props.end() ? it->second.order : next_order_++;
+    on->props[k] = Property{name, v, Value(), Value(), order, flags};
+}
+
+void Vm::property(Object* on, const char* name, Native get, Native set, uint16_t flags) {
+    std::string k = key(name);
+    on->props[k] = Property{name, Value(), Value::object(new_native(get)),
+                            set ? Value::object(new_native(set)) : Value(), next_order_++, flags};
+}
+
+bool Vm::remove_member(Object* o, const std::string& name) {
+    auto it = o->props.find(key(name));
+    if (it == o->props.end() || (it->second.flags & kDontDelete) || !visible(it->second.flags)) return false;
+    o->props.erase(it);
+    return true;
 }
 
 Object* Vm::define_function(Frame& f, Function fn, const std::string& name) {
@@ -321,12 +409,12 @@ Value Vm::construct(const Value& ctor, Args& args) {
     return r.type == Value::Obj ? r : self;
 }
 
-void Vm::method(Object* on, const char* name, Native fn) {
-    set_member(Value::object(on), name, Value::object(new_native(fn)), true);
+void Vm::method(Object* on, const char* name, Native fn, uint16_t flags) {
+    define(on, name, Value::object(new_native(fn)), flags);
 }
 
-void Vm::methods(Object* on, std::initializer_list<std::pair<const char*, Native>> list) {
-    for (auto& m : list) method(on, m.first, m.second);
+void Vm::methods(Object* on, std::initializer_list<std::pair<const char*, Native>> list, uint16_t flags) {
+    for (auto& m : list) method(on, m.first, m.second, flags);
 }
 
 Object* Vm::define_class(const char* name, Native ctor, Object* p, Proto slot) {
@@ -370,7 +458,16 @@ void Vm::collect(const std::vector<Clip*>& live) {
         if (!o || o->marked) continue;
         o->marked = true;
         work.push_back(o->proto);
-        for (auto& kv : o->props) add(kv.second.value);
+        for (auto& kv : o->props) {
+            add(kv.second.value);
+            add(kv.second.getter);
+            add(kv.second.setter);
+        }
+        for (auto& kv : o->watches) {
+            add(kv.second.fn);
+            add(kv.second.user);
+        }
+        if (o->data) o->data->visit(work);
         for (auto& v : o->elems) add(v);
         add(o->prim);
         add(o->super_this);
