@@ -2,6 +2,7 @@
 #pragma once
 #include "native/code_page.h"
 #include "native/font_host.h"
+#include "native/mp3_decoder.h"
 #include "swf/player.h"
 
 namespace native {
@@ -13,6 +14,7 @@ struct Hosts {
     void attach(swf::Player& player) {
         player.set_font_host(&fonts);
         player.set_code_page(&code_page);
+        player.set_mp3_decoder(&make_mp3_decoder);
     }
 };
 

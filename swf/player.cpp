@@ -62,6 +62,8 @@ bool Player::load_memory(const uint8_t* data, size_t size) {
         auto parsed = std::make_unique<MovieData>();
         if (!parse_movie(data, size, parsed.get(), code_page_)) return false;
         movie_ = std::make_unique<Movie>(std::move(parsed), font_host_);
+        movie_->mixer().set_mp3_decoder(mp3_);
+        audio_ticks_ = 0;
         movie_->set_trace([this](const std::string& s) {
             if (trace_) trace_(s);
         });
@@ -220,5 +222,40 @@ void Player::mouse_up(int x, int y) {
 void Player::set_trace_handler(std::function<void(const std::string&)> handler) {
     trace_ = std::move(handler);
 }
+
+void Player::set_mp3_decoder(audio::Mp3DecoderFactory factory) {
+    mp3_ = factory;
+    if (movie_) movie_->mixer().set_mp3_decoder(factory);
+}
+
+void Player::mix_audio(int16_t* out, size_t frames) {
+    if (movie_) {
+        try {
+            movie_->mixer().mix(out, frames);
+            return;
+        } catch (const std::bad_alloc&) {
+            movie_->mixer().stop_all();
+        }
+    }
+    std::fill(out, out + 2 * frames, int16_t(0));
+}
+
+void Player::mix_tick_audio(std::vector<int16_t>* out) {
+    // Whole frames per tick, the remainders carried: 44100 / 12 fps gives
+    // 3675 every tick, 44100 / 24.5 alternates.
+    double fps = frame_rate();
+    auto total = [fps](uint64_t ticks) { return uint64_t(double(ticks) * kAudioRate / fps); };
+    size_t frames = size_t(total(audio_ticks_ + 1) - total(audio_ticks_));
+    ++audio_ticks_;
+    std::vector<int16_t> scratch;
+    std::vector<int16_t>* into = out ? out : &scratch;
+    size_t at = into->size();
+    into->resize(at + 2 * frames);
+    mix_audio(into->data() + at, frames);
+}
+
+void Player::set_audio_latency(size_t frames) { audio_latency_ = frames; }
+
+int Player::ticks_due_by_sound() const { return movie_ ? movie_->ticks_due_by_sound(audio_latency_) : -1; }
 
 }  // namespace swf

@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "swf/audio/mp3_decoder.h"
 #include "swf/render/raster.h"
 
 namespace swf {
@@ -95,6 +97,27 @@ public:
 
     void set_trace_handler(std::function<void(const std::string&)> handler);
 
+    // Sound: frames of 44.1 kHz stereo 16-bit, left and right interleaved.
+    static constexpr int kAudioRate = 44100;
+    // The host's MP3 decoder; without one MP3 sounds keep their time in
+    // silence.
+    void set_mp3_decoder(audio::Mp3DecoderFactory factory);
+    // Mixes the next `frames` frames. A host with a sound device calls this
+    // from its own thread, never at the same time as another call on this
+    // player except render(), which touches no sound.
+    void mix_audio(int16_t* out, size_t frames);
+    // Mixes one tick's share (1/frame rate seconds) and appends it to
+    // `out`, or drops it when null: for hosts without a device, after each
+    // advance().
+    void mix_tick_audio(std::vector<int16_t>* out);
+    // Frames mixed but not yet heard (the device's buffers): the stream
+    // sound that paces the movie counts from what is heard.
+    void set_audio_latency(size_t frames);
+    // Ticks to run now for the movie to keep up with its stream sound (its
+    // frames are skipped when drawing lags, never the sound), or -1 when no
+    // stream sound paces it and the host's own clock does.
+    int ticks_due_by_sound() const;
+
 private:
     std::unique_ptr<Movie> movie_;
     text::FontHost* font_host_ = nullptr;
@@ -108,6 +131,9 @@ private:
     AutoQualityState auto_;
     int mouse_x_ = 0, mouse_y_ = 0;
     bool mouse_down_ = false;
+    audio::Mp3DecoderFactory mp3_ = nullptr;
+    uint64_t audio_ticks_ = 0;  // ticks mixed by mix_tick_audio
+    size_t audio_latency_ = 0;
     friend class Movie;
 };
 

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake make g++ ninja-build pkg-config
   googletest libgtest-dev libbenchmark-dev
-  zlib1g-dev libstb-dev libcairo2-dev libfreetype-dev libfontconfig-dev
+  zlib1g-dev libstb-dev libcairo2-dev libfreetype-dev libfontconfig-dev libmpg123-dev
   g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 binutils-mingw-w64-i686 libz-mingw-w64-dev
   g++-mingw-w64-x86-64-win32 gcc-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
   wine wine64 wine32:i386 xvfb xauth x11-utils xdotool

@@ -67,10 +67,12 @@ void Movie::start() {
     tags_this_tick_ = 0;
     run_frame(root_, 0, true);
     run_queue();
+    update_sound();
 }
 
 void Movie::run_frame(const std::shared_ptr<Clip>& clip, int frame, bool with_actions) {
     clip->frame = frame;
+    clip->entered |= with_actions;
     for (const ControlTag& t : clip->timeline->tags(frame)) {
         ++tags_this_tick_;
         switch (t.kind) {
@@ -84,6 +86,10 @@ void Movie::run_frame(const std::shared_ptr<Clip>& clip, int frame, bool with_ac
                     init_done_.push_back(&t.code);
                     init_queue_.push_back({clip, &t.code});
                 }
+                break;
+            case ControlTag::StartSound:
+                // Frames a go-to passes over are not heard.
+                if (with_actions) start_sound(*t.sound);
                 break;
         }
     }
@@ -131,7 +137,7 @@ void Movie::place(Clip& clip, const PlaceInfo& p, int frame) {
 void Movie::create_object(Clip& clip, const PlaceInfo& p, int frame) {
     clip.objects.erase(p.depth);
     const Character* c = data_->find(p.char_id);
-    if (!c || object_count_ >= limits::kMaxDisplayObjects) return;
+    if (!c || c->kind == Character::SoundChar || object_count_ >= limits::kMaxDisplayObjects) return;
     // Too deep a nest of sprites (a sprite that places itself) stops here.
     if (c->kind == Character::Sprite && clip.nesting >= limits::kMaxNesting) return;
     DisplayObject o(&object_count_);
@@ -157,6 +163,7 @@ void Movie::create_object(Clip& clip, const PlaceInfo& p, int frame) {
 void Movie::goto_clip(const std::shared_ptr<Clip>& clip, int frame) {
     frame = std::max(0, std::min(frame, clip->timeline->frame_count - 1));
     if (frame == clip->frame) return;
+    clip->jumped = true;
     if (frame < clip->frame) {
         rewind(clip, frame);
         return;
@@ -208,8 +215,11 @@ void Movie::rewind(const std::shared_ptr<Clip>& clip, int frame) {
     for (auto& kv : want)
         if (!kv.second.kept) create_object(*clip, kv.second.p, kv.second.place_frame);
     clip->frame = frame;
-    for (const ControlTag& t : tl.tags(frame))
+    clip->entered = true;
+    for (const ControlTag& t : tl.tags(frame)) {
         if (t.kind == ControlTag::Actions) queue_.push_back({clip, &t.code});
+        if (t.kind == ControlTag::StartSound) start_sound(*t.sound);
+    }
 }
 
 void Movie::advance_clip(const std::shared_ptr<Clip>& clip, bool is_root, bool loop) {
@@ -233,10 +243,12 @@ void Movie::advance_clip(const std::shared_ptr<Clip>& clip, bool is_root, bool l
 
 void Movie::tick(bool loop) {
     ++tick_;
+    loop_ = loop;
     actions_this_tick_ = 0;
     tags_this_tick_ = 0;
     advance_clip(root_, true, loop);
     run_queue();
+    update_sound();
 }
 
 void Movie::goto_frame(int frame) {
@@ -244,6 +256,7 @@ void Movie::goto_frame(int frame) {
     tags_this_tick_ = 0;
     goto_clip(root_, frame);
     run_queue();
+    update_sound();
 }
 
 void Movie::run_queue() {
@@ -269,13 +282,15 @@ void Movie::goto_frame(const std::shared_ptr<Clip>& clip, int frame, bool play) 
     clip->playing = play;
 }
 
-// Between ticks no script runs, so the live timelines are the only roots.
-void Movie::collect_garbage() {
+std::vector<Clip*> Movie::live_clips() const {
     std::vector<Clip*> live{root_.get()};
     for (size_t i = 0; i < live.size(); ++i)
         for (auto& kv : live[i]->objects)
             if (kv.second.clip) live.push_back(kv.second.clip.get());
-    vm_->collect(live);
+    return live;
 }
+
+// Between ticks no script runs, so the live timelines are the only roots.
+void Movie::collect_garbage() { vm_->collect(live_clips()); }
 
 }  // namespace swf

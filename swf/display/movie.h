@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "swf/audio/audio.h"
 #include "swf/avm1/avm1.h"
 #include "swf/display/bounds.h"
 #include "swf/format/movie_data.h"
@@ -79,6 +80,8 @@ struct Clip : std::enable_shared_from_this<Clip> {
     bool playing = true;
     int nesting = 0;
     uint64_t born_tick = 0;
+    // Since sound last looked: a frame was entered; a go-to moved it.
+    bool entered = false, jumped = false;
     std::map<int, DisplayObject> objects;  // by depth
 };
 
@@ -95,7 +98,10 @@ public:
     const MovieData& data() const { return *data_; }
     int current_frame() const { return root_->frame; }
     bool playing() const { return root_->playing; }
-    void set_playing(bool on) { root_->playing = on; }
+    void set_playing(bool on) {
+        root_->playing = on;
+        update_sound();
+    }
 
     // Shows frame 0 and runs its actions.
     void start();
@@ -105,6 +111,14 @@ public:
     void goto_frame(int frame);
 
     void set_trace(std::function<void(const std::string&)> trace) { trace_ = std::move(trace); }
+
+    // Sound (sound.cpp). The mixer plays what the timelines start.
+    audio::Mixer& mixer() { return mixer_; }
+    void stop_all_sounds();
+    // Ticks to run now to keep up with the stream sound that paces the
+    // movie, heard `latency` output frames after it is mixed; -1 when no
+    // stream sound paces it. Never below 0: the sound waits for nothing.
+    int ticks_due_by_sound(uint64_t latency) const;
 
     // Draws the stage with `view` mapping twips to device pixels.
     void render(Canvas& canvas, const Matrix& view, const RenderOptions& options);
@@ -141,6 +155,18 @@ private:
     void run_actions(const std::shared_ptr<Clip>& clip, const std::vector<uint8_t>& code);
     std::shared_ptr<Clip> new_clip(const Timeline* tl, const std::shared_ptr<Clip>& parent);
     void collect_garbage();
+    std::vector<Clip*> live_clips() const;
+
+    // A stream sound playing for a timeline, and when it started.
+    struct StreamPlay {
+        std::weak_ptr<Clip> clip;
+        int voice = 0;
+        uint64_t start_clock = 0, start_tick = 0;
+        uint64_t end_clock = UINT64_MAX;  // mixer clock at its last frame, once ended
+    };
+    void start_sound(const StartSoundTag& tag);
+    // After a tick or a go-to: stream sounds follow their timelines.
+    void update_sound();
 
     // avm1::Host
     void goto_frame(const std::shared_ptr<Clip>& clip, int frame, bool play) override;
@@ -169,6 +195,9 @@ private:
     std::unique_ptr<MovieData> data_;
     text::FontSet fonts_;
     GlyphCache glyph_cache_;
+    audio::Mixer mixer_;    // after data_: its voices read the sound data
+    std::vector<StreamPlay> streams_;
+    bool loop_ = true;      // the main timeline loops (as last ticked)
     int object_count_ = 0;  // before root_: outlives every object
     int64_t cache_bytes_ = 0;  // cached bitmaps; before root_ too
     std::shared_ptr<Clip> root_;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "swf/format/reader.h"
+#include "swf/format/sound_data.h"
 #include "swf/render/effects.h"
 #include "swf/render/raster.h"
 
@@ -91,7 +92,7 @@ struct ShapeGeometry {
 struct Timeline;
 
 struct Character {
-    enum Kind : uint8_t { Shape, MorphShape, BitmapChar, Sprite, Font, Text, EditText };
+    enum Kind : uint8_t { Shape, MorphShape, BitmapChar, Sprite, Font, Text, EditText, SoundChar };
     explicit Character(Kind k) : kind(k) {}
     virtual ~Character() = default;
     Kind kind;
@@ -116,6 +117,15 @@ struct BitmapDef : Character {
     Bitmap bitmap;
 };
 
+// DefineSound: an event sound, decoded only when it plays.
+struct SoundDef : Character {
+    SoundDef() : Character(SoundChar) {}
+    SoundFormat format;
+    uint32_t sample_count = 0;  // per channel, as declared
+    int mp3_skip = 0;           // MP3: decoder delay samples to drop at the start
+    std::vector<uint8_t> data;  // MP3: whole frames
+};
+
 struct PlaceInfo {
     uint16_t depth = 0;
     bool move = false;
@@ -133,11 +143,19 @@ struct PlaceInfo {
     Effects effects;  // the parts its has_ flags name
 };
 
+// StartSound (by id) and StartSound2 (by exported name).
+struct StartSoundTag {
+    uint16_t sound_id = 0;
+    std::string sound_name;
+    SoundInfo info;
+};
+
 struct ControlTag {
-    enum Kind : uint8_t { Place, Remove, Actions, InitActions };
+    enum Kind : uint8_t { Place, Remove, Actions, InitActions, StartSound };
     Kind kind = Place;
     PlaceInfo place;           // Place; Remove uses place.depth
     std::vector<uint8_t> code; // Actions, InitActions
+    std::shared_ptr<const StartSoundTag> sound;  // StartSound
 };
 
 struct Timeline {
@@ -146,11 +164,17 @@ struct Timeline {
     // with empty frames, which take no memory.
     std::vector<std::vector<ControlTag>> frames;
     std::map<std::string, int> labels;  // lower-case name -> frame
+    // Stream sound: the head, and the blocks in frame order.
+    bool has_stream = false;
+    StreamHead stream;
+    std::vector<StreamBlock> blocks;
 
     const std::vector<ControlTag>& tags(int frame) const {
         static const std::vector<ControlTag> kNone;
         return size_t(frame) < frames.size() ? frames[size_t(frame)] : kNone;
     }
+    // The stream block of a frame, or null.
+    const StreamBlock* block_at(int frame) const;
 };
 
 struct SpriteDef : Character {
@@ -170,11 +194,16 @@ struct MovieData {
     std::unordered_map<uint16_t, std::unique_ptr<Character>> dictionary;
     std::unordered_map<uint16_t, Rect> scaling_grids;  // DefineScalingGrid: character -> twips
     std::map<int, int> tag_counts;  // tag code -> occurrences, sprites included
+    std::map<std::string, uint16_t> exports;  // ExportAssets: name as written -> id
+    bool has_streams = false;                 // a timeline has stream sound
 
     const Character* find(uint16_t id) const {
         auto it = dictionary.find(id);
         return it == dictionary.end() ? nullptr : it->second.get();
     }
+    // The character exported under `name`: exact, then (before SWF 7) in
+    // any letter case.
+    const Character* find_export(const std::string& name) const;
 };
 
 namespace text {
@@ -200,6 +229,10 @@ bool decode_jpeg_family(const uint8_t* data, size_t size, const std::vector<uint
 bool decode_lossless(Reader& r, int version, int64_t* pixel_budget, Bitmap* out);
 // Inflates at most max_out bytes; keeps what was inflated before an error.
 bool inflate_capped(const uint8_t* data, size_t size, size_t max_out, std::vector<uint8_t>* out);
+
+// Sound tags (sound_tags.cpp).
+bool parse_define_sound(Reader& r, SoundDef* out);  // after the id
+bool parse_stream_head(Reader& r, StreamHead* out);
 
 // Tag names for diagnostics (tags.cpp).
 const char* tag_name(int code);

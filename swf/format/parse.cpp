@@ -19,6 +19,8 @@ enum Tag {
     kDefineFontInfo2 = 62, kFileAttributes = 69, kPlaceObject3 = 70, kDoABCOld = 72,
     kDefineFontAlignZones = 73, kCSMTextSettings = 74, kDefineFont3 = 75, kDoABC = 82,
     kDefineShape4 = 83, kDefineMorphShape2 = 84, kDefineFontName = 88, kDefineBitsJPEG4 = 90, kDefineScalingGrid = 78,
+    kDefineSound = 14, kStartSound = 15, kSoundStreamHead = 18, kSoundStreamBlock = 19,
+    kSoundStreamHead2 = 45, kExportAssets = 56, kStartSound2 = 89,
 };
 
 std::string lower(std::string s) {
@@ -260,8 +262,11 @@ struct Parser {
                 frames.emplace_back();
                 continue;
             }
+            if (read_sound_tag(code, t, tl, &frames.back(), int(frames.size()) - 1)) continue;
             read_tag(code, t, &frames.back(), &tl->labels, int(frames.size()) - 1, main);
         }
+        if (!tl->has_stream) tl->blocks.clear();
+        m->has_streams |= tl->has_stream;
         // Tags after the last ShowFrame still make a frame of their own;
         // empty frames at the end need no storage.
         while (!frames.empty() && frames.back().empty()) frames.pop_back();
@@ -270,6 +275,33 @@ struct Parser {
         if (frames.size() > size_t(tl->frame_count)) frames.resize(size_t(tl->frame_count));
         tl->frames = std::move(frames);
         for (auto& kv : tl->labels) kv.second = std::min(kv.second, tl->frame_count - 1);
+    }
+
+    // The sound tags of any timeline; false for other tags.
+    bool read_sound_tag(int code, Reader& t, Timeline* tl, std::vector<ControlTag>* frame, int frame_index) {
+        switch (code) {
+            case kStartSound: case kStartSound2: {
+                auto s = std::make_shared<StartSoundTag>();
+                if (code == kStartSound) s->sound_id = t.u16();
+                else s->sound_name = t.str();
+                if (!read_sound_info(t, &s->info)) return true;
+                ControlTag c;
+                c.kind = ControlTag::StartSound;
+                c.sound = std::move(s);
+                frame->push_back(std::move(c));
+                return true;
+            }
+            case kSoundStreamHead: case kSoundStreamHead2:
+                if (!tl->has_stream) tl->has_stream = parse_stream_head(t, &tl->stream);
+                return true;
+            case kSoundStreamBlock:
+                // One block a frame; blocks come in frame order.
+                if (tl->blocks.empty() || tl->blocks.back().frame < frame_index)
+                    tl->blocks.push_back({frame_index, std::vector<uint8_t>(t.here(), t.here() + t.remaining())});
+                return true;
+            default:
+                return false;
+        }
     }
 
     void read_tag(int code, Reader& t, std::vector<ControlTag>* frame,
@@ -383,6 +415,21 @@ struct Parser {
                 uint16_t id = t.u16();
                 Rect grid = t.rect();
                 if (t.ok() && grid.xmin < grid.xmax && grid.ymin < grid.ymax) m->scaling_grids.emplace(id, grid);
+                return;
+            }
+            case kDefineSound: {
+                auto def = std::make_unique<SoundDef>();
+                uint16_t id = t.u16();
+                if (parse_define_sound(t, def.get())) define(id, std::move(def));
+                return;
+            }
+            case kExportAssets: {
+                int count = t.u16();
+                for (int i = 0; i < count && t.ok(); ++i) {
+                    uint16_t id = t.u16();
+                    std::string name = t.str();
+                    if (t.ok()) m->exports.emplace(name, id);
+                }
                 return;
             }
             case kDefineSprite: {

@@ -111,6 +111,7 @@ void Movie::draw_content(Canvas& canvas, DisplayObject& o, const Matrix& om, con
             break;
         case Character::BitmapChar:
         case Character::Font:
+        case Character::SoundChar:
             break;
     }
 }

@@ -35,7 +35,10 @@ const char kUsage[] =
     "  --info             print the header and the count of each tag kind\n"
     "  --trace            print the trace output while playing to the last frame\n"
     "  --codepage NAME    code page of SWF 5 and older text (default CP932, the\n"
-    "                     Japanese Windows code page; any iconv name)\n";
+    "                     Japanese Windows code page; any iconv name)\n"
+
+    "  --audio FILE.wav   write the sound of the frames played (44.1 kHz stereo 16-bit);\n"
+    "                     without --frames it plays the main timeline once\n";
 
 std::vector<uint8_t> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -70,6 +73,33 @@ void print_info(const std::vector<uint8_t>& bytes, const swf::text::CodePage& co
     }
 }
 
+// A canonical 44-byte header and the samples, little-endian.
+bool write_wav(const std::string& path, const std::vector<int16_t>& samples) {
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&out](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.put(char(v >> (8 * i)));
+    };
+    auto u16 = [&out](uint32_t v) {
+        out.put(char(v));
+        out.put(char(v >> 8));
+    };
+    const uint32_t data = uint32_t(samples.size() * 2);
+    out.write("RIFF", 4);
+    u32(36 + data);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);  // PCM
+    u16(2);
+    u32(swf::Player::kAudioRate);
+    u32(swf::Player::kAudioRate * 4);
+    u16(4);
+    u16(16);
+    out.write("data", 4);
+    u32(data);
+    for (int16_t s : samples) u16(uint16_t(s));
+    return bool(out);
+}
+
 bool write_png(const std::string& path, const std::vector<swf::Pixel>& px, int w, int h) {
     std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
     for (size_t i = 0; i < px.size(); ++i) {
@@ -87,7 +117,7 @@ bool write_png(const std::string& path, const std::vector<swf::Pixel>& px, int w
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string movie, out_dir = ".", quality, bg, code_page = "CP932";
+    std::string movie, out_dir = ".", quality, bg, code_page = "CP932", wav;
     std::vector<int> frames;
     int width = 0, height = 0;
     bool info = false, trace = false;
@@ -122,6 +152,8 @@ int main(int argc, char** argv) {
             info = true;
         } else if (a == "--trace") {
             trace = true;
+        } else if (a == "--audio") {
+            wav = next();
         } else if (a == "-h" || a == "--help") {
             std::cout << kUsage;
             return 0;
@@ -144,7 +176,7 @@ int main(int argc, char** argv) {
     }
     if (info) {
         print_info(bytes, hosts.code_page);
-        if (!trace && frames.empty()) return 0;
+        if (!trace && frames.empty() && wav.empty()) return 0;
     }
     swf::Player player;
     hosts.attach(player);
@@ -152,7 +184,7 @@ int main(int argc, char** argv) {
     if (!quality.empty() && !player.set_quality_text(quality)) std::cerr << "swf2png: unknown quality " << quality << "\n";
     if (!bg.empty() && !player.set_background_text(bg)) std::cerr << "swf2png: bad colour " << bg << "\n";
     if (!player.load_memory(bytes.data(), bytes.size())) std::cerr << "swf2png: " << movie << ": not a readable movie\n";
-    if (frames.empty() && !trace) frames.push_back(1);
+    if (frames.empty() && !trace && wav.empty()) frames.push_back(1);
     if (width == 0) {
         // A stage may claim up to 2^26 pixels a side: keep its shape, not its size.
         double w = std::max(1, player.stage_width_twips() / 20), h = std::max(1, player.stage_height_twips() / 20);
@@ -164,13 +196,15 @@ int main(int argc, char** argv) {
     if (base.size() > 4 && base.compare(base.size() - 4, 4, ".swf") == 0) base.resize(base.size() - 4);
     int last = 1;
     for (int f : frames) last = std::max(last, f);
-    if (trace && frames.empty()) last = std::max(1, player.frame_count());
+    if ((trace || !wav.empty()) && frames.empty()) last = std::max(1, player.frame_count());
+    std::vector<int16_t> sound;
     std::vector<swf::Pixel> px(size_t(width) * size_t(height));
     std::error_code made;  // a folder that cannot be made shows as "cannot write" below
     if (!frames.empty()) std::filesystem::create_directories(out_dir, made);
     int status = 0;
     for (int shown = 1; shown <= last; ++shown) {
         if (shown > 1) player.advance();
+        if (!wav.empty()) player.mix_tick_audio(&sound);
         bool wanted = false;
         for (int f : frames) wanted |= f == shown;
         if (!wanted) continue;
@@ -180,6 +214,10 @@ int main(int argc, char** argv) {
             std::cerr << "swf2png: cannot write " << path << "\n";
             status = 1;
         }
+    }
+    if (!wav.empty() && !write_wav(wav, sound)) {
+        std::cerr << "swf2png: cannot write " << wav << "\n";
+        status = 1;
     }
     return status;
 }

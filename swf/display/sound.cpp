@@ -1,0 +1,91 @@
+// What the timelines do with sound: StartSound plays event sounds, stream
+// sound follows its timeline (it stops with it, restarts where a go-to
+// lands), and the stream that plays sets the pace of the movie.
+#include <algorithm>
+
+#include "swf/display/movie.h"
+
+namespace swf {
+
+void Movie::start_sound(const StartSoundTag& tag) {
+    const Character* c = tag.sound_name.empty() ? data_->find(tag.sound_id) : data_->find_export(tag.sound_name);
+    if (!c || c->kind != Character::SoundChar) return;
+    const auto* sound = static_cast<const SoundDef*>(c);
+    if (tag.info.stop) {
+        mixer_.stop_sound(sound);
+        return;
+    }
+    if (tag.info.no_multiple && mixer_.playing(sound)) return;
+    mixer_.start_event(*sound, audio::event_options(tag.info));
+}
+
+void Movie::stop_all_sounds() {
+    mixer_.stop_all();
+    streams_.clear();
+}
+
+void Movie::update_sound() {
+    for (const auto& ended : mixer_.take_ended())
+        for (StreamPlay& s : streams_)
+            if (s.voice == ended.first) s.end_clock = ended.second;
+    if (!data_->has_streams) return;
+    // A stream stops with its timeline, or when a go-to moves the timeline
+    // away from where the sound is; it starts when a playing timeline
+    // enters a frame with a block.
+    for (Clip* c : live_clips()) {
+        bool entered = c->entered, jumped = c->jumped;
+        c->entered = c->jumped = false;
+        if (!c->timeline->has_stream) continue;
+        auto it = std::find_if(streams_.begin(), streams_.end(), [c](const StreamPlay& s) {
+            return s.clip.lock().get() == c && s.end_clock == UINT64_MAX;
+        });
+        if (it != streams_.end() && (!c->playing || jumped)) {
+            mixer_.stop(it->voice);
+            streams_.erase(it);
+            it = streams_.end();
+        }
+        if (it != streams_.end() || !entered || !c->playing || !c->timeline->block_at(c->frame)) continue;
+        // Sprites loop; the main timeline as the player says.
+        bool loop = c != root_.get() || loop_;
+        int voice = mixer_.start_stream(*c->timeline, c->frame, loop);
+        if (voice == 0) continue;
+        // The timeline's earlier stream, ended, no longer paces anything.
+        streams_.erase(std::remove_if(streams_.begin(), streams_.end(),
+                                      [c](const StreamPlay& s) { return s.clip.lock().get() == c; }),
+                       streams_.end());
+        StreamPlay s;
+        s.clip = c->shared_from_this();
+        s.voice = voice;
+        s.start_clock = mixer_.clock();
+        s.start_tick = tick_;
+        streams_.push_back(s);
+    }
+    // Streams of timelines that left the stage stop with them.
+    for (auto it = streams_.begin(); it != streams_.end();) {
+        if (it->clip.expired()) {
+            mixer_.stop(it->voice);
+            it = streams_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+int Movie::ticks_due_by_sound(uint64_t latency) const {
+    uint64_t clock = mixer_.clock();
+    uint64_t heard = clock - std::min(clock, latency);
+    // The main timeline's stream first, else the first one that plays.
+    const StreamPlay* pace = nullptr;
+    for (const StreamPlay& s : streams_) {
+        if (heard >= s.end_clock) continue;
+        if (!pace || s.clip.lock() == root_) pace = &s;
+    }
+    if (!pace) return -1;
+    if (heard <= pace->start_clock) return 0;
+    double seconds = double(heard - pace->start_clock) / audio::kRate;
+    double fps = std::max(data_->frame_rate, 1.0f / 256);
+    int64_t target = int64_t(pace->start_tick) + int64_t(seconds * fps);
+    return int(std::clamp<int64_t>(target - int64_t(tick_), 0, 1 << 20));
+}
+
+}  // namespace swf
