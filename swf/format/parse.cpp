@@ -240,7 +240,11 @@ struct Parser {
             ok = decode_jpeg_family(image, image_size, {}, r.here(), r.remaining(), &pixel_budget,
                                     &def->bitmap);
         }
-        if (ok) define(id, std::move(def));
+        if (!ok) return;
+        // Fully covered pixels of an opaque bitmap are written without blending.
+        const std::vector<Pixel>& px = def->bitmap.pixels;
+        def->bitmap.opaque = std::all_of(px.begin(), px.end(), [](Pixel p) { return p >> 24 == 255; });
+        define(id, std::move(def));
     }
 
     // Reads tags into `tl` until End or the end of the data. Definition tags

@@ -176,6 +176,14 @@ void blend_solid(Pixel* dst, Pixel src, const uint8_t* cov, int n) {
     }
 }
 
+void solid(Pixel* dst, Pixel src, int n) {
+    if (src >> 24 == 255) {
+        std::fill_n(dst, n, src);
+        return;
+    }
+    for (int i = 0; i < n; ++i) dst[i] = over(dst[i], src);
+}
+
 // LUT index of gradient position t (0..1 spans the table).
 template <Gradient::Spread S>
 inline int lut_index(float t) {
@@ -305,7 +313,8 @@ Simd g_limit = Simd::AVX2;
 }  // namespace
 
 const Kernels& plain_kernels() {
-    static const Kernels k{coverage, blend, blend_solid, mask, linear, radial, focal, bitmap_nearest, bitmap_bilinear};
+    static const Kernels k{coverage, blend, blend_solid, solid, mask, linear, radial, focal, bitmap_nearest,
+                           bitmap_bilinear};
     return k;
 }
 

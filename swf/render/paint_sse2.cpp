@@ -64,6 +64,15 @@ SSE2 inline __m128i over4(__m128i d, __m128i s, uint32_t c4) {
     return _mm_packus_epi16(_mm_add_epi16(slo, dlo), _mm_add_epi16(shi, dhi));
 }
 
+// Four fully covered pixels under one colour: s16 is the colour as 16-bit
+// lanes, ia16 255 minus its alpha; only the destination needs scaling.
+SSE2 inline __m128i over_full4(__m128i d, __m128i s16, __m128i ia16) {
+    const __m128i z = _mm_setzero_si128();
+    __m128i lo = _mm_add_epi16(s16, div255(_mm_mullo_epi16(_mm_unpacklo_epi8(d, z), ia16)));
+    __m128i hi = _mm_add_epi16(s16, div255(_mm_mullo_epi16(_mm_unpackhi_epi8(d, z), ia16)));
+    return _mm_packus_epi16(lo, hi);
+}
+
 SSE2 inline bool opaque4(__m128i s) {
     const __m128i am = _mm_set1_epi32(int(0xff000000u));
     return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, am), am)) == 0xffff;
@@ -99,14 +108,27 @@ SSE2 void blend_solid(Pixel* dst, Pixel src, const uint8_t* cov, int n) {
             _mm_storeu_si128(d, over4(_mm_loadu_si128(d), s, c4));
         } else if (opaque) {
             _mm_storeu_si128(d, s);
-        } else {  // fully covered: only the destination needs scaling
-            __m128i v = _mm_loadu_si128(d);
-            __m128i lo = _mm_add_epi16(s16, div255(_mm_mullo_epi16(_mm_unpacklo_epi8(v, z), ia16)));
-            __m128i hi = _mm_add_epi16(s16, div255(_mm_mullo_epi16(_mm_unpackhi_epi8(v, z), ia16)));
-            _mm_storeu_si128(d, _mm_packus_epi16(lo, hi));
+        } else {
+            _mm_storeu_si128(d, over_full4(_mm_loadu_si128(d), s16, ia16));
         }
     }
     if (i < n) plain_kernels().blend_solid(dst + i, src, cov + i, n - i);
+}
+
+SSE2 void solid(Pixel* dst, Pixel src, int n) {
+    const __m128i s = _mm_set1_epi32(int(src));
+    int i = 0;
+    if (src >> 24 == 255) {
+        for (; i + 4 <= n; i += 4) _mm_storeu_si128((__m128i*)(dst + i), s);
+    } else {
+        const __m128i s16 = _mm_unpacklo_epi8(s, _mm_setzero_si128());
+        const __m128i ia16 = _mm_sub_epi16(_mm_set1_epi16(255), alpha16(s16));
+        for (; i + 4 <= n; i += 4) {
+            __m128i* d = (__m128i*)(dst + i);
+            _mm_storeu_si128(d, over_full4(_mm_loadu_si128(d), s16, ia16));
+        }
+    }
+    if (i < n) plain_kernels().solid(dst + i, src, n - i);
 }
 
 // Blocks the mask leaves as they are (mask all 255, or nothing to mask)
@@ -276,7 +298,7 @@ const Kernels* sse2_kernels() {
     __builtin_cpu_init();
     const bool has = __builtin_cpu_supports("sse2");
 #endif
-    static const Kernels k{coverage, blend, blend_solid, mask, linear, radial, focal,
+    static const Kernels k{coverage, blend, blend_solid, solid, mask, linear, radial, focal,
                            plain_kernels().bitmap_nearest, bitmap_bilinear};
     return has ? &k : nullptr;
 }

@@ -406,9 +406,10 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
     const bool nz = rule == FillRule::NonZero;
     auto coverage_fn = nz ? k.coverage : coverage_even_odd;
     Band band{m.cells.data(), m.bits.data(), stride, words};
-    // An opaque gradient or bitmap writes fully covered runs straight
-    // into the pixels.
-    const bool direct = gen && ps.opaque && !mask && !target;
+    // Fully covered runs need no coverage bytes: an opaque gradient or
+    // bitmap is written straight into the pixels, a solid colour filled
+    // (or, when translucent, blended) directly.
+    const bool direct = !mask && !target && (!gen || ps.opaque);
     uint8_t* cov = m.cov.data();
     Pixel* span = m.span.data();
 
@@ -433,6 +434,14 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
             if (!ps.cxform_identity) raster::apply_cxform(ps.cxform, span, b - a);
             k.blend(dst + a, span, cov + a, b - a);
         }
+    };
+    // Draws pixels a..b-1 of row y, fully covered, when `direct`.
+    auto draw_full = [&](int y, int a, int b) {
+        b = std::min(b, w);
+        if (a >= b) return;
+        Pixel* dst = px_ + size_t(y) * stride_ + box.x0 + a;
+        if (gen) gen(ps, box.x0 + a, y, b - a, dst);
+        else k.solid(dst, ps.solid, b - a);
     };
 
     float rl, rt, rr, rb;
@@ -461,7 +470,7 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
             }
             if (v >= 1 && direct && fa < fb) {
                 draw(y, a, fa);
-                gen(ps, box.x0 + fa, y, fb - fa, px_ + size_t(y) * stride_ + box.x0 + fa);
+                draw_full(y, fa, fb);
                 draw(y, fb, b);
             } else {
                 draw(y, a, b);
@@ -506,8 +515,7 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
                         if (c == 255 && direct && pos < w) {
                             if (run >= 0) draw(top + r, run, pos);
                             run = -1;
-                            int e = std::min(i0, w);
-                            gen(ps, box.x0 + pos, top + r, e - pos, px_ + size_t(top + r) * stride_ + box.x0 + pos);
+                            draw_full(top + r, pos, i0);
                         } else if (c) {
                             std::memset(cov + pos, c, size_t(i0 - pos));
                             if (run < 0) run = pos;

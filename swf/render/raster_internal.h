@@ -81,6 +81,8 @@ struct Kernels {
     // Source-over of src (premultiplied) scaled by coverage.
     void (*blend)(Pixel* dst, const Pixel* src, const uint8_t* cov, int n);
     void (*blend_solid)(Pixel* dst, Pixel src, const uint8_t* cov, int n);
+    // Source-over of src over n fully covered pixels.
+    void (*solid)(Pixel* dst, Pixel src, int n);
     // dst = dst * src / 255, rounded, for n coverage bytes (masking).
     void (*mask)(uint8_t* dst, const uint8_t* src, int n);
     SpanFn linear, radial, focal;

@@ -149,6 +149,10 @@ TEST(SwfParse, EveryTagKind) {
             EXPECT_TRUE(near_pixel(bitmap(m, id).pixels[27], 0xFFC86432u, 6)) << id;
         }
         EXPECT_TRUE(near_pixel(bitmap(m, 10).pixels[27], 0x80643219u, 6));
+        // Opaque: every alpha is 255 (JPEG without alpha, lossless of the
+        // first version), which lets the rasterizer skip blending.
+        for (uint16_t id : {7, 9, 11}) EXPECT_TRUE(bitmap(m, id).opaque) << id;
+        for (uint16_t id : {8, 10}) EXPECT_FALSE(bitmap(m, id).opaque) << id;
         const auto* sprite = static_cast<const swf::SpriteDef*>(m.find(12));
         ASSERT_TRUE(sprite && sprite->kind == swf::Character::Sprite);
         EXPECT_EQ(sprite->timeline.frame_count, 2);
