@@ -9,9 +9,20 @@
 // A frame row is the time of one tick: advance, then render, averaged over
 // the movie's frames as it plays on (looping). Targets: a frame under 8 ms
 // (a quarter of a 30 fps frame), loading plus the first frame under 50 ms.
+// Times are the processor time of the thread, as the machine is shared.
 //
-//   taskset -c 1 build/native/bench/frame_bench
-#include <benchmark/benchmark.h>
+// It has its own small timing loop, not a benchmark library, so that the
+// Windows trees build it too (frame_bench.exe, with the program's flags;
+// bench/windows-vs-native.sh runs both).
+//
+//   taskset -c 1 build/native/bench/frame_bench [--filter=TEXT] [--min-time=S]
+//                [--repetitions=N] [--peer=FOLDER]
+#ifdef _WIN32
+#define NOMINMAX
+#include <windows.h>
+#else
+#include <time.h>
+#endif
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include "stb_image_write.h"
@@ -19,14 +30,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
-#include <tuple>
-#include <time.h>
 #include <vector>
 
 #include "demo_movie.h"
@@ -39,21 +51,6 @@ constexpr int kW = 1920, kH = 1080;
 constexpr double kFrameTargetMs = 8, kLoadTargetMs = 50;
 
 using Bytes = std::vector<uint8_t>;
-
-void frame_bench(benchmark::State& state, std::shared_ptr<const Bytes> movie) {
-    swf::Player player;
-    if (!player.load_memory(movie->data(), movie->size())) {
-        state.SkipWithError("the movie does not load");
-        return;
-    }
-    std::vector<swf::Pixel> pixels(size_t(kW) * kH);
-    for (auto _ : state) {
-        player.advance();
-        player.render(pixels.data(), kW, kH, kW);
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    state.counters["frames"] = player.frame_count();
-}
 
 // Photo-like content: soft colour waves with grain, so JPEG gets the
 // sizes real pictures get.
@@ -141,90 +138,119 @@ Bytes big_movie(bool compress) {
     return m.finish(compress);
 }
 
-// Processor time of this thread, like the CPU column: the machine is shared.
+// Processor time of this thread in milliseconds. Windows counts it in
+// scheduler ticks, which the runs of at least a second make up for.
 double thread_cpu_ms() {
+#ifdef _WIN32
+    FILETIME created, ended, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+    auto ms = [](FILETIME t) { return double(uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e4; };
+    return ms(kernel) + ms(user);
+#else
     timespec t;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+#endif
 }
 
-// Each iteration loads the movie into a new player and renders its first
-// frame; the counters split the processor time between the two.
-void load_bench(benchmark::State& state, bool compress, bool from_file) {
-    Bytes movie = big_movie(compress);
-    std::string path = (std::filesystem::temp_directory_path() / "frame_bench_big.swf").string();
-    if (from_file) {
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
-    }
-    std::vector<swf::Pixel> pixels(size_t(kW) * kH);
-    double load_ms = 0, render_ms = 0;
-    for (auto _ : state) {
-        auto player = std::make_unique<swf::Player>();
-        double t0 = thread_cpu_ms();
-        if (!(from_file ? player->load_file(path) : player->load_memory(movie.data(), movie.size()))) {
-            state.SkipWithError("the movie does not load");
-            break;
-        }
-        double t1 = thread_cpu_ms();
-        player->render(pixels.data(), kW, kH, kW);
-        benchmark::DoNotOptimize(pixels.data());
-        render_ms += thread_cpu_ms() - t1;
-        load_ms += t1 - t0;
-        state.PauseTiming();
-        player.reset();
-        state.ResumeTiming();
-    }
-    if (from_file) std::filesystem::remove(path);
-    double n = double(std::max<int64_t>(state.iterations(), 1));
-    state.counters["bytes"] = double(movie.size());
-    state.counters["load_ms"] = load_ms / n;
-    state.counters["render_ms"] = render_ms / n;
-}
-
-// The console report, then the peer movies' median and worst frame and
-// every row that misses its target.
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    Reporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            // One figure per row: the run itself, or the median of repetitions.
-            bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.error_occurred || !(single || median)) continue;
-            std::string name = run.run_name.str();
-            double ms = run.GetAdjustedCPUTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
-                        benchmark::GetTimeUnitMultiplier(run.time_unit);
-            if (name.rfind("frame/peer/", 0) == 0) peer_ms_.push_back({ms, name});
-            double target = name.rfind("load/", 0) == 0 ? kLoadTargetMs : kFrameTargetMs;
-            if (ms > target) missed_.push_back(name + ": " + std::to_string(ms) + " ms");
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        if (!peer_ms_.empty()) {
-            std::sort(peer_ms_.begin(), peer_ms_.end());
-            std::printf("peer movies: %zu, median frame %.2f ms, worst %.2f ms (%s)\n", peer_ms_.size(),
-                        peer_ms_[peer_ms_.size() / 2].first, peer_ms_.back().first, peer_ms_.back().second.c_str());
-        }
-        for (const std::string& m : missed_) std::printf("over target: %s\n", m.c_str());
-    }
-
-private:
-    std::vector<std::pair<double, std::string>> peer_ms_;
-    std::vector<std::string> missed_;
+struct Options {
+    std::string filter;
+    double min_time_s = 1;
+    int repetitions = 1;
+    std::string peer = std::string(REPO_DIR) + "/../shared/peer-tests/visual";
 };
 
-void register_all() {
-    benchmark::RegisterBenchmark("frame/demo", frame_bench, std::make_shared<const Bytes>(swfw::demo_movie()))
-        ->Unit(benchmark::kMillisecond);
+// One row: `step` is one iteration; it may add to named figures (per
+// iteration) that are printed beside the time.
+struct Row {
+    std::string name;
+    std::function<bool()> setup;  // false: the row cannot run
+    std::function<void(std::vector<std::pair<std::string, double>>*)> step;
+    double target_ms;
+};
 
-    std::filesystem::path peer = std::filesystem::path(REPO_DIR) / ".." / "shared" / "peer-tests" / "visual";
+struct Result {
+    double ms = 0;
+    long iterations = 0;
+    std::vector<std::pair<std::string, double>> figures;
+};
+
+Result run_row(Row& row, double min_time_s) {
+    Result r;
+    row.step(&r.figures);  // warm-up: first allocations, caches
+    r.figures.clear();
+    double t0 = thread_cpu_ms(), t = t0;
+    while ((t - t0) < min_time_s * 1000 || r.iterations < 2) {
+        row.step(&r.figures);
+        ++r.iterations;
+        t = thread_cpu_ms();
+    }
+    r.ms = (t - t0) / double(r.iterations);
+    for (auto& f : r.figures) f.second /= double(r.iterations);
+    return r;
+}
+
+void add(std::vector<std::pair<std::string, double>>* figures, const std::string& name, double v) {
+    for (auto& f : *figures) {
+        if (f.first == name) {
+            f.second += v;
+            return;
+        }
+    }
+    figures->push_back({name, v});
+}
+
+// A frame row: the player made once, each step one tick.
+Row frame_row(const std::string& name, std::shared_ptr<const Bytes> movie) {
+    auto player = std::make_shared<swf::Player>();
+    auto pixels = std::make_shared<std::vector<swf::Pixel>>();
+    return {name,
+            [=] {
+                pixels->resize(size_t(kW) * kH);
+                return player->load_memory(movie->data(), movie->size());
+            },
+            [=](std::vector<std::pair<std::string, double>>*) {
+                player->advance();
+                player->render(pixels->data(), kW, kH, kW);
+            },
+            kFrameTargetMs};
+}
+
+// A load row: each step loads the movie into a new player and renders its
+// first frame; load_ms and render_ms split the time.
+Row load_row(const std::string& name, bool compress, bool from_file) {
+    auto movie = std::make_shared<Bytes>();
+    auto pixels = std::make_shared<std::vector<swf::Pixel>>();
+    std::string path = (std::filesystem::temp_directory_path() / "frame_bench_big.swf").string();
+    auto setup = [=] {
+        pixels->resize(size_t(kW) * kH);
+        *movie = big_movie(compress);
+        if (from_file)
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(movie->data()), std::streamsize(movie->size()));
+        swf::Player p;
+        return from_file ? p.load_file(path) : p.load_memory(movie->data(), movie->size());
+    };
+    auto step = [=](std::vector<std::pair<std::string, double>>* figures) {
+        auto player = std::make_unique<swf::Player>();
+        double t0 = thread_cpu_ms();
+        from_file ? player->load_file(path) : player->load_memory(movie->data(), movie->size());
+        double t1 = thread_cpu_ms();
+        player->render(pixels->data(), kW, kH, kW);
+        double t2 = thread_cpu_ms();
+        add(figures, "load_ms", t1 - t0);
+        add(figures, "render_ms", t2 - t1);
+        add(figures, "bytes", double(movie->size()));
+    };
+    return {name, setup, step, kLoadTargetMs};
+}
+
+std::vector<Row> all_rows(const Options& o) {
+    std::vector<Row> rows;
+    rows.push_back(frame_row("frame/demo", std::make_shared<const Bytes>(swfw::demo_movie())));
     std::vector<std::filesystem::path> movies;
     std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(peer, ec);
+    for (auto it = std::filesystem::recursive_directory_iterator(o.peer, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         if (it->path().filename() == "test.swf") movies.push_back(it->path());
     }
@@ -232,27 +258,66 @@ void register_all() {
     for (const auto& path : movies) {
         std::ifstream in(path, std::ios::binary);
         auto bytes = std::make_shared<const Bytes>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        std::string name = path.parent_path().lexically_relative(peer).generic_string();
-        benchmark::RegisterBenchmark(("frame/peer/" + name).c_str(), frame_bench, bytes)->Unit(benchmark::kMillisecond);
+        std::string name = path.parent_path().lexically_relative(o.peer).generic_string();
+        rows.push_back(frame_row("frame/peer/" + name, bytes));
     }
+    rows.push_back(load_row("load/memory/CWS", true, false));
+    rows.push_back(load_row("load/memory/FWS", false, false));
+    rows.push_back(load_row("load/file/CWS", true, true));
+    return rows;
+}
 
-    // Two seconds each: single loads vary a lot with the state of the heap
-    // (how much of it must be mapped afresh).
-    for (auto [name, compress, file] : {std::tuple{"load/memory/CWS", true, false},
-                                        std::tuple{"load/memory/FWS", false, false},
-                                        std::tuple{"load/file/CWS", true, true}}) {
-        benchmark::RegisterBenchmark(name, load_bench, compress, file)->Unit(benchmark::kMillisecond)->MinTime(2);
+bool parse_args(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char* key) {
+            size_t n = std::strlen(key);
+            return a.compare(0, n, key) == 0 ? a.c_str() + n : nullptr;
+        };
+        if (const char* v = value("--filter=")) o->filter = v;
+        else if (const char* v = value("--min-time=")) o->min_time_s = std::atof(v);
+        else if (const char* v = value("--repetitions=")) o->repetitions = std::max(1, std::atoi(v));
+        else if (const char* v = value("--peer=")) o->peer = v;
+        else return false;
     }
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    register_all();
-    Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    Options o;
+    if (!parse_args(argc, argv, &o)) {
+        std::fprintf(stderr, "usage: frame_bench [--filter=TEXT] [--min-time=SECONDS] [--repetitions=N] [--peer=FOLDER]\n");
+        return 2;
+    }
+    std::vector<std::pair<double, std::string>> peer_ms;
+    std::vector<std::string> missed;
+    std::printf("%-60s %10s %8s\n", "row", "cpu ms", "iters");
+    for (Row& row : all_rows(o)) {
+        if (row.name.find(o.filter) == std::string::npos) continue;
+        if (!row.setup()) {
+            std::printf("%-60s does not load\n", row.name.c_str());
+            continue;
+        }
+        // With repetitions, the row's figures are those of the median run.
+        std::vector<Result> runs;
+        for (int i = 0; i < o.repetitions; ++i) runs.push_back(run_row(row, o.min_time_s));
+        std::sort(runs.begin(), runs.end(), [](const Result& a, const Result& b) { return a.ms < b.ms; });
+        const Result& r = runs[runs.size() / 2];
+        std::printf("%-60s %10.2f %8ld", row.name.c_str(), r.ms, r.iterations);
+        for (const auto& f : r.figures) std::printf("  %s %.4g", f.first.c_str(), f.second);
+        if (runs.size() > 1) std::printf("  (runs %.2f to %.2f)", runs.front().ms, runs.back().ms);
+        std::printf("\n");
+        std::fflush(stdout);
+        if (row.name.rfind("frame/peer/", 0) == 0) peer_ms.push_back({r.ms, row.name});
+        if (r.ms > row.target_ms) missed.push_back(row.name + ": " + std::to_string(r.ms) + " ms");
+    }
+    if (!peer_ms.empty()) {
+        std::sort(peer_ms.begin(), peer_ms.end());
+        std::printf("peer movies: %zu, median frame %.2f ms, worst %.2f ms (%s)\n", peer_ms.size(),
+                    peer_ms[peer_ms.size() / 2].first, peer_ms.back().first, peer_ms.back().second.c_str());
+    }
+    for (const std::string& m : missed) std::printf("over target: %s\n", m.c_str());
     return 0;
 }
