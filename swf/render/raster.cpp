@@ -408,8 +408,8 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
     Band band{m.cells.data(), m.bits.data(), stride, words};
     // Fully covered runs need no coverage bytes: an opaque gradient or
     // bitmap is written straight into the pixels, a solid colour filled
-    // (or, when translucent, blended) directly.
-    const bool direct = !mask && !target && (!gen || ps.opaque);
+    // (or, when translucent, blended) directly, a mask being drawn set full.
+    const bool direct = !mask && (!gen || ps.opaque);
     uint8_t* cov = m.cov.data();
     Pixel* span = m.span.data();
 
@@ -439,6 +439,10 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
     auto draw_full = [&](int y, int a, int b) {
         b = std::min(b, w);
         if (a >= b) return;
+        if (target) {
+            std::memset(target->cov.data() + size_t(y) * width_ + box.x0 + a, 255, size_t(b - a));
+            return;
+        }
         Pixel* dst = px_ + size_t(y) * stride_ + box.x0 + a;
         if (gen) gen(ps, box.x0 + a, y, b - a, dst);
         else k.solid(dst, ps.solid, b - a);
