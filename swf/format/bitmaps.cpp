@@ -28,8 +28,6 @@ bool take_budget(int w, int h, int64_t* budget) {
 }
 
 Pixel premultiply(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    // Most pixels of most pictures are opaque: nothing to multiply.
-    if (a == 255) return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
     auto mul = [a](uint8_t c) { return uint32_t((c * a + 127) / 255); };
     return uint32_t(a) << 24 | mul(r) << 16 | mul(g) << 8 | mul(b);
 }
