@@ -8,6 +8,7 @@
 // builtins.h   the built-in classes: one install_<family> function per file,
 //              called in order from one list
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -113,6 +114,11 @@ public:
 // The timeline behind a clip's object, if it still lives.
 std::shared_ptr<Clip> clip_of(const Value& v);
 
+// The scripts of one tick may run this long; then they are abandoned and
+// the movie plays on (the Flash player asked after 15 s; a screen saver
+// cannot ask, and must keep answering its window).
+constexpr std::chrono::milliseconds kScriptTimePerTick{3000};
+
 // The prototypes the interpreter itself reaches for.
 enum class Proto { Object, Function, Array, String, Number, Boolean, MovieClip, Count };
 
@@ -128,6 +134,14 @@ public:
     void run(const std::shared_ptr<Clip>& clip, const uint8_t* code, size_t size, int* budget, int limit);
     // Frees objects that no live timeline reaches.
     void collect(const std::vector<Clip*>& live);
+    // Starts the clock of a tick's scripts (see kScriptTimePerTick).
+    void begin_tick();
+    // ScriptLimits: nested function calls past this stop the script.
+    void set_recursion_limit(int calls) { max_recursion_ = calls; }
+    // Counts work beyond one action (bytes built, elements touched).
+    void charge(size_t work);
+    // Stops the running script: every action and call returns at once.
+    void abort();
 
     int version() const { return version_; }
     Host& host() { return *host_; }
@@ -200,9 +214,16 @@ private:
     Value watched(Object* o, const std::string& k, const std::string& name, const Value& old, const Value& v);
     Object* define_function(Frame& f, Function fn, const std::string& name);
 
+    bool over_time();
+
     Host* host_;
     int version_;
-    int depth_ = 0;
+    int depth_ = 0;   // nested calls and blocks on the native stack
+    int calls_ = 0;   // nested function calls, as the movie's recursion limit counts them
+    int max_recursion_ = 256;
+    bool aborting_ = false;
+    bool out_of_time_ = false;
+    std::chrono::steady_clock::time_point tick_start_ = std::chrono::steady_clock::now();
     int* budget_ = nullptr;
     int limit_ = 0;
     std::vector<Value> stack_;  // shared by every block and call, as in the player

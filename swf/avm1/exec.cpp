@@ -63,7 +63,11 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
     // Function bodies are SWF 5 code even in an SWF 4 movie.
     bool swf4 = version_ < 5 && depth_ == 0;
     while (r.remaining() > 0) {
-        if (++*budget_ > limit_) return Exit::Abort;
+        if (aborting_) return Exit::Abort;
+        if (++*budget_ > limit_ || ((*budget_ & 0xFFF) == 0 && over_time())) {
+            abort();
+            return Exit::Abort;
+        }
         uint8_t op = r.u8();
         if (op == 0) break;
         size_t len = op >= 0x80 ? r.u16() : 0;

@@ -12,7 +12,7 @@
 namespace swf {
 namespace avm1 {
 
-constexpr int kMaxCallDepth = 100;  // the native stack of a 1 MB thread must hold it
+constexpr int kMaxCallDepth = 400;  // native nesting; the native stack of a 1 MB thread must hold it
 constexpr size_t kMaxStack = 65536;
 constexpr size_t kMaxObjects = 200000;
 constexpr size_t kMaxArray = 1 << 20;

@@ -15,7 +15,10 @@ Value ctor_object(Vm& vm, const Value& self, Args& a) {
     return self.type == Value::Obj ? self : Value::object(vm.new_object(nullptr));
 }
 
-Value obj_to_string(Vm&, const Value&, Args&) { return Value::string("[object Object]"); }
+Value obj_to_string(Vm&, const Value& self, Args&) {
+    bool fn = self.type == Value::Obj && (self.obj->fn || self.obj->native);
+    return Value::string(fn ? "[type Function]" : "[object Object]");
+}
 
 // An own property or array element by name.
 bool has_own(Vm& vm, const Value& self, const std::string& name) {

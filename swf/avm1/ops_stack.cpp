@@ -10,13 +10,23 @@ namespace swf {
 namespace avm1 {
 namespace {
 
+// The player counts NaN equal to NaN.
+bool same_number(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
 bool loose_equals(Vm& vm, const Value& a, const Value& b) {
     auto nullish = [](const Value& v) { return v.type == Value::Undefined || v.type == Value::Null; };
-    if (nullish(a) || nullish(b)) return nullish(a) && nullish(b);
+    if (nullish(a) && nullish(b)) return true;
+    if (nullish(a) || nullish(b)) {
+        // An object without valueOf (as _global) has no value and equals undefined.
+        const Value& o = nullish(a) ? b : a;
+        if (o.type != Value::Obj || o.obj->native || o.obj->fn) return false;
+        Value f = vm.get_member(o, "valueOf");
+        return f.type != Value::Obj;
+    }
     if (a.type == b.type) {
         switch (a.type) {
-            case Value::Bool:
-            case Value::Number: return a.num == b.num;
+            case Value::Bool: return a.num == b.num;
+            case Value::Number: return same_number(a.num, b.num);
             case Value::String: return a.str() == b.str();
             case Value::Obj: return a.obj == b.obj;
             default: return true;
@@ -35,8 +45,8 @@ bool loose_equals(Vm& vm, const Value& a, const Value& b) {
 bool strict_equals(const Value& a, const Value& b) {
     if (a.type != b.type) return false;
     switch (a.type) {
-        case Value::Bool:
-        case Value::Number: return a.num == b.num;
+        case Value::Bool: return a.num == b.num;
+        case Value::Number: return same_number(a.num, b.num);
         case Value::String: return a.str() == b.str();
         case Value::Obj: return a.obj == b.obj;
         default: return true;

@@ -1,6 +1,7 @@
 // The AVM1 machine: objects and their members, calls and constructors,
 // running a block of frame actions, and collecting garbage.
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -27,7 +28,7 @@ std::shared_ptr<Clip> clip_of(const Value& v) { return v.type == Value::Obj ? v.
 Vm::Vm(Host* host, int version) : host_(host), version_(version) {
     protos_[int(Proto::Object)] = new_object(nullptr);
     protos_[int(Proto::Function)] = new_object(proto(Proto::Object));
-    global_ = new_object(proto(Proto::Object));
+    global_ = new_object(nullptr);  // _global inherits nothing, not even valueOf
     install_builtins(*this);
 }
 Vm::~Vm() = default;
@@ -76,10 +77,12 @@ std::string Vm::to_string(const Value& v) {
     if (o->prim.type != Value::Undefined) return to_string(o->prim);
     Value f = get_member(v, "toString");
     auto c = o->clip.lock();
-    if (f.type == Value::Obj && (f.obj->fn || !c) && depth_ < kMaxCallDepth) {
+    // Only a string from toString counts; anything else names the type.
+    if (f.type == Value::Obj && (f.obj->fn || f.obj->native) && (f.obj->fn || !c) && depth_ < kMaxCallDepth) {
         Args none;
         Value r = call(f, v, none);
-        if (r.type != Value::Obj) return to_string(r);
+        if (r.type == Value::String) return r.str();
+        if (!c) return o->native || o->fn ? "[type Function]" : "[type Object]";
     }
     if (c) {
         std::string path;
@@ -88,7 +91,7 @@ std::string Vm::to_string(const Value& v) {
             path = "." + p->name + path;
         }
     }
-    return o->native || o->fn ? "[type Function]" : "[object Object]";
+    return o->native || o->fn ? "[type Function]" : "[type Object]";
 }
 
 double Vm::to_num(const Value& v) {
@@ -308,7 +311,11 @@ Object* Vm::define_function(Frame& f, Function fn, const std::string& name) {
 Value Vm::call(const Value& fv, const Value& self, Args& args) {
     Object* home = pending_home_;
     pending_home_ = nullptr;
-    if (fv.type != Value::Obj || depth_ >= kMaxCallDepth) return Value();
+    if (fv.type != Value::Obj || aborting_) return Value();
+    if (depth_ >= kMaxCallDepth) {
+        abort();
+        return Value();
+    }
     Object* fo = fv.obj;
     if (fo->super_this.type == Value::Obj) {
         bool found = false;
@@ -323,6 +330,11 @@ Value Vm::call(const Value& fv, const Value& self, Args& args) {
         return r;
     }
     if (!fo->fn) return Value();
+    // Past the movie's recursion limit the player stops the whole script.
+    if (calls_ + 1 >= max_recursion_) {
+        abort();
+        return Value();
+    }
     const Function& fn = *fo->fn;
     Frame f;
     f.base = fn.target.lock();
@@ -377,10 +389,12 @@ Value Vm::call(const Value& fv, const Value& self, Args& args) {
             set_member(locals, fn.params[i], i < args.size() ? args[i] : Value());
     }
     ++depth_;
+    ++calls_;
     Value result;
     size_t base = stack_.size();
     Exit e = exec(f, fn.code, fn.size, &result);
     if (stack_.size() > base) stack_.resize(base);
+    --calls_;
     --depth_;
     return e == Exit::Return ? result : Value();
 }
@@ -426,9 +440,30 @@ Object* Vm::define_class(const char* name, Native ctor, Object* p, Proto slot) {
     return c;
 }
 
+void Vm::begin_tick() {
+    tick_start_ = std::chrono::steady_clock::now();
+    out_of_time_ = false;
+}
+
+void Vm::abort() { aborting_ = true; }
+
+void Vm::charge(size_t work) {
+    if (!budget_) return;
+    *budget_ += int(std::min<size_t>(work / 16, size_t(limit_)));
+}
+
+// Called every few thousand units of work: past the tick's time the
+// running script and every script after it this tick are abandoned.
+bool Vm::over_time() {
+    if (std::chrono::steady_clock::now() - tick_start_ > kScriptTimePerTick) out_of_time_ = true;
+    return out_of_time_;
+}
+
 void Vm::run(const std::shared_ptr<Clip>& clip, const uint8_t* code, size_t size, int* budget, int limit) {
+    if (out_of_time_) return;
     budget_ = budget;
     limit_ = limit;
+    aborting_ = false;
     Frame f;
     f.clip = f.base = clip;
     Object* self = clip_object(clip);
@@ -439,6 +474,7 @@ void Vm::run(const std::shared_ptr<Clip>& clip, const uint8_t* code, size_t size
     Value thrown;
     if (exec(f, code, size, &thrown) == Exit::Throw)
         host_->trace("Warning: Uncaught exception, " + to_string(thrown));
+    aborting_ = false;
 }
 
 void Vm::collect(const std::vector<Clip*>& live) {

@@ -51,6 +51,7 @@ Movie::Movie(std::unique_ptr<MovieData> data, text::FontHost* fonts)
     : data_(std::move(data)), fonts_(data_.get(), fonts) {
     root_ = new_clip(&data_->root, nullptr);
     vm_ = std::make_unique<avm1::Vm>(static_cast<avm1::Host*>(this), data_->version);
+    vm_->set_recursion_limit(data_->max_recursion);
 }
 
 std::shared_ptr<Clip> Movie::new_clip(const Timeline* tl, const std::shared_ptr<Clip>& parent) {
@@ -64,6 +65,7 @@ std::shared_ptr<Clip> Movie::new_clip(const Timeline* tl, const std::shared_ptr<
 
 void Movie::start() {
     actions_this_tick_ = 0;
+    vm_->begin_tick();
     tags_this_tick_ = 0;
     run_frame(root_, 0, true);
     run_queue();
@@ -245,6 +247,7 @@ void Movie::tick(bool loop) {
     ++tick_;
     loop_ = loop;
     actions_this_tick_ = 0;
+    vm_->begin_tick();
     tags_this_tick_ = 0;
     advance_clip(root_, true, loop);
     run_queue();
@@ -253,6 +256,7 @@ void Movie::tick(bool loop) {
 
 void Movie::goto_frame(int frame) {
     actions_this_tick_ = 0;
+    vm_->begin_tick();
     tags_this_tick_ = 0;
     goto_clip(root_, frame);
     run_queue();
@@ -261,7 +265,7 @@ void Movie::goto_frame(int frame) {
 
 void Movie::run_queue() {
     size_t i = 0, j = 0;
-    while (actions_this_tick_ < limits::kMaxActionsPerTick) {
+    while (actions_this_tick_ < limits::kMaxScriptWorkPerTick) {
         QueuedActions q;
         if (j < init_queue_.size()) q = init_queue_[j++];
         else if (i < queue_.size()) q = queue_[i++];
@@ -274,7 +278,7 @@ void Movie::run_queue() {
 }
 
 void Movie::run_actions(const std::shared_ptr<Clip>& clip, const std::vector<uint8_t>& code) {
-    vm_->run(clip, code.data(), code.size(), &actions_this_tick_, limits::kMaxActionsPerTick);
+    vm_->run(clip, code.data(), code.size(), &actions_this_tick_, limits::kMaxScriptWorkPerTick);
 }
 
 void Movie::goto_frame(const std::shared_ptr<Clip>& clip, int frame, bool play) {

@@ -28,7 +28,7 @@ constexpr int64_t kMaxMovieBitmapPixels = 64 << 20;
 constexpr size_t kMaxShapeEdges = 500000;
 constexpr int kMaxNesting = 32;                     // sprites inside sprites
 constexpr int kMaxDisplayObjects = 20000;
-constexpr int kMaxActionsPerTick = 100000;
+constexpr int kMaxScriptWorkPerTick = 200000000;  // actions, plus bytes and elements / 16
 constexpr long kMaxTagsPerTick = 2000000;     // display list work of one tick
 constexpr long kMaxVerbsPerRender = 4000000;  // path work of one picture
 }  // namespace limits
@@ -188,6 +188,7 @@ struct MovieData {
     float frame_rate = 12;
     int header_frame_count = 0;
     bool as3 = false;
+    int max_recursion = 256;  // ScriptLimits: nested function calls a script may make
     bool has_background = false;
     Rgba background{255, 255, 255, 255};
     Timeline root;

@@ -16,7 +16,7 @@ enum Tag {
     kPlaceObject2 = 26, kRemoveObject2 = 28, kDefineShape3 = 32, kDefineBitsJPEG3 = 35,
     kDefineText2 = 33, kDefineBitsLossless2 = 36, kDefineEditText = 37, kDefineSprite = 39,
     kFrameLabel = 43, kDefineMorphShape = 46, kDefineFont2 = 48, kDoInitAction = 59,
-    kDefineFontInfo2 = 62, kFileAttributes = 69, kPlaceObject3 = 70, kDoABCOld = 72,
+    kScriptLimits = 65, kDefineFontInfo2 = 62, kFileAttributes = 69, kPlaceObject3 = 70, kDoABCOld = 72,
     kDefineFontAlignZones = 73, kCSMTextSettings = 74, kDefineFont3 = 75, kDoABC = 82,
     kDefineShape4 = 83, kDefineMorphShape2 = 84, kDefineFontName = 88, kDefineBitsJPEG4 = 90, kDefineScalingGrid = 78,
     kDefineSound = 14, kStartSound = 15, kSoundStreamHead = 18, kSoundStreamBlock = 19,
@@ -355,6 +355,11 @@ struct Parser {
             case kFileAttributes:
                 m->as3 = (t.u8() & 0x08) != 0;
                 return;
+            case kScriptLimits: {
+                int calls = t.u16();
+                if (t.ok() && calls > 0) m->max_recursion = calls;
+                return;
+            }
             case kDoABC: case kDoABCOld:
                 m->as3 = true;
                 return;

@@ -124,14 +124,17 @@ TEST(SwfAvm1, FunctionsRegistersAndRecursion) {
     // function sq(a) { return a * a; } trace(sq(12));
     define_function2(a, "sq", 1, reg(reg(Actions(), 1), 1).op(0x0C).op(0x3E));
     a.push(12).push(1).push("sq").op(0x3D).trace();
-    // function f() { return f(); } f(); trace("after");  stops at the call depth limit
-    define_function2(a, "f", 0, Actions().push(0).push("f").op(0x3D).op(0x3E));
-    a.push(0).push("f").op(0x3D).op(0x17).push("after").trace();
     // A function value in a register, called with two arguments through CallMethod.
     define_function2(a, "", 2, reg(reg(Actions(), 1), 2).op(0x0B).op(0x3E));
     a.op(0x87, {3}).op(0x17).push(10).push(30).push(2);
     a = undef(reg(a, 3)).op(0x52).trace();
-    EXPECT_EQ(run(7, a, 2), (std::vector<std::string>{"144", "after", "20", "next"}));
+    EXPECT_EQ(run(7, a, 2), (std::vector<std::string>{"144", "20", "next"}));
+    // function f() { return f(); } f(); trace("after"): past the recursion
+    // limit the player abandons the whole block and plays on.
+    Actions endless;
+    define_function2(endless, "f", 0, Actions().push(0).push("f").op(0x3D).op(0x3E));
+    endless.push(0).push("f").op(0x3D).op(0x17).push("after").trace();
+    EXPECT_EQ(run(7, endless, 2), (std::vector<std::string>{"next"}));
 }
 
 TEST(SwfAvm1, VariablesLiveOnTheTimelineAcrossFrames) {
@@ -172,7 +175,7 @@ TEST(SwfAvm1, BadBytecodeEndsTheBlockOnly) {
         ASSERT_FALSE(out.empty());
         EXPECT_EQ(out.back(), "next");
     }
-    // A loop that never ends is cut at the tick's action limit.
+    // A loop that never ends is abandoned when the tick's time is up.
     EXPECT_EQ(run(7, Actions().op(0x99, {0xFB, 0xFF}), 2), (std::vector<std::string>{"next"}));
 }
 
