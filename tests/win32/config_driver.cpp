@@ -40,7 +40,7 @@ void ConfigDriver::SetWindowsVersion(const char* version) {
 bool ConfigDriver::Open(const char* args) {
     process_ = std::make_unique<ts::Process>(program_, args);
     if (!process_->Started()) return false;
-    dialog_ = ts::WaitForWindow(process_->Id(), "#32770", nullptr, 20000);
+    dialog_ = ts::WaitForWindow(process_->Id(), "#32770", nullptr, ts::kWaitMs);
     if (dialog_) Settle();
     return dialog_ != nullptr;
 }

@@ -69,7 +69,7 @@ public:
 
     // Waits for the dialog's process to end; its exit code is DoModal's
     // caller's business, so only the end is reported.
-    bool WaitClosed(DWORD ms = 10000);
+    bool WaitClosed(DWORD ms = ts::kWaitMs);
     bool Running() const { return process_ && process_->Running(); }
     // Another top-level dialog of the process (the colour dialog), or null.
     HWND WaitOtherDialog(DWORD ms = 10000) const;

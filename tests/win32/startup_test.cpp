@@ -13,8 +13,6 @@ namespace {
 const std::vector<unsigned char> kTinyMovie = {'F', 'W', 'S', 6, 17, 0, 0, 0, 0x00,
                                                0x00, 12, 1, 0, 0x40, 0x00, 0x00, 0x00};
 
-const DWORD kTimeout = 30000;
-
 // A copy of a stub with a movie appended, deleted with its settings file.
 struct TestProgram {
     TestProgram(const char* stub, const char* name) : path(ts::MakeProgram(ts::WinPath(stub), kTinyMovie, name)) {}
@@ -36,7 +34,7 @@ HWND WaitForDialog(const ts::Process& p) {
         for (HWND w : ts::TopLevelWindows(p.Id(), "#32770"))
             if (::IsWindowVisible(w)) found = w;
         return found != nullptr;
-    }, kTimeout);
+    }, ts::kWaitMs);
     return found;
 }
 
@@ -46,13 +44,13 @@ bool EndsShowingNothing(ts::Process& p) {
     bool ended = ts::WaitUntil([&] {
         shown = shown || !VisibleWindows(p.Id()).empty();
         return !p.Running();
-    }, kTimeout, 5);
+    }, ts::kWaitMs, 5);
     return ended && !shown;
 }
 
 bool CloseAndWait(ts::Process& p, HWND w) {
     ::PostMessageA(w, WM_CLOSE, 0, 0);
-    return p.WaitExit(kTimeout);
+    return p.WaitExit(ts::kWaitMs);
 }
 
 std::string HandleText(HWND w) { return std::to_string(reinterpret_cast<INT_PTR>(w)); }
@@ -95,7 +93,7 @@ TEST(Startup, OneScreenSaverAtATimeWhileConfigurationAndPreviewStillRun) {
         HostWindow pane;
         ts::Process preview(b.path, "/p " + HandleText(pane.hWnd));
         HWND child = nullptr;
-        ASSERT_TRUE(ts::WaitUntil([&] { return (child = ::GetWindow(pane.hWnd, GW_CHILD)) != nullptr; }, kTimeout));
+        ASSERT_TRUE(ts::WaitUntil([&] { return (child = ::GetWindow(pane.hWnd, GW_CHILD)) != nullptr; }, ts::kWaitMs));
         DWORD pid = 0;
         ::GetWindowThreadProcessId(child, &pid);
         EXPECT_EQ(pid, preview.Id());
@@ -175,7 +173,7 @@ TEST(Startup, PreviewWithoutAWindowAndPasswordChangeEndQuietly) {
     }
     // No password provider here: the attempt ends the process.
     ts::Process a(program.path, "/a");
-    EXPECT_TRUE(a.WaitExit(kTimeout));
+    EXPECT_TRUE(a.WaitExit(ts::kWaitMs));
 }
 
 TEST(Startup, MakesTheSettingsFolder) {

@@ -49,7 +49,7 @@ TEST(DisplayMode, ListedModeIsUsedUntilTheScreenSaverEnds) {
     }, 5000)) << window.right << "x" << window.bottom << " player " << player.right << "x" << player.bottom;
 
     ::PostMessageA(s.player, WM_KEYDOWN, 'A', 0);
-    EXPECT_TRUE(s.Ends(5000));
+    EXPECT_TRUE(s.Ends(ts::kWaitMs));
     EXPECT_TRUE(ts::WaitUntil([&] { return Screen().cx == original.cx && Screen().cy == original.cy; }, 5000));
 }
 
@@ -71,7 +71,7 @@ TEST(DisplayMode, UnlistedModeChangesNothing) {
         EXPECT_EQ(window.right - window.left, original.cx);
         EXPECT_EQ(window.bottom - window.top, original.cy);
         ::PostMessageA(s.player, WM_KEYDOWN, 'A', 0);
-        EXPECT_TRUE(s.Ends(5000));
+        EXPECT_TRUE(s.Ends(ts::kWaitMs));
     }
 }
 

@@ -62,7 +62,7 @@ TEST_F(Password, Windows98AsksOnEveryCloseUntilAccepted) {
     EXPECT_EQ(ts::ReadText(LogPath()), line + line);
     Answer(1);
     ::PostMessageA(s.player, WM_KEYDOWN, 'C', 0);
-    EXPECT_TRUE(s.Ends(5000));
+    EXPECT_TRUE(s.Ends(ts::kWaitMs));
     EXPECT_EQ(ts::ReadText(LogPath()), line + line + line);
     ::DeleteFileA(planted.c_str());
 }
@@ -77,7 +77,7 @@ TEST_F(Password, NotAskedOnLaterWindowsNorByTheClassicProgram) {
         Answer(0);
         ASSERT_TRUE(s.Start());
         ::PostMessageA(s.player, WM_KEYDOWN, 'A', 0);
-        EXPECT_TRUE(s.Ends(5000));
+        EXPECT_TRUE(s.Ends(ts::kWaitMs));
         EXPECT_EQ(ts::ReadText(LogPath()), "");
     }
 }
@@ -96,7 +96,7 @@ TEST_F(Password, ChangeCallsPwdChangePasswordWithTheOwner) {
         ::RegSetKeyValueA(HKEY_CURRENT_USER, key.c_str(), "mpr", REG_SZ, "native", 7);
         if (copied) {
             ASSERT_TRUE(s.Start("/a 1234"));
-            EXPECT_TRUE(s.Ends(10000));
+            EXPECT_TRUE(s.Ends(ts::kWaitMs));
         }
     }
     ::DeleteFileA(mpr.c_str());

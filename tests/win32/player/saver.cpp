@@ -59,10 +59,10 @@ bool Saver::Start(const std::string& arguments) {
     process_.reset(new ts::Process(program, arguments));
     if (!process_->Started()) return false;
     if (arguments != "/s") return true;
-    dialog = ts::WaitForWindow(process_->Id(), "#32770", nullptr, 10000);
+    dialog = ts::WaitForWindow(process_->Id(), "#32770", nullptr, ts::kWaitMs);
     if (!dialog) return false;
     ts::WaitUntil([&] { return (player = ::FindWindowExA(dialog, nullptr, "ReelscreenPlayer", nullptr)) != nullptr; },
-                  5000);
+                  ts::kWaitMs);
     Settle();  // the window has finished its start-up
     return player != nullptr;
 }

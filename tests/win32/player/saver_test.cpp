@@ -70,7 +70,7 @@ TEST(ScreenSaver, CoversTheDesktopPlaysAndEndsOnAKeyPress) {
     // the next key itself: Escape leaves it (or, without it, closes).
     ::PostMessageA(s.player, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
     ::PostMessageA(s.player, WM_KEYDOWN, 'A', 0x001E0001);
-    EXPECT_TRUE(s.Ends(5000));
+    EXPECT_TRUE(s.Ends(ts::kWaitMs));
     EXPECT_FALSE(ts::FileExists(copies[0])) << "the movie copy outlives the screen saver";
 }
 
@@ -96,7 +96,7 @@ TEST(ScreenSaver, CloseRules) {
             while (::GetTickCount() - start < step.afterMs) ::Sleep(20);
             ::PostMessageA(s.player, step.message, 0, MAKELPARAM(10, 10));
             if (step.closes) {
-                EXPECT_TRUE(s.Ends(5000)) << std::hex << step.message;
+                EXPECT_TRUE(s.Ends(ts::kWaitMs)) << std::hex << step.message;
                 break;
             }
             s.Settle();
@@ -112,10 +112,10 @@ TEST(ScreenSaver, SystemCommands16To31OpenTheVersionBox) {
     for (WPARAM command : {16, 31}) {
         SCOPED_TRACE(command);
         ::PostMessageA(s.dialog, WM_SYSCOMMAND, command, 0);
-        HWND about = ts::WaitForWindow(s.process_->Id(), "#32770", title, 5000);
+        HWND about = ts::WaitForWindow(s.process_->Id(), "#32770", title, ts::kWaitMs);
         ASSERT_NE(about, nullptr);
         ::PostMessageA(about, WM_COMMAND, IDOK, 0);
-        EXPECT_TRUE(ts::WaitUntil([&] { return !::IsWindow(about); }, 5000));
+        EXPECT_TRUE(ts::WaitUntil([&] { return !::IsWindow(about); }, ts::kWaitMs));
         EXPECT_TRUE(s.Running());
     }
     ::PostMessageA(s.dialog, WM_SYSCOMMAND, 32, 0);

@@ -45,6 +45,13 @@ std::vector<HWND> TopLevelWindows(DWORD pid, const char* className = nullptr, co
 // Dispatches the messages waiting for this thread.
 void PumpMessages();
 
+// How long a test waits for something that must happen: a process's start
+// or end, a window, a reply. Generous, since 32-bit Wine runs emulated
+// (qemu-i386) on machines that run no 32-bit code and a new program's first
+// start there takes seconds; waiting for something that must not happen
+// uses short times of its own.
+constexpr DWORD kWaitMs = 30000;
+
 // Polls cond every stepMs until it holds or timeoutMs pass; true if it held.
 // Pumps this thread's messages meanwhile, so that the test's own windows
 // answer the other processes (a child window of another process sends its
