@@ -2,16 +2,16 @@
 # Runs a Windows program under Wine the way the tests and the demo need it:
 #   tools/wine-run.sh program.exe [args...]
 # - a private prefix per architecture under the build folder, made once,
-#   with the "MS UI Gothic" -> IPAGothic font replacement and windows that
-#   Wine frames itself (no window manager needed);
+#   with the "MS UI Gothic" -> IPAPGothic font replacement (both proportional)
+#   and windows that Wine frames itself (no window manager needed);
 # - ANSI code page 932 (LC_ALL=ja_JP.UTF-8; LANG alone gives 1252);
 # - its own Xvfb display when DISPLAY is unset;
 # - REELSCREEN_WINVER=win98|win2k|winxp|win10: the Windows version Wine reports
 #   to this program file name (per-program, so parallel runs don't clash);
 # - REELSCREEN_DESKTOP=WxH: run inside a Wine virtual desktop of that size,
 #   which lists display modes at 60 Hz and honours mode changes.
-# 32-bit programs need a kernel that runs 32-bit binaries; where it does not,
-# the test build is 64-bit and runs under wine64.
+# 32-bit programs run under 32-bit Wine; on a processor that runs no 32-bit
+# code, its i386 programs go through qemu-i386 (tools/setup.sh registers it).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -41,14 +41,14 @@ cleanup() { [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
 source "$here/xvfb.sh"
 
-ready="$WINEPREFIX/.reelscreen-ready-2"
+ready="$WINEPREFIX/.reelscreen-ready-3"
 if [ ! -f "$ready" ]; then
   mkdir -p "$WINEPREFIX"
   (
     flock 9
     if [ ! -f "$ready" ]; then
       wine wineboot -i >/dev/null 2>&1 || true
-      wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS UI Gothic' /d IPAGothic /f >/dev/null 2>&1
+      wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS UI Gothic' /d IPAPGothic /f >/dev/null 2>&1
       # Wine draws the frames itself: without a window manager (Xvfb) a
       # managed window waits two seconds for it on every hide.
       wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
