@@ -120,7 +120,11 @@ std::shared_ptr<Clip> clip_of(const Value& v);
 constexpr std::chrono::milliseconds kScriptTimePerTick{3000};
 
 // The prototypes the interpreter itself reaches for.
-enum class Proto { Object, Function, Array, String, Number, Boolean, MovieClip, Count };
+enum class Proto {
+    Object, Function, Array, String, Number, Boolean, MovieClip,
+    Point, Rectangle, Matrix, ColorTransform, Transform,
+    Count
+};
 
 class Vm {
 public:
@@ -178,9 +182,13 @@ public:
     // A method hidden from for..in, as the built-in ones are.
     void method(Object* on, const char* name, Native fn, uint16_t flags = kDontEnum);
     void methods(Object* on, std::initializer_list<std::pair<const char*, Native>> list, uint16_t flags = kDontEnum);
-    // The constructor `name` in _global with its prototype; `slot` names a
-    // prototype the interpreter needs again.
-    Object* define_class(const char* name, Native ctor, Object* proto, Proto slot = Proto::Count);
+    // The constructor `name` with its prototype, in _global or in a package
+    // object such as flash.geom (see package()); `slot` names a prototype
+    // the interpreter needs again.
+    Object* define_class(const char* name, Native ctor, Object* proto, Proto slot = Proto::Count,
+                         Object* in = nullptr);
+    // The package object at a dotted path under _global ("flash.geom"), made when missing.
+    Object* package(const std::string& path);
 
     struct Frame;
     struct Step;

@@ -11,7 +11,7 @@ void install_builtins(Vm& vm) {
     using Install = void (*)(Vm&);
     const Install families[] = {install_object, install_function, install_array,
                                 install_string, install_number_boolean, install_math,
-                                install_global_functions, install_movieclip};
+                                install_global_functions, install_movieclip, install_geom};
     for (Install install : families) install(vm);
 }
 

@@ -22,6 +22,7 @@ void install_number_boolean(Vm& vm);    // number_boolean.cpp: Number, Boolean
 void install_math(Vm& vm);              // math.cpp: Math
 void install_global_functions(Vm& vm);  // global_functions.cpp: parseInt, isNaN, ...
 void install_movieclip(Vm& vm);         // movieclip.cpp: MovieClip
+void install_geom(Vm& vm);              // geom.cpp: flash.geom
 
 void install_builtins(Vm& vm);
 

@@ -431,11 +431,11 @@ void Vm::methods(Object* on, std::initializer_list<std::pair<const char*, Native
     for (auto& m : list) method(on, m.first, m.second, flags);
 }
 
-Object* Vm::define_class(const char* name, Native ctor, Object* p, Proto slot) {
+Object* Vm::define_class(const char* name, Native ctor, Object* p, Proto slot, Object* in) {
     Object* c = new_native(ctor);
     set_member(Value::object(c), "prototype", Value::object(p), true);
     set_member(Value::object(p), "constructor", Value::object(c), true);
-    set_member(Value::object(global_), name, Value::object(c), true);
+    set_member(Value::object(in ? in : global_), name, Value::object(c), true);
     if (slot != Proto::Count) protos_[int(slot)] = p;
     return c;
 }
@@ -457,6 +457,23 @@ void Vm::charge(size_t work) {
 bool Vm::over_time() {
     if (std::chrono::steady_clock::now() - tick_start_ > kScriptTimePerTick) out_of_time_ = true;
     return out_of_time_;
+}
+
+Object* Vm::package(const std::string& path) {
+    Object* at = global_;
+    size_t start = 0;
+    while (at && start <= path.size()) {
+        size_t dot = std::min(path.find('.', start), path.size());
+        std::string part = path.substr(start, dot - start);
+        Value next = get_member(Value::object(at), part);
+        if (next.type != Value::Obj) {
+            next = Value::object(new_object(proto(Proto::Object)));
+            set_member(Value::object(at), part, next, true);
+        }
+        at = next.obj;
+        start = dot + 1;
+    }
+    return at;
 }
 
 void Vm::run(const std::shared_ptr<Clip>& clip, const uint8_t* code, size_t size, int* budget, int limit) {
