@@ -16,9 +16,8 @@ namespace {
 
 AVX2 void bitmap_bilinear(const PaintState& s, int x, int y, int n, Pixel* out) {
     FixedSpan f;
-    // Unrotated and scaled up, the SSE2 loop's row blending does less.
-    if (!fixed_bilinear_span(s, x, y, n, 8, &f) || (f.dv == 0 && f.du > 0 && f.du <= 65536)) {
-        sse2_kernels()->bitmap_bilinear(s, x, y, n, out);
+    if (!fixed_bilinear_span(s, x, y, n, 8, &f)) {
+        plain_kernels().bitmap_bilinear(s, x, y, n, out);
         return;
     }
     const Bitmap& b = *s.bitmap;

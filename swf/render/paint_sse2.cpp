@@ -7,7 +7,6 @@
 #if defined(__i386__) || defined(__x86_64__)
 #include <emmintrin.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -227,71 +226,6 @@ SSE2 inline __m128i clamp_epi32(__m128i v, __m128i hi) {  // to 0..hi
     return _mm_or_si128(_mm_and_si128(over, hi), _mm_andnot_si128(over, v));
 }
 
-// Top-left texel (0..size-2) and the 7-bit weight of the texel after it
-// for a 16.16 coordinate, clamped to the edges as in bitmap_bilinear.
-inline void texel_and_weight(int64_t c, int size, int* t, int* f) {
-    int32_t cc = int32_t(c < 0 ? 0 : c > int64_t(size - 1) << 16 ? int64_t(size - 1) << 16 : c);
-    *t = std::min(cc >> 16, size - 2);
-    *f = (cc >> 9) - (*t << 7);
-}
-
-// An unrotated bitmap drawn at its size or larger: v is the same along the
-// span, so the two rows are blended once per texel, a chunk of the span at
-// a time, and each pixel only interpolates across two of those. Gives what
-// bitmap_bilinear gives.
-SSE2 void bilinear_unrotated(const Bitmap& b, const FixedSpan& f, int n, Pixel* out) {
-    const int w = b.width;
-    int y0, fy;
-    texel_and_weight(f.v, b.height, &y0, &fy);
-    const Pixel* top = b.pixels.data() + size_t(y0) * size_t(w);
-    const Pixel* bot = top + w;
-    const __m128i zero = _mm_setzero_si128(), wy = _mm_set1_epi16(short(fy));
-    // One texel: its two rows blended, four 16-bit channels.
-    auto blend_rows = [&](__m128i t, __m128i d) {
-        t = _mm_unpacklo_epi8(t, zero);
-        d = _mm_unpacklo_epi8(d, zero);
-        return _mm_add_epi16(_mm_slli_epi16(t, 7), _mm_mullo_epi16(_mm_sub_epi16(d, t), wy));
-    };
-    constexpr int kChunk = 256;           // pixels; at most kChunk + 1 texels
-    alignas(16) uint16_t vert[(kChunk + 2) * 4];
-    for (int i = 0; i < n; i += kChunk) {
-        const int m = std::min(kChunk, n - i);
-        const int64_t u0 = f.u + int64_t(f.du) * i;
-        int xa, xb, unused;
-        texel_and_weight(u0, w, &xa, &unused);
-        texel_and_weight(u0 + int64_t(f.du) * (m - 1), w, &xb, &unused);
-        ++xb;  // texels xa..xb
-        int x = xa;
-        for (; x + 1 <= xb; x += 2) {
-            __m128i t = _mm_loadl_epi64((const __m128i*)(top + x)), d = _mm_loadl_epi64((const __m128i*)(bot + x));
-            __m128i lo = blend_rows(t, d), hi = blend_rows(_mm_srli_si128(t, 4), _mm_srli_si128(d, 4));
-            _mm_store_si128((__m128i*)(vert + (x - xa) * 4), _mm_unpacklo_epi64(lo, hi));
-        }
-        if (x == xb) {
-            __m128i v = blend_rows(_mm_cvtsi32_si128(int(top[x])), _mm_cvtsi32_si128(int(bot[x])));
-            _mm_storel_epi64((__m128i*)(vert + (x - xa) * 4), v);
-        }
-        for (int j = 0; j < m; j += 4) {
-            __m128i c[4];
-            for (int k = 0; k < 4; ++k) {
-                int x0, fx;
-                texel_and_weight(u0 + int64_t(f.du) * std::min(j + k, m - 1), w, &x0, &fx);
-                __m128i v = _mm_loadu_si128((const __m128i*)(vert + (x0 - xa) * 4));
-                __m128i lr = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
-                c[k] = _mm_srli_epi32(_mm_madd_epi16(lr, _mm_set1_epi32(fx << 16 | (128 - fx))), 14);
-            }
-            __m128i px4 = _mm_packus_epi16(_mm_packs_epi32(c[0], c[1]), _mm_packs_epi32(c[2], c[3]));
-            if (m - j >= 4) {
-                _mm_storeu_si128((__m128i*)(out + i + j), px4);
-            } else {
-                alignas(16) Pixel tmp[4];
-                _mm_storeu_si128((__m128i*)tmp, px4);
-                for (int k = 0; k < m - j; ++k) out[i + j + k] = tmp[k];
-            }
-        }
-    }
-}
-
 // Bilinear sampling clamped to the edges, four pixels per step. The
 // coordinates (16.16 fixed point) are clamped to the last texel, whose
 // block starts one texel before it with a full weight on it, so every 2x2
@@ -303,10 +237,6 @@ SSE2 void bitmap_bilinear(const PaintState& s, int x, int y, int n, Pixel* out) 
     FixedSpan f;
     if (!fixed_bilinear_span(s, x, y, n, 4, &f)) {
         plain_kernels().bitmap_bilinear(s, x, y, n, out);
-        return;
-    }
-    if (f.dv == 0 && f.du > 0 && f.du <= 65536) {
-        bilinear_unrotated(*s.bitmap, f, n, out);
         return;
     }
     const Bitmap& b = *s.bitmap;

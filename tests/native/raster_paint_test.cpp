@@ -438,9 +438,7 @@ TEST(RasterSimd, MatchesPlainLoops) {
                     p.kind = swf::Paint::BitmapPaint;
                     p.bitmap = &opaque_bmp;
                     p.smooth = smooth_or_radial;
-                    // Smoothed and unrotated: the two rows blended once a texel.
-                    p.matrix = smooth_or_radial ? swf::Matrix{7, 0, 0, 5, 10.f + 50 * n, 95}
-                                                : swf::Matrix{c * 7, s * 7, -s * 5, c * 5, 10.f + 50 * n, 95};
+                    p.matrix = {c * 7, s * 7, -s * 5, c * 5, 10.f + 50 * n, 95};
                 } else {
                     opaque_grad.kind = smooth_or_radial ? Gradient::Radial : Gradient::Linear;
                     p.kind = swf::Paint::GradientPaint;
