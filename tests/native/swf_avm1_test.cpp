@@ -119,6 +119,42 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
     }
 }
 
+// [10, 9, 1, "b", "A"].sort(options), or .sort(fn) with a function in register 1.
+Actions sorted(std::vector<double> options, bool with_function) {
+    Actions a;
+    for (double o : options) a.push(o);
+    if (with_function) a = reg(a, 1);
+    a.push(double(options.size() + with_function));
+    a.push("A").push("b").push(1).push(9).push(10).push(5).op(0x42);
+    return a.push("sort").op(0x52);
+}
+
+TEST(SwfAvm1, ArraySortOrdersAsThePlayer) {
+    struct Case {
+        Actions code;
+        const char* traced;
+    };
+    // function (x, y) { return 1; }: a comparator that contradicts itself
+    Actions liar;
+    define_function2(liar, "", 2, Actions().push(1).op(0x3E));
+    liar.op(0x87, {1}).op(0x17);
+    Case cases[] = {
+        {sorted({}, false), "1,10,9,A,b"},
+        {sorted({16}, false), "1,9,10,A,b"},
+        {sorted({1}, false), "1,10,9,A,b"},
+        {sorted({2}, false), "b,A,9,10,1"},
+        {sorted({1 | 2}, false), "b,A,9,10,1"},
+        {sorted({8}, false), "2,0,1,4,3"},
+        {sorted({4}, false), "1,10,9,A,b"},
+        {Actions(liar).raw(body(sorted({}, true))), "10,9,1,b,A"},
+    };
+    for (Case& c : cases) {
+        std::vector<std::string> out = run(7, c.code.trace());
+        ASSERT_FALSE(out.empty()) << c.traced;
+        EXPECT_EQ(out[0], c.traced);
+    }
+}
+
 TEST(SwfAvm1, FunctionsRegistersAndRecursion) {
     Actions a;
     // function sq(a) { return a * a; } trace(sq(12));
