@@ -17,23 +17,10 @@ void install_builtins(Vm& vm) {
 
 Object* array_of(const Value& self) { return self.type == Value::Obj && self.obj->is_array ? self.obj : nullptr; }
 
-std::vector<std::string> chars(Vm& vm, const std::string& s) {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < s.size();) {
-        size_t n = 1;
-        unsigned char c = s[i];
-        if (vm.version() >= 6 && c >= 0xC0) n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-        n = std::min(n, s.size() - i);
-        out.push_back(s.substr(i, n));
-        i += n;
-    }
-    return out;
-}
+std::vector<uint32_t> chars(Vm& vm, const std::string& s) { return chars_of(s, vm.version()); }
 
-std::string join(const std::vector<std::string>& cs, size_t from, size_t to) {
-    std::string out;
-    for (size_t i = from; i < to && i < cs.size(); ++i) out += cs[i];
-    return out;
+std::string join(Vm& vm, const std::vector<uint32_t>& cs, size_t from, size_t to) {
+    return text_of(cs, from, to, vm.version());
 }
 
 size_t clamp_index(double d, size_t n) {

@@ -31,9 +31,9 @@ inline Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value()
 inline double arg_num(Vm& vm, const Args& a, size_t i) { return vm.to_num(arg(a, i)); }
 // The array behind `self`, or nullptr.
 Object* array_of(const Value& self);
-// Characters of a string for index arithmetic (bytes below SWF 6).
-std::vector<std::string> chars(Vm& vm, const std::string& s);
-std::string join(const std::vector<std::string>& cs, size_t from, size_t to);
+// A string as the units its methods index (see chars_of), and back.
+std::vector<uint32_t> chars(Vm& vm, const std::string& s);
+std::string join(Vm& vm, const std::vector<uint32_t>& cs, size_t from, size_t to);
 // A relative index as slice and substr take it: negative counts from the end.
 size_t clamp_index(double d, size_t n);
 // Methods several classes share.

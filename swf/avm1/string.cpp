@@ -14,20 +14,14 @@ Value ctor_string(Vm& vm, const Value&, Args& a) { return Value::string(a.empty(
 Value str_char_at(Vm& vm, const Value& self, Args& a) {
     auto cs = chars(vm, vm.to_string(self));
     double i = arg_num(vm, a, 0);
-    return Value::string(i >= 0 && i < cs.size() ? cs[size_t(i)] : "");
+    return Value::string(i >= 0 && i < cs.size() ? join(vm, cs, size_t(i), size_t(i) + 1) : "");
 }
 
 Value str_char_code_at(Vm& vm, const Value& self, Args& a) {
     auto cs = chars(vm, vm.to_string(self));
     double i = std::trunc(arg_num(vm, a, 0));
     if (!(i >= 0 && i < cs.size())) return Value::number(NAN);
-    const std::string& c = cs[size_t(i)];
-    uint32_t cp = static_cast<unsigned char>(c[0]);
-    if (c.size() > 1) {
-        cp &= 0x3F >> (c.size() - 1);
-        for (size_t k = 1; k < c.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(c[k]) & 0x3F);
-    }
-    return Value::number(cp);
+    return Value::number(cs[size_t(i)]);
 }
 
 Value str_substr(Vm& vm, const Value& self, Args& a) {
@@ -35,7 +29,7 @@ Value str_substr(Vm& vm, const Value& self, Args& a) {
     size_t from = clamp_index(arg_num(vm, a, 0), cs.size());
     double n = a.size() > 1 ? arg_num(vm, a, 1) : double(cs.size());
     if (std::isnan(n) || n < 0) n = 0;
-    return Value::string(join(cs, from, from + size_t(std::min(n, double(cs.size())))));
+    return Value::string(join(vm, cs, from, from + size_t(std::min(n, double(cs.size())))));
 }
 
 Value str_substring(Vm& vm, const Value& self, Args& a) {
@@ -46,14 +40,14 @@ Value str_substring(Vm& vm, const Value& self, Args& a) {
     };
     size_t from = idx(0), to = a.size() > 1 && arg(a, 1).type != Value::Undefined ? idx(1) : cs.size();
     if (from > to) std::swap(from, to);
-    return Value::string(join(cs, from, to));
+    return Value::string(join(vm, cs, from, to));
 }
 
 Value str_slice(Vm& vm, const Value& self, Args& a) {
     auto cs = chars(vm, vm.to_string(self));
     size_t from = clamp_index(arg_num(vm, a, 0), cs.size());
     size_t to = a.size() > 1 ? clamp_index(arg_num(vm, a, 1), cs.size()) : cs.size();
-    return Value::string(from < to ? join(cs, from, to) : "");
+    return Value::string(from < to ? join(vm, cs, from, to) : "");
 }
 
 Value str_index_of(Vm& vm, const Value& self, Args& a) {
@@ -98,7 +92,8 @@ Value str_split(Vm& vm, const Value& self, Args& a) {
     } else {
         std::string sep = vm.to_string(arg(a, 0));
         if (sep.empty()) {
-            for (auto& c : chars(vm, s)) parts.push_back(Value::string(c));
+            auto cs = chars(vm, s);
+            for (size_t i = 0; i < cs.size(); ++i) parts.push_back(Value::string(join(vm, cs, i, i + 1)));
         } else {
             size_t at = 0;
             for (size_t next; (next = s.find(sep, at)) != std::string::npos; at = next + sep.size())

@@ -46,6 +46,7 @@ double scan_decimal(const std::string& s, size_t start, size_t* used) {
 
 std::vector<uint32_t> chars_of(const std::string& s, int version) {
     std::vector<uint32_t> out;
+    out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
         unsigned char c = s[i];
         int n = 0;
@@ -56,7 +57,12 @@ std::vector<uint32_t> chars_of(const std::string& s, int version) {
             if (i + n >= s.size()) n = int(s.size() - 1 - i);
             for (int k = 1; k <= n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
         }
-        out.push_back(cp);
+        if (cp >= 0x10000 && cp <= 0x10FFFF) {  // a surrogate pair, as the player's UTF-16 holds it
+            out.push_back(0xD800 | ((cp - 0x10000) >> 10));
+            out.push_back(0xDC00 | ((cp - 0x10000) & 0x3FF));
+        } else {
+            out.push_back(cp);
+        }
         i += n + 1;
     }
     return out;
@@ -66,6 +72,10 @@ std::string text_of(const std::vector<uint32_t>& cs, size_t from, size_t to, int
     std::string out;
     for (size_t i = from; i < to && i < cs.size(); ++i) {
         uint32_t c = cs[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < to && i + 1 < cs.size() && cs[i + 1] >= 0xDC00 && cs[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (cs[++i] - 0xDC00);
+        else if (version >= 6 && c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;  // half a pair has no UTF-8 of its own
         if (version < 6 || c < 0x80) {
             out += char(c);
         } else if (c < 0x800) {
