@@ -10,26 +10,32 @@ namespace swf {
 namespace avm1 {
 namespace {
 
+// parseInt as the player reads it: "0x" only at the very start (then
+// spaces and a sign may follow), octal only for a string of octal digits
+// with nothing before it but a sign, a given radix outside 2..36 gives NaN.
 Value parse_int(Vm& vm, const Value&, Args& a) {
-    std::string s = vm.to_string(arg(a, 0));
+    if (a.empty()) return Value();
+    std::string s = vm.to_string(a[0]);
+    int base = 0;
+    if (a.size() > 1) {
+        double r = std::trunc(vm.to_num(a[1]));
+        if (!(r >= 2 && r <= 36)) return Value::number(NAN);
+        base = int(r);
+    }
     size_t i = 0;
+    bool hex = s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    if (hex) {
+        i = 2;
+        if (base == 0) base = 16;
+    }
     while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
     bool neg = false;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
-    double radix = a.size() > 1 ? vm.to_num(a[1]) : 0;
-    if (std::isnan(radix)) radix = 0;
-    int base = int(radix);
     if (base == 0) {
-        if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-            base = 16;
-            i += 2;
-        } else if (i + 1 < s.size() && s[i] == '0' && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
-            base = 8;
-        } else {
-            base = 10;
-        }
+        bool octal = i == (neg || s[0] == '+' ? 1u : 0u) && i + 1 < s.size() && s[i] == '0';
+        for (size_t k = i; octal && k < s.size(); ++k) octal = s[k] >= '0' && s[k] <= '7';
+        base = octal ? 8 : 10;
     }
-    if (base < 2 || base > 36) return Value::number(NAN);
     double v = 0;
     size_t digits = 0;
     for (; i < s.size(); ++i, ++digits) {
