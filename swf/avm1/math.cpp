@@ -9,22 +9,35 @@ namespace swf {
 namespace avm1 {
 namespace {
 
+// The first two arguments are converted, in order, even when a function
+// uses one (a script's valueOf sees both, as in the player); missing ones are NaN.
+std::vector<double> numbers(Vm& vm, const Args& a, size_t want) {
+    std::vector<double> n;
+    for (size_t i = 0; i < a.size() && i < 2; ++i) n.push_back(vm.to_num(a[i]));
+    n.resize(std::max(n.size(), want), NAN);
+    return n;
+}
+
 template <double (*F)(double)>
-Value math1(Vm& vm, const Value&, Args& a) { return Value::number(F(arg_num(vm, a, 0))); }
+Value math1(Vm& vm, const Value&, Args& a) { return Value::number(F(numbers(vm, a, 1)[0])); }
 double round_half_up(double d) { return std::floor(d + 0.5); }
-Value math_atan2(Vm& vm, const Value&, Args& a) { return Value::number(std::atan2(arg_num(vm, a, 0), arg_num(vm, a, 1))); }
-Value math_pow(Vm& vm, const Value&, Args& a) { return Value::number(std::pow(arg_num(vm, a, 0), arg_num(vm, a, 1))); }
-Value math_min(Vm& vm, const Value&, Args& a) {
-    if (a.empty()) return Value::number(INFINITY);
-    double x = arg_num(vm, a, 0), y = arg_num(vm, a, 1);
-    return Value::number(std::isnan(x) || std::isnan(y) ? NAN : std::min(x, y));
+template <double (*F)(double, double)>
+Value math2(Vm& vm, const Value&, Args& a) {
+    auto n = numbers(vm, a, 2);
+    return Value::number(F(n[0], n[1]));
 }
-Value math_max(Vm& vm, const Value&, Args& a) {
-    if (a.empty()) return Value::number(-INFINITY);
-    double x = arg_num(vm, a, 0), y = arg_num(vm, a, 1);
-    return Value::number(std::isnan(x) || std::isnan(y) ? NAN : std::max(x, y));
+double min2(double x, double y) { return std::isnan(x) || std::isnan(y) ? NAN : std::min(x, y); }
+double max2(double x, double y) { return std::isnan(x) || std::isnan(y) ? NAN : std::max(x, y); }
+Value math_min(Vm& vm, const Value& self, Args& a) {
+    return a.empty() ? Value::number(INFINITY) : math2<min2>(vm, self, a);
 }
-Value math_random(Vm&, const Value&, Args&) { return Value::number(std::rand() / (RAND_MAX + 1.0)); }
+Value math_max(Vm& vm, const Value& self, Args& a) {
+    return a.empty() ? Value::number(-INFINITY) : math2<max2>(vm, self, a);
+}
+Value math_random(Vm& vm, const Value&, Args& a) {
+    numbers(vm, a, 0);
+    return Value::number(std::rand() / (RAND_MAX + 1.0));
+}
 
 }  // namespace
 
@@ -35,7 +48,7 @@ void install_math(Vm& vm) {
                       {"round", math1<round_half_up>}, {"sqrt", math1<std::sqrt>}, {"sin", math1<std::sin>},
                       {"cos", math1<std::cos>}, {"tan", math1<std::tan>}, {"asin", math1<std::asin>},
                       {"acos", math1<std::acos>}, {"atan", math1<std::atan>}, {"exp", math1<std::exp>},
-                      {"log", math1<std::log>}, {"atan2", math_atan2}, {"pow", math_pow}, {"min", math_min},
+                      {"log", math1<std::log>}, {"atan2", math2<std::atan2>}, {"pow", math2<std::pow>}, {"min", math_min},
                       {"max", math_max}, {"random", math_random}});
     const std::pair<const char*, double> constants[] = {
         {"PI", 3.141592653589793}, {"E", 2.718281828459045}, {"LN2", 0.6931471805599453},
