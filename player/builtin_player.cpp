@@ -47,6 +47,7 @@ private:
     void StartClock();
     void OnTick();
     void OnPaint();
+    void OnKey(UINT message, WPARAM key, LPARAM flags);
     void ShowMenu(POINT screen);
     void FreeBitmap();
 
@@ -118,11 +119,33 @@ LRESULT BuiltinPlayer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         player_.mouse_move(x, y);
         return 0;
     case WM_LBUTTONDOWN:
+        // The control keeps the mouse while the button is held, so a release
+        // outside it still reaches the movie.
+        ::SetCapture(hwnd_);
         player_.mouse_down(x, y);
+        ::InvalidateRect(hwnd_, nullptr, FALSE);
         return 0;
     case WM_LBUTTONUP:
+        if (::GetCapture() == hwnd_) ::ReleaseCapture();
         player_.mouse_up(x, y);
+        ::InvalidateRect(hwnd_, nullptr, FALSE);
         return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        OnKey(message, wParam, lParam);
+        return ::DefWindowProcA(hwnd_, message, wParam, lParam);
+    case WM_SETCURSOR:
+        // The hand over an active button; the window's own input rules may
+        // hide the cursor again.
+        if (LOWORD(lParam) == HTCLIENT && player_.cursor() == swf::Player::Cursor::Hand) {
+            if (HCURSOR hand = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32649))) {  // IDC_HAND
+                ::SetCursor(hand);
+                return TRUE;
+            }
+        }
+        return ::DefWindowProcA(hwnd_, message, wParam, lParam);
     case WM_RBUTTONDOWN: {
         POINT screen = {x, y};
         ::ClientToScreen(hwnd_, &screen);
@@ -146,6 +169,27 @@ void BuiltinPlayer::OnTick() {
     const int due = clock_.Due(NowMs());
     for (int i = 0; i < due; ++i) player_.advance();
     if (due > 0) ::InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+// Keys reach the movie with their virtual-key code and the character they
+// make. A control inside another program's window (the Display control
+// panel's preview pane) takes no keys.
+void BuiltinPlayer::OnKey(UINT message, WPARAM key, LPARAM flags) {
+    HWND root = hwnd_;
+    while (HWND parent = ::GetParent(root)) root = parent;
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(root, &owner);
+    if (owner != ::GetCurrentProcessId() || key > 255) return;
+    BYTE state[256];
+    WORD chars[2] = {};
+    int ascii = 0;
+    if (::GetKeyboardState(state) &&
+        ::ToAscii(static_cast<UINT>(key), (static_cast<UINT>(flags) >> 16) & 0xFF, state, chars, 0) == 1)
+        ascii = chars[0] & 0xFF;
+    const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+    if (down) player_.key_down(static_cast<int>(key), ascii);
+    else player_.key_up(static_cast<int>(key), ascii);
+    ::InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void BuiltinPlayer::FreeBitmap() {

@@ -184,6 +184,8 @@ void Player::render(Pixel* pixels, int width, int height, int stride_pixels) {
         double ox = (width - sw * s) / 2, oy = (height - sh * s) / 2;
         Matrix view = Matrix::translate(float(ox - st.xmin * s), float(oy - st.ymin * s)) *
                       Matrix::scale(float(s), float(s));
+        view_ = view;
+        rendered_ = true;
         // Content beyond the stage stays out of the borders.
         bool borders = ox >= 0.5 || oy >= 0.5;
         if (borders) {
@@ -204,19 +206,51 @@ void Player::render(Pixel* pixels, int width, int height, int stride_pixels) {
     }
 }
 
+// Runs an input event on the movie; a movie that runs out of memory on
+// it is dropped, as in advance().
+template <typename F>
+void Player::input(F event) {
+    if (!movie_) return;
+    try {
+        event(*movie_);
+    } catch (const std::bad_alloc&) {
+        movie_.reset();
+    }
+}
+
 void Player::mouse_move(int x, int y) {
-    mouse_x_ = x;
-    mouse_y_ = y;
+    Matrix to_stage;
+    if (!rendered_) {
+        const Rect& st = movie_ ? movie_->data().stage : Rect();
+        to_stage = Matrix::translate(float(st.xmin), float(st.ymin)) * Matrix::scale(20, 20);
+    } else if (!view_.invert(&to_stage)) {
+        return;
+    }
+    float sx, sy;
+    to_stage.apply(float(x), float(y), &sx, &sy);
+    input([&](Movie& m) { m.mouse_move(sx, sy); });
 }
 
 void Player::mouse_down(int x, int y) {
     mouse_move(x, y);
-    mouse_down_ = true;
+    input([](Movie& m) { m.mouse_button(true); });
 }
 
 void Player::mouse_up(int x, int y) {
     mouse_move(x, y);
-    mouse_down_ = false;
+    input([](Movie& m) { m.mouse_button(false); });
+}
+
+void Player::key_down(int code, int ascii) {
+    input([&](Movie& m) { m.key(true, code, ascii); });
+}
+
+void Player::key_up(int code, int ascii) {
+    input([&](Movie& m) { m.key(false, code, ascii); });
+}
+
+Player::Cursor Player::cursor() const {
+    return movie_ && movie_->hand_cursor() ? Cursor::Hand : Cursor::Arrow;
 }
 
 void Player::set_trace_handler(std::function<void(const std::string&)> handler) {

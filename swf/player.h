@@ -90,10 +90,22 @@ public:
     // of any size; the borders get the background colour.
     void render(Pixel* pixels, int width, int height, int stride_pixels);
 
-    // Mouse input in the coordinates of the last render's buffer.
+    // Input, given between frames; the movie's handlers run at once. Mouse
+    // positions are in the coordinates of the last render's buffer (stage
+    // pixels before the first render).
     void mouse_move(int x, int y);
     void mouse_down(int x, int y);
     void mouse_up(int x, int y);
+    // Key codes are the Flash player's, which are Windows virtual-key codes
+    // (0 to 255; others are ignored); ascii is the character the key makes,
+    // or 0.
+    void key_down(int code, int ascii);
+    void key_up(int code, int ascii);
+
+    // What the host shows as the mouse cursor over the movie: the hand
+    // over an active button.
+    enum class Cursor { Arrow, Hand };
+    Cursor cursor() const;
 
     void set_trace_handler(std::function<void(const std::string&)> handler);
 
@@ -119,6 +131,9 @@ public:
     int ticks_due_by_sound() const;
 
 private:
+    template <typename F>
+    void input(F event);
+
     std::unique_ptr<Movie> movie_;
     text::FontHost* font_host_ = nullptr;
     const text::CodePage* code_page_ = nullptr;
@@ -129,11 +144,11 @@ private:
     std::function<void(const std::string&)> trace_;
     std::unique_ptr<Canvas> canvas_;  // kept between frames for its buffers
     AutoQualityState auto_;
-    int mouse_x_ = 0, mouse_y_ = 0;
-    bool mouse_down_ = false;
     audio::Mp3DecoderFactory mp3_ = nullptr;
     uint64_t audio_ticks_ = 0;  // ticks mixed by mix_tick_audio
     size_t audio_latency_ = 0;
+    Matrix view_;  // stage twips -> buffer pixels of the last render
+    bool rendered_ = false;
     friend class Movie;
 };
 

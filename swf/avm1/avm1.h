@@ -136,6 +136,9 @@ public:
     // Runs one block of frame actions on `clip`; `budget` counts actions
     // against the movie's per-tick limit.
     void run(const std::shared_ptr<Clip>& clip, const uint8_t* code, size_t size, int* budget, int limit);
+    // Calls `self.name(args)` for an event when it names a function; the
+    // call counts against `budget` like a block of frame actions.
+    void call_event(const Value& self, const std::string& name, Args& args, int* budget, int limit);
     // Frees objects that no live timeline reaches.
     void collect(const std::vector<Clip*>& live);
     // Starts the clock of a tick's scripts (see kScriptTimePerTick).

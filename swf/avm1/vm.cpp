@@ -494,6 +494,12 @@ void Vm::run(const std::shared_ptr<Clip>& clip, const uint8_t* code, size_t size
     aborting_ = false;
 }
 
+void Vm::call_event(const Value& self, const std::string& name, Args& args, int* budget, int limit) {
+    budget_ = budget;
+    limit_ = limit;
+    Value fn = get_member(self, name);
+    if (fn.type == Value::Obj && (fn.obj->fn || fn.obj->native)) call(fn, self, args);
+}
 void Vm::collect(const std::vector<Clip*>& live) {
     if (heap_.size() < 2 * live_after_collect_ + 1000) return;
     for (auto& o : heap_) o->marked = false;

@@ -59,7 +59,7 @@ std::shared_ptr<Clip> Movie::new_clip(const Timeline* tl, const std::shared_ptr<
     c->timeline = tl;
     c->parent = parent;
     c->nesting = parent ? parent->nesting + 1 : 0;
-    c->born_tick = tick_;
+    exec_list_.push_back(c);
     return c;
 }
 
@@ -79,14 +79,18 @@ void Movie::run_frame(const std::shared_ptr<Clip>& clip, int frame, bool with_ac
         ++tags_this_tick_;
         switch (t.kind) {
             case ControlTag::Place: place(*clip, t.place, frame); break;
-            case ControlTag::Remove: clip->objects.erase(t.place.depth); break;
+            case ControlTag::Remove: {
+                auto it = clip->objects.find(t.place.depth);
+                if (it != clip->objects.end()) remove_object(*clip, it);
+                break;
+            }
             case ControlTag::Actions:
-                if (with_actions) queue_.push_back({clip, &t.code});
+                if (with_actions) queue(Normal, {clip, &t.code});
                 break;
             case ControlTag::InitActions:
                 if (std::find(init_done_.begin(), init_done_.end(), &t.code) == init_done_.end()) {
                     init_done_.push_back(&t.code);
-                    init_queue_.push_back({clip, &t.code});
+                    queue(Init, {clip, &t.code});
                 }
                 break;
             case ControlTag::StartSound:
@@ -137,19 +141,26 @@ void Movie::place(Clip& clip, const PlaceInfo& p, int frame) {
 }
 
 void Movie::create_object(Clip& clip, const PlaceInfo& p, int frame) {
-    clip.objects.erase(p.depth);
+    auto old = clip.objects.find(p.depth);
+    if (old != clip.objects.end()) remove_object(clip, old);
     const Character* c = data_->find(p.char_id);
     if (!c || c->kind == Character::SoundChar || object_count_ >= limits::kMaxDisplayObjects) return;
-    // Too deep a nest of sprites (a sprite that places itself) stops here.
-    if (c->kind == Character::Sprite && clip.nesting >= limits::kMaxNesting) return;
+    // Too deep a nest of sprites or buttons (one that places itself) stops here.
+    bool container = c->kind == Character::Sprite || c->kind == Character::Button;
+    if (container && clip.nesting >= limits::kMaxNesting) return;
     DisplayObject o(&object_count_);
     o.char_id = p.char_id;
     o.character = c;
     o.place_frame = frame;
     apply_props(&o, p);
-    if (c->kind == Character::Sprite) {
-        o.clip = new_clip(&static_cast<const SpriteDef*>(c)->timeline, clip.shared_from_this());
+    static const Timeline kNoFrames;
+    if (container) {
+        bool sprite = c->kind == Character::Sprite;
+        o.clip = new_clip(sprite ? &static_cast<const SpriteDef*>(c)->timeline : &kNoFrames,
+                          clip.shared_from_this());
         o.clip->name = o.name;
+        if (sprite) o.clip->clip_actions = p.clip_actions;
+        else o.clip->button = static_cast<const ButtonDef*>(c);
     } else if (c->kind == Character::EditText) {
         const auto* def = static_cast<const text::EditTextDef*>(c);
         const Character* font = def->has_font ? data_->find(def->font_id) : nullptr;
@@ -159,7 +170,29 @@ void Movie::create_object(Clip& clip, const PlaceInfo& p, int frame) {
     }
     std::shared_ptr<Clip> child = o.clip;
     clip.objects.emplace(p.depth, std::move(o));
-    if (child) run_frame(child, 0, true);
+    if (!child) return;
+    if (child->button) {
+        set_button_state(child, ButtonRecord::Up);
+        return;
+    }
+    clip_event(child, clip_event::Initialize, nullptr);
+    clip_event(child, clip_event::Construct, nullptr);
+    clip_event(child, clip_event::Load, "onLoad");
+    run_frame(child, 0, true);
+}
+
+std::map<int, DisplayObject>::iterator Movie::remove_object(Clip& clip, std::map<int, DisplayObject>::iterator it) {
+    if (it->second.clip) unload(it->second.clip);
+    return clip.objects.erase(it);
+}
+
+// Children leave before their parent, and each clip's handlers run even
+// though it is gone by then.
+void Movie::unload(const std::shared_ptr<Clip>& clip) {
+    for (auto& kv : clip->objects)
+        if (kv.second.clip) unload(kv.second.clip);
+    clip->removed = true;
+    if (!clip->button) clip_event(clip, clip_event::Unload, "onUnload");
 }
 
 void Movie::goto_clip(const std::shared_ptr<Clip>& clip, int frame) {
@@ -201,7 +234,7 @@ void Movie::rewind(const std::shared_ptr<Clip>& clip, int frame) {
         auto w = want.find(it->first);
         DisplayObject& o = it->second;
         if (w == want.end() || w->second.p.char_id != o.char_id || w->second.place_frame != o.place_frame) {
-            it = clip->objects.erase(it);
+            it = remove_object(*clip, it);
             continue;
         }
         o.matrix = Matrix();
@@ -219,39 +252,52 @@ void Movie::rewind(const std::shared_ptr<Clip>& clip, int frame) {
     clip->frame = frame;
     clip->entered = true;
     for (const ControlTag& t : tl.tags(frame)) {
-        if (t.kind == ControlTag::Actions) queue_.push_back({clip, &t.code});
+        if (t.kind == ControlTag::Actions) queue(Normal, {clip, &t.code});
         if (t.kind == ControlTag::StartSound) start_sound(*t.sound);
     }
 }
 
 void Movie::advance_clip(const std::shared_ptr<Clip>& clip, bool is_root, bool loop) {
-    if (clip->born_tick == tick_) return;  // placed during this tick: shows its first frame
-    // A movie too busy for one tick leaves the rest of its clips standing.
-    if (tags_this_tick_ > limits::kMaxTagsPerTick) return;
     int count = clip->timeline->frame_count;
-    if (clip->playing && count > 1) {
-        if (clip->frame + 1 < count)
-            run_frame(clip, clip->frame + 1, true);
-        else if (is_root && !loop)
-            clip->playing = false;
-        else
-            rewind(clip, 0);
-    }
-    std::vector<std::shared_ptr<Clip>> children;
-    for (auto& kv : clip->objects)
-        if (kv.second.clip) children.push_back(kv.second.clip);
-    for (auto& c : children) advance_clip(c, false, loop);
+    if (!clip->playing || count <= 1) return;
+    if (clip->frame + 1 < count)
+        run_frame(clip, clip->frame + 1, true);
+    else if (is_root && !loop)
+        clip->playing = false;
+    else
+        rewind(clip, 0);
 }
 
+// Each timeline, the newest first, queues its enterFrame event and moves
+// on a frame; the queued actions run when all have moved. Clips made
+// during the tick have shown their first frame and wait for the next.
 void Movie::tick(bool loop) {
     ++tick_;
     loop_ = loop;
     actions_this_tick_ = 0;
     vm_->begin_tick();
     tags_this_tick_ = 0;
-    advance_clip(root_, true, loop);
+    std::vector<std::shared_ptr<Clip>> order;
+    order.reserve(exec_list_.size());
+    size_t kept = 0;
+    for (auto& w : exec_list_) {
+        auto c = w.lock();
+        if (!c || c->removed) continue;
+        exec_list_[kept++] = w;
+        if (!c->button) order.push_back(std::move(c));
+    }
+    exec_list_.resize(kept);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const std::shared_ptr<Clip>& c = *it;
+        if (c->removed) continue;
+        // A movie too busy for one tick leaves the rest of its clips standing.
+        if (tags_this_tick_ > limits::kMaxTagsPerTick) break;
+        clip_event(c, clip_event::EnterFrame, "onEnterFrame");
+        advance_clip(c, c == root_, loop);
+    }
     run_queue();
     update_sound();
+    update_hover();
 }
 
 void Movie::goto_frame(int frame) {
@@ -264,16 +310,22 @@ void Movie::goto_frame(int frame) {
 }
 
 void Movie::run_queue() {
-    size_t i = 0, j = 0;
+    size_t next[kPriorities] = {};
     while (actions_this_tick_ < limits::kMaxScriptWorkPerTick) {
-        QueuedActions q;
-        if (j < init_queue_.size()) q = init_queue_[j++];
-        else if (i < queue_.size()) q = queue_[i++];
-        else break;
-        if (auto clip = q.clip.lock()) run_actions(clip, *q.code);
+        int p = kPriorities - 1;
+        while (p >= 0 && next[p] >= queues_[p].size()) --p;
+        if (p < 0) break;
+        QueuedActions q = queues_[p][next[p]++];  // a copy: running it may queue more
+        if (q.clip->removed && !q.unload) continue;
+        if (q.code) {
+            run_actions(q.clip, *q.code);
+        } else {
+            std::vector<avm1::Value> args;
+            vm_->call_event(avm1::Value::object(vm_->clip_object(q.clip)), q.method, args,
+                            &actions_this_tick_, limits::kMaxScriptWorkPerTick);
+        }
     }
-    queue_.clear();
-    init_queue_.clear();
+    for (auto& q : queues_) q.clear();
     collect_garbage();
 }
 

@@ -1,5 +1,6 @@
 // swf/display owns what is on stage: the display list of every timeline,
-// placing and removing objects, go-to, and the order frame actions run in.
+// placing and removing objects, go-to, the order frame actions and events
+// run in, buttons, hit tests and the input that reaches the movie.
 //
 // A loaded movie while it runs: the display list of every timeline, the
 // frame actions and the drawing of the stage.
@@ -24,6 +25,12 @@
 namespace swf {
 
 struct Clip;
+struct Transition;
+
+// Flash's key code of a key press for buttons and onClipEvent(keyPress):
+// the character, or 1 to 19 for the arrows, Home, End, Insert, Delete,
+// Backspace, Enter, Page Up/Down, Tab and Escape; 0 for other keys.
+int button_key_code(int code, int ascii);
 
 // Morph shapes redone for one ratio, kept while the ratio holds.
 struct MorphCache {
@@ -79,10 +86,22 @@ struct Clip : std::enable_shared_from_this<Clip> {
     int frame = 0;
     bool playing = true;
     int nesting = 0;
-    uint64_t born_tick = 0;
     // Since sound last looked: a frame was entered; a go-to moved it.
     bool entered = false, jumped = false;
-    std::map<int, DisplayObject> objects;  // by depth
+    std::map<int, DisplayObject> objects;  // by depth; a button's: its current state
+    const ButtonDef* button = nullptr;     // buttons: their state records
+    uint8_t button_state = ButtonRecord::Up;
+    std::shared_ptr<const std::vector<ClipAction>> clip_actions;  // onClipEvent handlers
+    bool removed = false;  // off the stage: its queued frame actions and events are dropped
+};
+
+// Where the mouse is and what it is over, in stage twips.
+struct MouseState {
+    float x = 0, y = 0;
+    bool down = false;
+    bool inside = false;          // no position is known before the first move
+    std::weak_ptr<Clip> hovered;  // button or clip acting as one under the mouse
+    std::weak_ptr<Clip> pressed;  // the one pressed while the button is held
 };
 
 struct RenderOptions {
@@ -109,6 +128,15 @@ public:
     void tick(bool loop);
     // Go to a frame of the main timeline (clamped), as the goto actions do.
     void goto_frame(int frame);
+
+    // Input between frames (events.cpp); the handlers run at once. Mouse
+    // positions are stage twips; key codes are the player's (Windows
+    // virtual-key) codes, 0 to 255.
+    void mouse_move(float x, float y);
+    void mouse_button(bool down);
+    void key(bool down, int code, int ascii);
+    // A button or a clip acting as one is under the mouse and wants the hand.
+    bool hand_cursor();
 
     void set_trace(std::function<void(const std::string&)> trace) { trace_ = std::move(trace); }
 
@@ -140,9 +168,15 @@ public:
                            const DrawFn& draw);
 
 private:
+    // Queued actions run by priority: DoInitAction and onClipEvent(initialize)
+    // first, then onClipEvent(construct), then frame actions and events in
+    // the order they came.
+    enum Priority { Normal, Construct, Init, kPriorities };
     struct QueuedActions {
-        std::weak_ptr<Clip> clip;
-        const std::vector<uint8_t>* code = nullptr;
+        std::shared_ptr<Clip> clip;                 // `this` of the code or method
+        const std::vector<uint8_t>* code = nullptr;  // or:
+        const char* method = nullptr;                // an event handler of the clip's object
+        bool unload = false;                         // runs after the clip left the stage
     };
 
     void run_frame(const std::shared_ptr<Clip>& clip, int frame, bool with_actions);
@@ -167,6 +201,26 @@ private:
     void start_sound(const StartSoundTag& tag);
     // After a tick or a go-to: stream sounds follow their timelines.
     void update_sound();
+
+    // Takes an object off its timeline; a clip's and its children's unload
+    // events are queued. Returns the next object.
+    std::map<int, DisplayObject>::iterator remove_object(Clip& clip, std::map<int, DisplayObject>::iterator it);
+    void unload(const std::shared_ptr<Clip>& clip);
+
+    // Events (events.cpp).
+    void queue(Priority p, QueuedActions a) { queues_[p].push_back(std::move(a)); }
+    // Queues a clip's onClipEvent handlers for `event` and, when named, the
+    // method of its object.
+    void clip_event(const std::shared_ptr<Clip>& clip, uint32_t event, const char* method);
+    void button_event(const std::shared_ptr<Clip>& button, uint16_t condition, int key_code);
+    void set_button_state(const std::shared_ptr<Clip>& button, uint8_t state);
+    void broadcast_clip_event(uint32_t event, const char* method);
+    std::shared_ptr<Clip> pick(const std::shared_ptr<Clip>& clip, const Matrix& m, float x, float y);
+    bool handles_mouse(const std::shared_ptr<Clip>& clip);
+    bool hit_area(const Clip& clip, const Matrix& m, float x, float y, bool shape_flag);
+    bool hit_character(const Character* c, const Matrix& m, float x, float y, int level);
+    void transition(const std::shared_ptr<Clip>& target, const Transition& t);
+    void update_hover();
 
     // avm1::Host
     void goto_frame(const std::shared_ptr<Clip>& clip, int frame, bool play) override;
@@ -202,9 +256,11 @@ private:
     int64_t cache_bytes_ = 0;  // cached bitmaps; before root_ too
     std::shared_ptr<Clip> root_;
     std::unique_ptr<avm1::Vm> vm_;  // after root_: clips point into its heap
-    std::vector<QueuedActions> queue_;
-    std::vector<QueuedActions> init_queue_;  // run before the frame actions
+    std::vector<QueuedActions> queues_[kPriorities];
     std::vector<const std::vector<uint8_t>*> init_done_;
+    // Every timeline in the order it was made; a tick runs the newest first.
+    std::vector<std::weak_ptr<Clip>> exec_list_;
+    MouseState mouse_;
     std::function<void(const std::string&)> trace_;
     uint64_t tick_ = 0;
     int actions_this_tick_ = 0;

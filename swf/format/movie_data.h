@@ -92,7 +92,7 @@ struct ShapeGeometry {
 struct Timeline;
 
 struct Character {
-    enum Kind : uint8_t { Shape, MorphShape, BitmapChar, Sprite, Font, Text, EditText, SoundChar };
+    enum Kind : uint8_t { Shape, MorphShape, BitmapChar, Sprite, Font, Text, EditText, SoundChar, Button };
     explicit Character(Kind k) : kind(k) {}
     virtual ~Character() = default;
     Kind kind;
@@ -126,6 +126,26 @@ struct SoundDef : Character {
     std::vector<uint8_t> data;  // MP3: whole frames
 };
 
+// The events of onClipEvent handlers: the bits of PlaceObject2/3's clip
+// event flags (SWF 5 writes only the low 16).
+namespace clip_event {
+enum : uint32_t {
+    Load = 1u << 0, EnterFrame = 1u << 1, Unload = 1u << 2, MouseMove = 1u << 3,
+    MouseDown = 1u << 4, MouseUp = 1u << 5, KeyDown = 1u << 6, KeyUp = 1u << 7,
+    Data = 1u << 8, Initialize = 1u << 9, Press = 1u << 10, Release = 1u << 11,
+    ReleaseOutside = 1u << 12, RollOver = 1u << 13, RollOut = 1u << 14, DragOver = 1u << 15,
+    DragOut = 1u << 16, KeyPress = 1u << 17, Construct = 1u << 18,
+    // The events that make a clip act as a button under the mouse.
+    Mouse = Press | Release | ReleaseOutside | RollOver | RollOut | DragOver | DragOut,
+};
+}  // namespace clip_event
+
+struct ClipAction {
+    uint32_t events = 0;
+    uint8_t key_code = 0;  // KeyPress only
+    std::vector<uint8_t> code;
+};
+
 struct PlaceInfo {
     uint16_t depth = 0;
     bool move = false;
@@ -141,6 +161,8 @@ struct PlaceInfo {
     uint16_t clip_depth = 0;
     bool visible = true;
     Effects effects;  // the parts its has_ flags name
+    // onClipEvent handlers, shared by the copies a go-to makes.
+    std::shared_ptr<const std::vector<ClipAction>> clip_actions;
 };
 
 // StartSound (by id) and StartSound2 (by exported name).
@@ -180,6 +202,43 @@ struct Timeline {
 struct SpriteDef : Character {
     SpriteDef() : Character(Sprite) {}
     Timeline timeline;
+};
+
+// DefineButton and DefineButton2.
+struct ButtonRecord {
+    enum State : uint8_t { Up = 1, Over = 2, Down = 4, HitTest = 8 };
+    uint8_t states = 0;
+    PlaceInfo place;  // character, depth, matrix, colour transform, filters, blend mode
+};
+
+struct ButtonAction {
+    // Transitions that run the actions; the key code of a key press sits in
+    // the top seven bits.
+    enum Condition : uint16_t {
+        IdleToOverUp = 0x001, OverUpToIdle = 0x002, OverUpToOverDown = 0x004,
+        OverDownToOverUp = 0x008, OverDownToOutDown = 0x010, OutDownToOverDown = 0x020,
+        OutDownToIdle = 0x040, IdleToOverDown = 0x080, OverDownToIdle = 0x100,
+    };
+    uint16_t conditions = 0;
+    int key_code() const { return conditions >> 9; }
+    std::vector<uint8_t> code;
+};
+
+// DefineButtonSound: a sound per transition (leave, enter, press, release),
+// with its SOUNDINFO record as written for the sound part to read.
+struct ButtonSound {
+    uint16_t sound_id = 0;
+    std::vector<uint8_t> info;
+};
+
+struct ButtonDef : Character {
+    ButtonDef() : Character(Button) {}
+    bool track_as_menu = false;
+    std::vector<ButtonRecord> records;
+    std::vector<ButtonAction> actions;
+    bool has_cxform = false;  // DefineButtonCxform: applies to every state
+    ColorTransform cxform;
+    ButtonSound sounds[4];
 };
 
 struct MovieData {
@@ -234,6 +293,13 @@ bool inflate_capped(const uint8_t* data, size_t size, size_t max_out, std::vecto
 // Sound tags (sound_tags.cpp).
 bool parse_define_sound(Reader& r, SoundDef* out);  // after the id
 bool parse_stream_head(Reader& r, StreamHead* out);
+// Buttons and clip events (events.cpp). A damaged record list keeps the
+// records read before the damage.
+bool parse_button(Reader& r, int button_version, ButtonDef* out);
+bool parse_button_sounds(Reader& r, ButtonDef* def);
+void parse_clip_actions(Reader& r, int swf_version, std::vector<ClipAction>* out);
+// Filters and blend mode of PlaceObject3 and button records.
+bool read_place_effects(Reader& r, bool has_filters, bool has_blend, PlaceInfo* p);
 
 // Tag names for diagnostics (tags.cpp).
 const char* tag_name(int code);

@@ -21,6 +21,7 @@ enum Tag {
     kDefineShape4 = 83, kDefineMorphShape2 = 84, kDefineFontName = 88, kDefineBitsJPEG4 = 90, kDefineScalingGrid = 78,
     kDefineSound = 14, kStartSound = 15, kSoundStreamHead = 18, kSoundStreamBlock = 19,
     kSoundStreamHead2 = 45, kExportAssets = 56, kStartSound2 = 89,
+    kDefineButton = 7, kDefineButtonSound = 17, kDefineButtonCxform = 23, kDefineButton2 = 34,
 };
 
 std::string lower(std::string s) {
@@ -130,7 +131,7 @@ bool read_filters(Reader& r, std::vector<Filter>* out) {
     return r.ok();
 }
 
-bool parse_place(Reader& r, int code, PlaceInfo* p) {
+bool parse_place(Reader& r, int code, int version, PlaceInfo* p) {
     if (code == kPlaceObject) {
         p->has_char = true;
         p->char_id = r.u16();
@@ -167,16 +168,7 @@ bool parse_place(Reader& r, int code, PlaceInfo* p) {
     if (p->has_clip_depth) p->clip_depth = r.u16();
     if (!r.ok()) return false;
     // What follows is optional: a damaged tail keeps what came before it.
-    if (has_filters) {
-        p->has_filters = true;
-        if (!read_filters(r, &p->effects.filters)) return true;
-    }
-    if (has_blend) {
-        uint8_t b = r.u8();
-        if (!r.ok()) return true;
-        p->has_blend = true;
-        p->effects.blend = blend_mode_from_byte(b);
-    }
+    if (!read_place_effects(r, has_filters, has_blend, p)) return true;
     if (has_cache) {
         uint8_t b = r.u8();
         if (!r.ok()) return true;
@@ -197,6 +189,11 @@ bool parse_place(Reader& r, int code, PlaceInfo* p) {
             p->effects.has_background = true;
             p->effects.background = c;
         }
+    }
+    if ((f & 0x80) && r.ok() && version >= 5) {
+        auto actions = std::make_shared<std::vector<ClipAction>>();
+        parse_clip_actions(r, version, actions.get());
+        if (!actions->empty()) p->clip_actions = std::move(actions);
     }
     return true;
 }
@@ -314,7 +311,7 @@ struct Parser {
             case kPlaceObject: case kPlaceObject2: case kPlaceObject3: {
                 ControlTag c;
                 c.kind = ControlTag::Place;
-                if (!parse_place(t, code, &c.place)) return;
+                if (!parse_place(t, code, m->version, &c.place)) return;
                 c.place.name = decode(c.place.name);
                 frame->push_back(std::move(c));
                 return;
@@ -441,6 +438,28 @@ struct Parser {
                 }
                 return;
             }
+            case kDefineButton: case kDefineButton2: {
+                auto def = std::make_unique<ButtonDef>();
+                uint16_t id = t.u16();
+                if (parse_button(t, code == kDefineButton ? 1 : 2, def.get())) define(id, std::move(def));
+                return;
+            }
+            case kDefineButtonCxform: case kDefineButtonSound: {
+                // They add to a button defined before them.
+                auto it = m->dictionary.find(t.u16());
+                if (it == m->dictionary.end() || it->second->kind != Character::Button) return;
+                auto* button = static_cast<ButtonDef*>(it->second.get());
+                if (code == kDefineButtonSound) {
+                    parse_button_sounds(t, button);
+                } else if (!button->has_cxform) {
+                    ColorTransform cx = t.cxform(false);
+                    if (t.ok()) {
+                        button->cxform = cx;
+                        button->has_cxform = true;
+                    }
+                }
+                return;
+            }
             case kDefineSprite: {
                 auto def = std::make_unique<SpriteDef>();
                 uint16_t id = t.u16();
@@ -457,6 +476,20 @@ struct Parser {
 };
 
 }  // namespace
+
+bool read_place_effects(Reader& r, bool has_filters, bool has_blend, PlaceInfo* p) {
+    if (has_filters) {
+        p->has_filters = true;
+        if (!read_filters(r, &p->effects.filters)) return false;
+    }
+    if (has_blend) {
+        uint8_t b = r.u8();
+        if (!r.ok()) return false;
+        p->has_blend = true;
+        p->effects.blend = blend_mode_from_byte(b);
+    }
+    return true;
+}
 
 bool parse_movie(const uint8_t* data, size_t size, MovieData* out, const text::CodePage* code_page) {
     if (!data || size < 8) return false;

@@ -101,6 +101,7 @@ void Movie::draw_content(Canvas& canvas, DisplayObject& o, const Matrix& om, con
             break;
         }
         case Character::Sprite:
+        case Character::Button:
             if (o.clip) draw_clip(canvas, *o.clip, om, ocx, mask_mode, level + 1);
             break;
         case Character::Text:

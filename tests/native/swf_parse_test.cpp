@@ -308,3 +308,84 @@ TEST(SwfParse, DamagedInputPlaysWhatItCan) {
 }
 
 }  // namespace
+
+namespace {
+
+// DefineButton2 with its records and conditions, DefineButtonCxform and
+// DefineButtonSound adding to it, DefineButton with its one action list,
+// and onClipEvent records in both flag widths.
+TEST(SwfParse, ButtonsAndClipEvents) {
+    MovieWriter m(6, 10, 10, 12);
+    m.define_shape(1, rect_shape(0, 0, 5, 5, solid(1, 2, 3)));
+    m.define_button(2, {{1 | 2, 1, 3, Mat::translate(20, 40)}, {8, 1, 4, {}}},
+                    {{0x004, Actions().stop()}, {uint16_t(0x008 | ('x' << 9)), Actions().play()}}, true);
+    Buffer cx;
+    cx.u16(2);
+    CxForm half;
+    half.mul[0] = 0.5f;
+    cx.cxform(half, false);
+    m.tag(23, cx);
+    Buffer sound;
+    sound.u16(2);
+    sound.u16(0);      // leave: none
+    sound.u16(7);      // enter: sound 7, loops 3
+    sound.u8(0x04);
+    sound.u16(3);
+    sound.u16(0);
+    sound.u16(0);
+    m.tag(17, sound);
+    m.define_button(3, {{15, 1, 1, {}}}, {{0, Actions().next_frame()}}, false, 1);
+    Place p;
+    p.id = 1;
+    p.clip_events = {{swf::clip_event::KeyPress | swf::clip_event::Load, 13, Actions().stop()}};
+    m.place(p);
+    m.show_frame();
+    swf::MovieData d;
+    std::vector<uint8_t> bytes = m.finish(false);
+    ASSERT_TRUE(swf::parse_movie(bytes.data(), bytes.size(), &d));
+
+    const auto* b = static_cast<const swf::ButtonDef*>(d.find(2));
+    ASSERT_TRUE(b && b->kind == swf::Character::Button);
+    EXPECT_TRUE(b->track_as_menu);
+    ASSERT_EQ(b->records.size(), 2u);
+    EXPECT_EQ(b->records[0].states, 3);
+    EXPECT_EQ(b->records[0].place.depth, 3);
+    EXPECT_EQ(b->records[0].place.matrix.ty, 40);
+    EXPECT_EQ(b->records[1].states, 8);
+    ASSERT_EQ(b->actions.size(), 2u);
+    EXPECT_EQ(b->actions[0].conditions, 0x004);
+    EXPECT_EQ(b->actions[1].key_code(), 'x');
+    EXPECT_EQ(b->actions[1].code, Actions().play().bytes());
+    EXPECT_TRUE(b->has_cxform);
+    EXPECT_FLOAT_EQ(b->cxform.mul[0], 0.5f);
+    EXPECT_EQ(b->sounds[0].sound_id, 0);
+    EXPECT_EQ(b->sounds[1].sound_id, 7);
+    EXPECT_EQ(b->sounds[1].info, (std::vector<uint8_t>{0x04, 3, 0}));
+
+    const auto* b1 = static_cast<const swf::ButtonDef*>(d.find(3));
+    ASSERT_TRUE(b1 && b1->kind == swf::Character::Button);
+    ASSERT_EQ(b1->actions.size(), 1u);
+    EXPECT_EQ(b1->actions[0].conditions, swf::ButtonAction::OverDownToOverUp);
+
+    const auto& tags = d.root.tags(0);
+    ASSERT_EQ(tags.size(), 1u);
+    ASSERT_TRUE(tags[0].place.clip_actions);
+    ASSERT_EQ(tags[0].place.clip_actions->size(), 1u);
+    EXPECT_EQ((*tags[0].place.clip_actions)[0].key_code, 13);
+    EXPECT_EQ((*tags[0].place.clip_actions)[0].code, Actions().stop().bytes());
+
+    // SWF 5 writes 16-bit event flags.
+    MovieWriter m5(5, 10, 10, 12);
+    p.narrow_events = true;
+    p.clip_events = {{swf::clip_event::EnterFrame | swf::clip_event::DragOver, 0, Actions().play()}};
+    m5.place(p);
+    m5.show_frame();
+    swf::MovieData d5;
+    bytes = m5.finish(false);
+    ASSERT_TRUE(swf::parse_movie(bytes.data(), bytes.size(), &d5));
+    ASSERT_TRUE(d5.root.tags(0)[0].place.clip_actions);
+    EXPECT_EQ((*d5.root.tags(0)[0].place.clip_actions)[0].events,
+              swf::clip_event::EnterFrame | swf::clip_event::DragOver);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // swf2png: frames of a movie to PNG files, for looking at what the engine
 // draws without the Windows program.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,9 +37,43 @@ const char kUsage[] =
     "  --trace            print the trace output while playing to the last frame\n"
     "  --codepage NAME    code page of SWF 5 and older text (default CP932, the\n"
     "                     Japanese Windows code page; any iconv name)\n"
-
     "  --audio FILE.wav   write the sound of the frames played (44.1 kHz stereo 16-bit);\n"
-    "                     without --frames it plays the main timeline once\n";
+    "                     without --frames it plays the main timeline once\n"
+    "  --click X,Y@F      click at stage pixel X,Y when frame F is reached, before\n"
+    "                     it is drawn (repeatable)\n"
+    "  --move X,Y@F       move the mouse there\n"
+    "  --key K@F          press and release a key: a character, or a virtual-key\n"
+    "                     code as #N (#37 is the left arrow)\n";
+
+// Input given to the movie when a frame is reached.
+struct InputEvent {
+    enum Kind { Click, Move, Key } kind;
+    int frame;
+    float x = 0, y = 0;  // stage pixels
+    int code = 0, ascii = 0;
+};
+
+bool parse_event(InputEvent::Kind kind, const std::string& text, InputEvent* e) {
+    e->kind = kind;
+    size_t at = text.rfind('@');
+    if (at == std::string::npos || at == 0) return false;
+    std::string what = text.substr(0, at);
+    char* end = nullptr;
+    e->frame = int(std::strtol(text.c_str() + at + 1, &end, 10));
+    if (*end || e->frame < 1) return false;
+    if (kind != InputEvent::Key) return std::sscanf(what.c_str(), "%f,%f", &e->x, &e->y) == 2;
+    if (what.size() == 1) {
+        unsigned char c = static_cast<unsigned char>(what[0]);
+        e->ascii = c;
+        e->code = std::isalpha(c) ? std::toupper(c) : std::isdigit(c) || c == ' ' ? c : 0;
+        return e->code != 0 || std::isprint(c);
+    }
+    if (what.size() < 2 || what[0] != '#') return false;
+    e->code = int(std::strtol(what.c_str() + 1, &end, 10));
+    if (*end || e->code < 0 || e->code > 255) return false;
+    e->ascii = e->code == 13 || e->code == 27 || e->code == 8 || e->code == 9 || e->code == 32 ? e->code : 0;
+    return true;
+}
 
 std::vector<uint8_t> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -121,6 +156,7 @@ int main(int argc, char** argv) {
     std::vector<int> frames;
     int width = 0, height = 0;
     bool info = false, trace = false;
+    std::vector<InputEvent> events;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -154,6 +190,14 @@ int main(int argc, char** argv) {
             trace = true;
         } else if (a == "--audio") {
             wav = next();
+        } else if (a == "--click" || a == "--move" || a == "--key") {
+            InputEvent e;
+            auto kind = a == "--click" ? InputEvent::Click : a == "--move" ? InputEvent::Move : InputEvent::Key;
+            if (!parse_event(kind, next(), &e)) {
+                std::cerr << "swf2png: " << a << " wants " << (kind == InputEvent::Key ? "K@FRAME" : "X,Y@FRAME") << "\n";
+                return 2;
+            }
+            events.push_back(e);
         } else if (a == "-h" || a == "--help") {
             std::cout << kUsage;
             return 0;
@@ -197,14 +241,37 @@ int main(int argc, char** argv) {
     int last = 1;
     for (int f : frames) last = std::max(last, f);
     if ((trace || !wav.empty()) && frames.empty()) last = std::max(1, player.frame_count());
+    for (const InputEvent& e : events) last = std::max(last, e.frame);
     std::vector<int16_t> sound;
+    // Stage pixels to image pixels: the player fits the stage, centred.
+    double sw = std::max(1, player.stage_width_twips()) / 20.0, sh = std::max(1, player.stage_height_twips()) / 20.0;
+    double fit = std::min(width / sw, height / sh);
+    auto to_image = [&](float v, double stage, int size) { return int(std::lround((size - stage * fit) / 2 + v * fit)); };
     std::vector<swf::Pixel> px(size_t(width) * size_t(height));
     std::error_code made;  // a folder that cannot be made shows as "cannot write" below
     if (!frames.empty()) std::filesystem::create_directories(out_dir, made);
     int status = 0;
+    // The player reads mouse positions in the pixels of its last picture.
+    if (!events.empty()) player.render(px.data(), width, height, width);
     for (int shown = 1; shown <= last; ++shown) {
         if (shown > 1) player.advance();
         if (!wav.empty()) player.mix_tick_audio(&sound);
+        for (const InputEvent& e : events) {
+            if (e.frame != shown) continue;
+            int x = to_image(e.x, sw, width), y = to_image(e.y, sh, height);
+            switch (e.kind) {
+                case InputEvent::Move: player.mouse_move(x, y); break;
+                case InputEvent::Click:
+                    player.mouse_move(x, y);
+                    player.mouse_down(x, y);
+                    player.mouse_up(x, y);
+                    break;
+                case InputEvent::Key:
+                    player.key_down(e.code, e.ascii);
+                    player.key_up(e.code, e.ascii);
+                    break;
+            }
+        }
         bool wanted = false;
         for (int f : frames) wanted |= f == shown;
         if (!wanted) continue;

@@ -564,7 +564,8 @@ std::vector<uint8_t> convolution(int cols, int rows, float divisor, float bias, 
 void Timeline::place(const Place& p) {
     Buffer b;
     uint8_t flags = (p.move ? 1 : 0) | (p.id >= 0 ? 2 : 0) | (p.has_matrix ? 4 : 0) | (p.has_cxform ? 8 : 0) |
-                    (p.ratio >= 0 ? 16 : 0) | (!p.name.empty() ? 32 : 0) | (p.clip_depth >= 0 ? 64 : 0);
+                    (p.ratio >= 0 ? 16 : 0) | (!p.name.empty() ? 32 : 0) | (p.clip_depth >= 0 ? 64 : 0) |
+                    (p.clip_events.empty() ? 0 : 128);
     const bool has_filters = p.has_filters || !p.filters.empty();
     uint8_t flags2 = (has_filters ? 1 : 0) | (p.blend_mode >= 0 ? 2 : 0) | (p.cache >= 0 ? 4 : 0) |
                      (p.has_background ? 0x40 : 0);
@@ -584,6 +585,22 @@ void Timeline::place(const Place& p) {
     if (p.blend_mode >= 0) b.u8(uint32_t(p.blend_mode));
     if (p.cache >= 0) b.u8(uint32_t(p.cache));
     if (p.has_background) b.rgba(p.background);
+    if (!p.clip_events.empty()) {
+        auto event_flags = [&](uint32_t v) { p.narrow_events ? b.u16(v) : b.u32(v); };
+        uint32_t all = 0;
+        for (const ClipEventHandler& h : p.clip_events) all |= h.events;
+        b.u16(0);
+        event_flags(all);
+        for (const ClipEventHandler& h : p.clip_events) {
+            std::vector<uint8_t> code = h.actions.bytes();
+            bool key = h.events & 0x20000;
+            event_flags(h.events);
+            b.u32(uint32_t(code.size() + (key ? 1 : 0)));
+            if (key) b.u8(h.key_code);
+            b.bytes(code);
+        }
+        event_flags(0);
+    }
     tag(flags2 ? 70 : 26, b);
 }
 
@@ -857,6 +874,42 @@ void MovieWriter::define_edit_text(uint16_t id, const EditText& e) {
     b.str(e.variable);
     if (e.has_text) b.str(e.text);
     tag(37, b);
+}
+
+void MovieWriter::define_button(uint16_t id, const std::vector<ButtonPart>& parts,
+                                const std::vector<ButtonCondition>& actions, bool track_as_menu, int version) {
+    Buffer b;
+    b.u16(id);
+    if (version == 2) {
+        b.u8(track_as_menu ? 1 : 0);
+        b.u16(0);  // action offset, set below
+    }
+    for (const ButtonPart& p : parts) {
+        b.u8(p.states);
+        b.u16(p.id);
+        b.u16(p.depth);
+        b.matrix(p.matrix);
+        if (version == 2) b.cxform(CxForm(), true);
+    }
+    b.u8(0);
+    if (version != 2) {
+        if (!actions.empty()) b.bytes(actions[0].actions.bytes());
+        else b.u8(0);
+        tag(7, b);
+        return;
+    }
+    if (!actions.empty()) {
+        size_t offset = b.data.size() - 3;  // from the offset field
+        b.data[3] = uint8_t(offset);
+        b.data[4] = uint8_t(offset >> 8);
+    }
+    for (size_t i = 0; i < actions.size(); ++i) {
+        std::vector<uint8_t> code = actions[i].actions.bytes();
+        b.u16(i + 1 < actions.size() ? uint32_t(code.size() + 4) : 0);
+        b.u16(actions[i].conditions);
+        b.bytes(code);
+    }
+    tag(34, b);
 }
 
 std::vector<uint8_t> zlib_compress(const std::vector<uint8_t>& data) {

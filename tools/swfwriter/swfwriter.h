@@ -155,6 +155,13 @@ std::vector<uint8_t> color_matrix(const float m[20]);
 std::vector<uint8_t> convolution(int cols, int rows, float divisor, float bias, const std::vector<float>& k,
                                  Color dflt, bool clamp, bool preserve_alpha);
 }  // namespace filter
+// An onClipEvent handler of a placement: event flags as PlaceObject2
+// writes them, the key code for keyPress.
+struct ClipEventHandler {
+    uint32_t events = 0;
+    uint8_t key_code = 0;
+    Actions actions;
+};
 
 struct Place {
     uint16_t depth = 1;
@@ -174,6 +181,20 @@ struct Place {
     int cache = -1;        // the BitmapCache byte
     bool has_background = false;
     Color background;
+    std::vector<ClipEventHandler> clip_events;
+    bool narrow_events = false;  // SWF 5: 16-bit event flags
+};
+
+struct ButtonPart {
+    uint8_t states = 0;  // 1 up, 2 over, 4 down, 8 hit test
+    uint16_t id = 0;
+    uint16_t depth = 1;
+    Mat matrix;
+};
+
+struct ButtonCondition {
+    uint16_t conditions = 0;  // DefineButton2 condition bits, key code << 9
+    Actions actions;
 };
 
 // Control tags of one timeline (the main one or a sprite's).
@@ -261,6 +282,9 @@ public:
     void define_text(uint16_t id, const Mat& m, const std::vector<TextRun>& runs, int version = 1);
     void define_edit_text(uint16_t id, const EditText& e);
     void define_scaling_grid(uint16_t id, int xmin, int xmax, int ymin, int ymax);  // twips
+    // DefineButton2 (DefineButton when version is 1: one action list, run on release).
+    void define_button(uint16_t id, const std::vector<ButtonPart>& parts,
+                       const std::vector<ButtonCondition>& actions, bool track_as_menu = false, int version = 2);
     // Straight RGBA pixels, stored as format 5 (premultiplied in v2).
     void define_lossless(uint16_t id, int w, int h, const std::vector<Color>& pixels, int version);
     // Raw lossless payload before compression, for every format.

@@ -1,0 +1,308 @@
+// Events: onClipEvent handlers and event methods, buttons and their
+// states, and the mouse and keyboard input that reaches the movie.
+#include <cmath>
+
+#include "swf/display/hit_test.h"
+#include "swf/display/movie.h"
+
+namespace swf {
+
+// A mouse transition of a button or of a clip acting as one. DefineButton2
+// conditions, the clip event, the event method and the state shown after.
+// (DefineButtonSound's four sounds belong to OverUpToIdle, IdleToOverUp,
+// OverUpToOverDown and OverDownToOverUp, in that order.)
+struct Transition {
+    uint16_t condition;
+    uint32_t clip_event;
+    const char* method;
+    uint8_t state;
+};
+
+namespace {
+
+using avm1::Value;
+
+const Transition kRollOver{ButtonAction::IdleToOverUp, clip_event::RollOver, "onRollOver", ButtonRecord::Over};
+const Transition kRollOut{ButtonAction::OverUpToIdle, clip_event::RollOut, "onRollOut", ButtonRecord::Up};
+const Transition kPress{ButtonAction::OverUpToOverDown, clip_event::Press, "onPress", ButtonRecord::Down};
+const Transition kRelease{ButtonAction::OverDownToOverUp, clip_event::Release, "onRelease", ButtonRecord::Over};
+const Transition kReleaseOutside{ButtonAction::OutDownToIdle, clip_event::ReleaseOutside, "onReleaseOutside",
+                                 ButtonRecord::Up};
+const Transition kDragOut{ButtonAction::OverDownToOutDown, clip_event::DragOut, "onDragOut", ButtonRecord::Over};
+const Transition kDragOver{ButtonAction::OutDownToOverDown, clip_event::DragOver, "onDragOver", ButtonRecord::Down};
+// Menus (trackAsMenu) take a press that began elsewhere.
+const Transition kMenuEnter{ButtonAction::IdleToOverDown, clip_event::DragOver, "onDragOver", ButtonRecord::Down};
+const Transition kMenuLeave{ButtonAction::OverDownToIdle, clip_event::DragOut, "onDragOut", ButtonRecord::Up};
+
+const char* const kMouseMethods[] = {"onPress", "onRelease", "onReleaseOutside", "onRollOver",
+                                     "onRollOut", "onDragOver", "onDragOut"};
+
+bool truthy(const Value& v, bool otherwise) {
+    return v.type == Value::Undefined ? otherwise : avm1::to_boolean(v, 7);
+}
+
+}  // namespace
+
+int button_key_code(int code, int ascii) {
+    static const struct {
+        int code, key;
+    } kSpecial[] = {{37, 1},  {39, 2},  {36, 3},  {35, 4},  {45, 5},  {46, 6},  {8, 8},
+                    {13, 13}, {38, 14}, {40, 15}, {33, 16}, {34, 17}, {9, 18},  {27, 19}};
+    for (const auto& s : kSpecial)
+        if (s.code == code) return s.key;
+    return ascii >= 32 && ascii < 127 ? ascii : 0;
+}
+
+void Movie::clip_event(const std::shared_ptr<Clip>& clip, uint32_t event, const char* method) {
+    Priority p = event == clip_event::Initialize ? Init : event == clip_event::Construct ? Construct : Normal;
+    bool unload = event == clip_event::Unload;
+    if (clip->clip_actions)
+        for (const ClipAction& a : *clip->clip_actions)
+            if (a.events & event) queue(p, {clip, &a.code, nullptr, unload});
+    if (method) queue(p, {clip, nullptr, method, unload});
+}
+
+void Movie::broadcast_clip_event(uint32_t event, const char* method) {
+    // Children before their parent, the topmost first.
+    std::vector<std::shared_ptr<Clip>> order;
+    std::vector<std::shared_ptr<Clip>> work{root_};
+    while (!work.empty()) {
+        auto c = work.back();
+        work.pop_back();
+        order.push_back(c);
+        for (auto& kv : c->objects)
+            if (kv.second.clip && !kv.second.clip->button) work.push_back(kv.second.clip);
+    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it) clip_event(*it, event, method);
+}
+
+void Movie::set_button_state(const std::shared_ptr<Clip>& button, uint8_t state) {
+    button->button_state = state;
+    std::map<int, const ButtonRecord*> want;
+    for (const ButtonRecord& r : button->button->records)
+        if (r.states & state) want[r.place.depth] = &r;
+    // Children in both states stay; the others go or come.
+    for (auto it = button->objects.begin(); it != button->objects.end();) {
+        auto w = want.find(it->first);
+        if (w == want.end() || w->second->place.char_id != it->second.char_id) it = remove_object(*button, it);
+        else ++it;
+    }
+    for (auto& kv : want) {
+        PlaceInfo p = kv.second->place;
+        if (button->button->has_cxform) p.cxform = button->button->cxform * p.cxform;
+        p.has_cxform = true;
+        auto it = button->objects.find(kv.first);
+        if (it == button->objects.end()) create_object(*button, p, 0);
+        else {
+            it->second.matrix = p.matrix;
+            it->second.cxform = p.cxform;
+        }
+    }
+}
+
+void Movie::button_event(const std::shared_ptr<Clip>& target, uint16_t condition, int key_code) {
+    auto parent = target->parent.lock();
+    if (!parent) return;
+    for (const ButtonAction& a : target->button->actions) {
+        bool match = key_code ? a.key_code() == key_code : (a.conditions & condition) != 0;
+        if (match) queue(Normal, {parent, &a.code});
+    }
+}
+
+bool Movie::handles_mouse(const std::shared_ptr<Clip>& clip) {
+    if (clip->clip_actions)
+        for (const ClipAction& a : *clip->clip_actions)
+            if (a.events & clip_event::Mouse) return true;
+    if (!clip->vars) return false;
+    Value self = Value::object(clip->vars);
+    for (const char* m : kMouseMethods)
+        if (vm_->get_member(self, m).type == Value::Obj) return true;
+    return false;
+}
+
+bool Movie::hit_character(const Character* c, const Matrix& m, float x, float y, int level) {
+    if (!c || level > limits::kMaxNesting) return false;
+    switch (c->kind) {
+        case Character::Shape: {
+            Matrix inv;
+            if (!m.invert(&inv)) return false;
+            float lx, ly;
+            inv.apply(x, y, &lx, &ly);
+            const auto* s = static_cast<const ShapeDef*>(c);
+            if (lx < s->bounds.xmin || lx > s->bounds.xmax || ly < s->bounds.ymin || ly > s->bounds.ymax)
+                return false;
+            return shape_contains(s->geometry, &s->tables, nullptr, lx, ly);
+        }
+        case Character::Sprite:
+            // A sprite in a hit state counts by what its first frame places.
+            for (const ControlTag& t : static_cast<const SpriteDef*>(c)->timeline.tags(0))
+                if (t.kind == ControlTag::Place && t.place.has_char &&
+                    hit_character(data_->find(t.place.char_id), m * t.place.matrix, x, y, level + 1))
+                    return true;
+            return false;
+        case Character::Button:
+            for (const ButtonRecord& r : static_cast<const ButtonDef*>(c)->records)
+                if ((r.states & ButtonRecord::HitTest) &&
+                    hit_character(data_->find(r.place.char_id), m * r.place.matrix, x, y, level + 1))
+                    return true;
+            return false;
+        default:
+            return false;
+    }
+}
+
+// A button's hit area is its hit-test state; a clip's is what it shows.
+bool Movie::hit_area(const Clip& clip, const Matrix& m, float x, float y, bool shape_flag) {
+    if (clip.nesting > limits::kMaxNesting) return false;
+    if (clip.button) {
+        for (const ButtonRecord& r : clip.button->records)
+            if ((r.states & ButtonRecord::HitTest) &&
+                hit_character(data_->find(r.place.char_id), m * r.place.matrix, x, y, clip.nesting))
+                return true;
+        return false;
+    }
+    (void)shape_flag;
+    for (auto& kv : clip.objects) {
+        const DisplayObject& o = kv.second;
+        if (o.clip_depth > 0) continue;
+        Matrix om = m * o.matrix;
+        if (o.clip ? hit_area(*o.clip, om, x, y, shape_flag)
+                   : hit_character(o.character, om, x, y, clip.nesting))
+            return true;
+    }
+    return false;
+}
+
+// The topmost enabled button, or clip acting as one, under the point.
+std::shared_ptr<Clip> Movie::pick(const std::shared_ptr<Clip>& clip, const Matrix& m, float x, float y) {
+    if (clip->nesting > limits::kMaxNesting) return nullptr;
+    for (auto it = clip->objects.rbegin(); it != clip->objects.rend(); ++it) {
+        DisplayObject& o = it->second;
+        if (!o.visible || !o.clip || o.clip_depth > 0) continue;
+        // A mask hides what it does not cover from the mouse too.
+        bool masked_out = false;
+        for (auto& kv : clip->objects) {
+            if (kv.first >= it->first) break;
+            if (kv.second.clip_depth >= it->first)
+                masked_out = !(kv.second.clip ? hit_area(*kv.second.clip, m * kv.second.matrix, x, y, true)
+                                              : hit_character(kv.second.character, m * kv.second.matrix, x, y, 0));
+        }
+        if (masked_out) continue;
+        Matrix om = m * o.matrix;
+        const std::shared_ptr<Clip>& c = o.clip;
+        bool enabled = !c->vars || truthy(vm_->get_member(Value::object(c->vars), "enabled"), true);
+        if (c->button || handles_mouse(c)) {
+            if (enabled && hit_area(*c, om, x, y, true)) return c;
+            if (c->button) continue;
+        }
+        if (auto found = pick(c, om, x, y)) return found;
+    }
+    return nullptr;
+}
+
+void Movie::transition(const std::shared_ptr<Clip>& target, const Transition& t) {
+    if (target->button) {
+        set_button_state(target, t.state);
+        button_event(target, t.condition, 0);
+        queue(Normal, {target, nullptr, t.method});
+    } else {
+        clip_event(target, t.clip_event, t.method);
+    }
+}
+
+void Movie::update_hover() {
+    if (!mouse_.inside) return;
+    auto target = pick(root_, Matrix(), mouse_.x, mouse_.y);
+    auto hovered = mouse_.hovered.lock();
+    auto pressed = mouse_.pressed.lock();
+    if (hovered && hovered->removed) hovered = nullptr;
+    if (pressed && pressed->removed) pressed = nullptr;
+    // While the button is held only the pressed one, or a menu, is entered.
+    if (mouse_.down && target && target != pressed && !(target->button && target->button->track_as_menu))
+        target = nullptr;
+    if (target == hovered) return;
+    if (hovered) {
+        if (!mouse_.down) transition(hovered, kRollOut);
+        else if (hovered == pressed) transition(hovered, pressed->button && pressed->button->track_as_menu ? kMenuLeave : kDragOut);
+        else transition(hovered, kMenuLeave);
+    }
+    if (target) {
+        if (!mouse_.down) transition(target, kRollOver);
+        else if (target == pressed) transition(target, kDragOver);
+        else transition(target, kMenuEnter);
+    }
+    mouse_.hovered = target;
+    run_queue();
+}
+
+void Movie::mouse_move(float x, float y) {
+    actions_this_tick_ = 0;
+    bool moved = !mouse_.inside || x != mouse_.x || y != mouse_.y;
+    mouse_.x = x;
+    mouse_.y = y;
+    mouse_.inside = true;
+    if (moved) {
+        broadcast_clip_event(clip_event::MouseMove, "onMouseMove");
+        run_queue();
+    }
+    update_hover();
+}
+
+void Movie::mouse_button(bool down) {
+    if (down == mouse_.down) return;
+    actions_this_tick_ = 0;
+    mouse_.down = down;
+    broadcast_clip_event(down ? clip_event::MouseDown : clip_event::MouseUp, down ? "onMouseDown" : "onMouseUp");
+    run_queue();
+    auto hovered = mouse_.hovered.lock();
+    if (hovered && hovered->removed) hovered = nullptr;
+    if (down) {
+        mouse_.pressed = hovered;
+        if (hovered) transition(hovered, kPress);
+    } else {
+        auto pressed = mouse_.pressed.lock();
+        if (pressed && pressed->removed) pressed = nullptr;
+        if (hovered) transition(hovered, kRelease);
+        if (pressed && pressed != hovered) transition(pressed, kReleaseOutside);
+        mouse_.pressed.reset();
+        // What is under the mouse now is entered as over.
+        if (hovered != pick(root_, Matrix(), mouse_.x, mouse_.y)) {
+            if (hovered) transition(hovered, kRollOut);
+            mouse_.hovered.reset();
+        }
+    }
+    run_queue();
+    update_hover();
+}
+
+void Movie::key(bool down, int code, int ascii) {
+    if (code < 0 || code > 255) return;
+    actions_this_tick_ = 0;
+    broadcast_clip_event(down ? clip_event::KeyDown : clip_event::KeyUp, nullptr);
+    int press = down ? button_key_code(code, ascii) : 0;
+    if (press) {
+        // Key presses reach every clip's keyPress handler and every button
+        // on the stage that waits for that key.
+        std::vector<std::shared_ptr<Clip>> work{root_};
+        while (!work.empty()) {
+            auto c = work.back();
+            work.pop_back();
+            if (c->button) button_event(c, 0, press);
+            else if (c->clip_actions)
+                for (const ClipAction& a : *c->clip_actions)
+                    if ((a.events & clip_event::KeyPress) && a.key_code == press) queue(Normal, {c, &a.code});
+            for (auto& kv : c->objects)
+                if (kv.second.clip) work.push_back(kv.second.clip);
+        }
+    }
+    run_queue();
+    update_hover();
+}
+
+bool Movie::hand_cursor() {
+    auto hovered = mouse_.hovered.lock();
+    if (!hovered || hovered->removed) return false;
+    return !hovered->vars || truthy(vm_->get_member(Value::object(hovered->vars), "useHandCursor"), true);
+}
+
+}  // namespace swf

@@ -1,0 +1,19 @@
+// Geometry of hit tests: whether a point lies on a shape's fills or
+// outlines, in the shape's own twips.
+#pragma once
+#include <vector>
+
+#include "swf/format/movie_data.h"
+
+namespace swf {
+
+// Fills count by the non-zero rule, outlines by half their width (at least
+// a pixel's worth, so hairlines can be hit). `tables` are the shape's style
+// tables; a morph shape passes its one table as `single`.
+bool shape_contains(const ShapeGeometry& g, const std::vector<StyleTable>* tables, const StyleTable* single,
+                    float x, float y);
+
+// Winding number of a path around a point, curves flattened.
+int path_winding(const Path& path, float x, float y);
+
+}  // namespace swf

@@ -1,0 +1,272 @@
+// Buttons, clip events and input on small movies made by the SWF writer,
+// driven through the player's input API.
+#include <gtest/gtest.h>
+
+#include "swf/display/movie.h"
+#include "swf_support.h"
+
+using namespace swfw;
+using namespace swftest;
+
+namespace {
+
+struct Session {
+    swf::Player p;
+    std::vector<std::string> trace;
+    Session() {
+        p.set_trace_handler([this](const std::string& s) { trace.push_back(s); });
+    }
+    std::vector<std::string> take() {
+        std::vector<std::string> t;
+        t.swap(trace);
+        return t;
+    }
+};
+
+Actions say(const std::string& s) { return Actions().push(s).trace(); }
+
+ClipEventHandler on(uint32_t events, const std::string& text, uint8_t key = 0) {
+    return {events, key, say(text)};
+}
+
+// A 100x100 stage with a button at 20..60: red up, green over, blue down,
+// every transition traced.
+std::vector<uint8_t> button_movie(bool track_as_menu = false) {
+    MovieWriter m(8, 100, 100, 12);
+    m.define_shape(1, rect_shape(20, 20, 40, 40, solid(255, 0, 0)));
+    m.define_shape(2, rect_shape(20, 20, 40, 40, solid(0, 255, 0)));
+    m.define_shape(3, rect_shape(20, 20, 40, 40, solid(0, 0, 255)));
+    m.define_button(10, {{1, 1, 1, {}}, {2, 2, 1, {}}, {4, 3, 1, {}}, {8, 1, 1, {}}},
+                    {{0x001, say("over")}, {0x002, say("out")}, {0x004, say("press")},
+                     {0x008, say("release")}, {0x010, say("dragout")}, {0x020, say("dragover")},
+                     {0x040, say("outside")}, {0x080, say("menu enter")}, {0x100, say("menu leave")}},
+                    track_as_menu);
+    m.place(1, 10);
+    m.show_frame();
+    return m.finish(false);
+}
+
+TEST(SwfEvents, ButtonCyclesItsStatesAndRunsItsActions) {
+    Session s;
+    ASSERT_TRUE(load(s.p, button_movie()));
+    enum Op { Move, Down, Up };
+    struct Step {
+        Op op;
+        int x, y;
+        std::vector<std::string> trace;
+        int r, g, b;  // at the button's centre afterwards
+        swf::Player::Cursor cursor;
+    };
+    using C = swf::Player::Cursor;
+    const Step steps[] = {
+        {Move, 5, 5, {}, 255, 0, 0, C::Arrow},
+        {Move, 40, 40, {"over"}, 0, 255, 0, C::Hand},
+        {Move, 45, 45, {}, 0, 255, 0, C::Hand},
+        {Down, 45, 45, {"press"}, 0, 0, 255, C::Hand},
+        {Move, 90, 90, {"dragout"}, 0, 255, 0, C::Arrow},
+        {Move, 40, 40, {"dragover"}, 0, 0, 255, C::Hand},
+        {Up, 40, 40, {"release"}, 0, 255, 0, C::Hand},
+        {Move, 90, 90, {"out"}, 255, 0, 0, C::Arrow},
+        {Down, 90, 90, {}, 255, 0, 0, C::Arrow},
+        {Move, 40, 40, {}, 255, 0, 0, C::Arrow},  // a press from elsewhere enters no plain button
+        {Up, 40, 40, {"over"}, 0, 255, 0, C::Hand},
+        {Down, 40, 40, {"press"}, 0, 0, 255, C::Hand},
+        {Move, 90, 90, {"dragout"}, 0, 255, 0, C::Arrow},
+        {Up, 90, 90, {"outside"}, 255, 0, 0, C::Arrow},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(testing::Message() << "op " << st.op << " at " << st.x << "," << st.y);
+        render(s.p, 100, 100);  // positions are in the last picture's pixels
+        if (st.op == Move) s.p.mouse_move(st.x, st.y);
+        else if (st.op == Down) s.p.mouse_down(st.x, st.y);
+        else s.p.mouse_up(st.x, st.y);
+        EXPECT_EQ(s.take(), st.trace);
+        Frame f = render(s.p, 100, 100);
+        EXPECT_TRUE(f.near(40, 40, st.r, st.g, st.b)) << f.r(40, 40) << "," << f.g(40, 40) << "," << f.b(40, 40);
+        EXPECT_EQ(s.p.cursor(), st.cursor);
+    }
+}
+
+TEST(SwfEvents, MenuButtonTakesAPressFromElsewhere) {
+    Session s;
+    ASSERT_TRUE(load(s.p, button_movie(true)));
+    render(s.p, 100, 100);
+    s.p.mouse_down(90, 90);
+    s.p.mouse_move(40, 40);
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"menu enter"}));
+    s.p.mouse_move(90, 90);
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"menu leave"}));
+    s.p.mouse_move(40, 40);
+    s.p.mouse_up(40, 40);
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"menu enter", "release"}));
+}
+
+// Mouse positions follow the stage as it is scaled and centred.
+TEST(SwfEvents, MousePositionsFollowTheRenderedPicture) {
+    Session s;
+    ASSERT_TRUE(load(s.p, button_movie()));
+    s.p.mouse_move(40, 40);  // before any picture: stage pixels
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"over"}));
+    render(s.p, 400, 200);  // stage at 2x, 100 pixels from the left
+    s.p.mouse_move(100 + 30, 30);  // stage 15,15: outside
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"out"}));
+    s.p.mouse_move(100 + 100, 100);  // stage 50,50: inside
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"over"}));
+}
+
+// onClipEvent handlers and frame actions, in the order the Flash player
+// runs them: initialize and construct before any frame action, load before
+// the clip's first frame, enterFrame of the newest clip first, unload of
+// children before their parent, nothing queued for a clip that is gone.
+TEST(SwfEvents, ClipEventsRunInFlashOrder) {
+    using namespace swf::clip_event;
+    MovieWriter m(8, 100, 100, 12);
+    m.define_shape(1, rect_shape(0, 0, 10, 10, solid(255, 0, 0)));
+    Timeline child;
+    child.action(say("child frame 1"));
+    child.show_frame();
+    m.define_sprite(2, child);
+    Timeline clip;
+    clip.action(say("clip frame 1"));
+    Place pc;
+    pc.depth = 1;
+    pc.id = 2;
+    pc.clip_events = {on(Initialize, "child initialize"), on(Load, "child load"),
+                      on(EnterFrame, "child enterFrame"), on(Unload, "child unload")};
+    clip.place(pc);
+    clip.show_frame();
+    clip.action(say("clip frame 2"));
+    clip.show_frame();
+    m.define_sprite(3, clip);
+    m.action(say("frame 1"));
+    m.show_frame();
+    m.action(say("frame 2"));
+    Place p;
+    p.depth = 1;
+    p.id = 3;
+    p.name = "clip";
+    p.clip_events = {on(Construct, "clip construct"), on(Initialize, "clip initialize"),
+                     on(Load | EnterFrame, "clip load or enterFrame"), on(Unload, "clip unload")};
+    m.place(p);
+    m.show_frame();
+    m.action(say("frame 3"));
+    m.show_frame();
+    m.remove(1);
+    m.action(say("frame 4").stop());
+    m.show_frame();
+    Session s;
+    ASSERT_TRUE(load(s.p, m.finish(false)));
+    const std::vector<std::vector<std::string>> ticks = {
+        {"frame 1"},
+        {"clip initialize", "child initialize", "clip construct", "frame 2", "clip load or enterFrame",
+         "clip frame 1", "child load", "child frame 1"},
+        {"child enterFrame", "clip load or enterFrame", "clip frame 2", "frame 3"},
+        {"child unload", "clip unload", "frame 4"},
+        {},
+    };
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        if (i > 0) s.p.advance();
+        EXPECT_EQ(s.take(), ticks[i]) << "tick " << i;
+    }
+}
+
+// Mouse and key events reach every clip; a clip with press handlers acts
+// as a button; key presses reach buttons that wait for them.
+TEST(SwfEvents, MouseAndKeyEventsReachClipsAndButtons) {
+    using namespace swf::clip_event;
+    MovieWriter m(8, 100, 100, 12);
+    m.define_shape(1, rect_shape(0, 0, 20, 20, solid(255, 0, 0)));
+    Timeline box;
+    box.place(1, 1);
+    box.show_frame();
+    m.define_sprite(2, box);
+    m.define_button(3, {{15, 1, 1, Mat::translate(1000, 1000)}},
+                    {{uint16_t('a' << 9), say("button key a")}, {uint16_t(14 << 9), say("button key up")}});
+    Place watcher;
+    watcher.depth = 1;
+    watcher.id = 2;
+    watcher.clip_events = {on(MouseDown, "mouseDown"), on(MouseUp, "mouseUp"), on(KeyDown, "keyDown"),
+                           on(KeyUp, "keyUp"), on(KeyPress, "keyPress left", 1)};
+    m.place(watcher);
+    Place pressable;
+    pressable.depth = 2;
+    pressable.id = 2;
+    pressable.has_matrix = true;
+    pressable.matrix = Mat::translate(400, 400);
+    pressable.clip_events = {on(Press, "clip press"), on(Release, "clip release"), on(RollOver, "clip over")};
+    m.place(pressable);
+    m.place(3, 3);
+    m.show_frame();
+    Session s;
+    ASSERT_TRUE(load(s.p, m.finish(false)));
+    s.p.mouse_down(25, 25);
+    s.p.mouse_up(25, 25);
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"clip over", "mouseDown", "clip press", "mouseUp", "clip release"}));
+    EXPECT_EQ(s.p.cursor(), swf::Player::Cursor::Hand);
+    s.p.key_down('A', 'a');
+    s.p.key_up('A', 'a');
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"keyDown", "button key a", "keyUp"}));
+    s.p.key_down(37, 0);  // left arrow
+    s.p.key_down(38, 0);  // up arrow
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"keyDown", "keyPress left", "keyDown", "button key up"}));
+    for (int bad : {-1, 256, 100000}) s.p.key_down(bad, 0);
+    EXPECT_TRUE(s.take().empty());
+}
+
+TEST(SwfEvents, ButtonKeyCodes) {
+    const struct {
+        int code, ascii, key;
+    } cases[] = {{37, 0, 1}, {39, 0, 2}, {36, 0, 3}, {35, 0, 4}, {45, 0, 5}, {46, 0, 6}, {8, 8, 8},
+                 {13, 13, 13}, {38, 0, 14}, {40, 0, 15}, {33, 0, 16}, {34, 0, 17}, {9, 9, 18}, {27, 27, 19},
+                 {'A', 'a', 'a'}, {'A', 'A', 'A'}, {'1', '!', '!'}, {16, 0, 0}, {112, 0, 0}};
+    for (const auto& c : cases) EXPECT_EQ(swf::button_key_code(c.code, c.ascii), c.key) << c.code;
+}
+
+// Damaged buttons and clip events play without a crash: states naming a
+// missing character or the button itself, a record list cut short, clip
+// event records with bad lengths and unknown flags, a press that removes
+// the button under the mouse.
+TEST(SwfEvents, DamagedButtonsAndHandlersAreSafe) {
+    MovieWriter m(6, 100, 100, 12);
+    m.define_shape(1, rect_shape(0, 0, 100, 100, solid(255, 0, 0)));
+    m.define_button(2, {{15, 1, 1, {}}, {15, 2, 2, {}}, {15, 99, 3, {}}}, {{0x004, Actions().goto_frame(2)}});
+    Buffer cut;  // a DefineButton2 whose records stop mid-way
+    cut.u16(3);
+    cut.u8(0);
+    cut.u16(0);
+    cut.u8(15);
+    cut.u16(1);
+    m.tag(34, cut);
+    Buffer bad;  // PlaceObject2 with clip events: a record longer than the tag, unknown flags
+    bad.u8(0x82);
+    bad.u16(5);
+    bad.u16(1);
+    bad.u16(0);
+    bad.u16(0xFFFF);
+    bad.u16(0xFFFF);
+    bad.u32(1000);
+    bad.u8(0);
+    m.tag(26, bad);
+    m.place(1, 2);
+    m.place(2, 3);
+    m.action(Actions().stop());
+    m.show_frame();
+    m.show_frame();
+    m.remove(1);  // frame 3 has no button
+    m.action(Actions().stop());
+    m.show_frame();
+    Session s;
+    ASSERT_TRUE(load(s.p, m.finish(false)));
+    render(s.p, 100, 100);
+    s.p.mouse_move(50, 50);
+    EXPECT_EQ(s.p.cursor(), swf::Player::Cursor::Hand);
+    s.p.mouse_down(50, 50);  // goes to frame 3: the button is gone
+    EXPECT_EQ(s.p.current_frame(), 2);
+    s.p.mouse_move(60, 60);
+    s.p.mouse_up(60, 60);
+    s.p.advance();
+    render(s.p, 100, 100);
+    EXPECT_EQ(s.p.cursor(), swf::Player::Cursor::Arrow);
+}
+
+}  // namespace
