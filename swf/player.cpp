@@ -61,7 +61,7 @@ bool Player::load_memory(const uint8_t* data, size_t size) {
     try {
         auto parsed = std::make_unique<MovieData>();
         if (!parse_movie(data, size, parsed.get(), code_page_)) return false;
-        movie_ = std::make_unique<Movie>(std::move(parsed), font_host_);
+        movie_ = std::make_unique<Movie>(std::move(parsed), font_host_, machine_);
         movie_->mixer().set_mp3_decoder(mp3_);
         audio_ticks_ = 0;
         movie_->set_trace([this](const std::string& s) {
@@ -249,8 +249,14 @@ void Player::key_up(int code, int ascii) {
     input([&](Movie& m) { m.key(false, code, ascii); });
 }
 
+void Player::mouse_wheel(int delta) {
+    input([&](Movie& m) { m.mouse_wheel(delta); });
+}
+
 Player::Cursor Player::cursor() const {
-    return movie_ && movie_->hand_cursor() ? Cursor::Hand : Cursor::Arrow;
+    if (!movie_) return Cursor::Arrow;
+    if (movie_->mouse_hidden()) return Cursor::Hidden;
+    return movie_->hand_cursor() ? Cursor::Hand : Cursor::Arrow;
 }
 
 void Player::set_trace_handler(std::function<void(const std::string&)> handler) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "swf/audio/mp3_decoder.h"
+#include "swf/avm1/machine.h"
 #include "swf/render/raster.h"
 
 namespace swf {
@@ -51,6 +52,9 @@ public:
     // one). Given before loading; they must outlive the player.
     void set_font_host(text::FontHost* fonts) { font_host_ = fonts; }
     void set_code_page(const text::CodePage* code_page) { code_page_ = code_page; }
+    // The machine as System.capabilities reports it; takes effect with the
+    // next load.
+    void set_machine(const avm1::Machine& machine) { machine_ = machine; }
     bool load_memory(const uint8_t* data, size_t size);
     bool loaded() const;
 
@@ -101,10 +105,12 @@ public:
     // or 0.
     void key_down(int code, int ascii);
     void key_up(int code, int ascii);
+    // The wheel turned by `delta` lines (positive: away from the user).
+    void mouse_wheel(int delta);
 
     // What the host shows as the mouse cursor over the movie: the hand
-    // over an active button.
-    enum class Cursor { Arrow, Hand };
+    // over an active button, nothing after Mouse.hide.
+    enum class Cursor { Arrow, Hand, Hidden };
     Cursor cursor() const;
 
     void set_trace_handler(std::function<void(const std::string&)> handler);
@@ -137,6 +143,7 @@ private:
     std::unique_ptr<Movie> movie_;
     text::FontHost* font_host_ = nullptr;
     const text::CodePage* code_page_ = nullptr;
+    avm1::Machine machine_;
     bool loop_ = true;
     bool user_background_ = false;
     Rgba background_{255, 255, 255, 255};

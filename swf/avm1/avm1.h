@@ -17,7 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "swf/avm1/machine.h"
 #include "swf/avm1/value.h"
+#include "swf/format/reader.h"
 
 namespace swf {
 
@@ -101,6 +103,15 @@ T* data_of(const Value& v) {
     return v.type == Value::Obj ? dynamic_cast<T*>(v.obj->data.get()) : nullptr;
 }
 
+// What the keyboard and the mouse say, kept by the host as input comes.
+struct Input {
+    float mouse_x = 0, mouse_y = 0;  // stage twips
+    bool keys[256] = {};             // held down, by key code
+    int last_code = 0, last_ascii = 0;
+    bool caps_lock = false, num_lock = false, scroll_lock = false;
+    bool mouse_hidden = false;       // Mouse.hide
+};
+
 // Callbacks into the timelines.
 class Host {
 public:
@@ -109,6 +120,15 @@ public:
     virtual std::shared_ptr<Clip> root() = 0;
     virtual void trace(const std::string& text) = 0;
     virtual double movie_time_ms() = 0;  // getTimer: time played, in whole ticks
+
+    // Input and geometry, for Key, Mouse, Stage, System and the clip
+    // methods that measure. Coordinates are twips.
+    virtual Input& input() = 0;
+    virtual const Machine& machine() = 0;
+    virtual Rect stage() = 0;
+    virtual Matrix to_stage(const Clip& clip) = 0;  // the clip's own space -> the stage
+    virtual bool hit_test(const Clip& clip, float x, float y, bool shape) = 0;  // a stage point
+    virtual bool bounds(const Clip& clip, Rect* out) = 0;  // on the stage; false when it shows nothing
 };
 
 // The timeline behind a clip's object, if it still lives.
@@ -139,6 +159,12 @@ public:
     // Calls `self.name(args)` for an event when it names a function; the
     // call counts against `budget` like a block of frame actions.
     void call_event(const Value& self, const std::string& name, Args& args, int* budget, int limit);
+    // Tells the listeners of _global[object] (Key, Mouse, Stage) about an
+    // event, as broadcastMessage does.
+    void notify_listeners(const std::string& object, const std::string& message, Args& args, int* budget,
+                          int limit);
+    // Runs the setInterval and setTimeout callbacks due by `now_ms`.
+    void run_timers(double now_ms, int* budget, int limit);
     // Frees objects that no live timeline reaches.
     void collect(const std::vector<Clip*>& live);
     // Starts the clock of a tick's scripts (see kScriptTimePerTick).

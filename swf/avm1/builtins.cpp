@@ -11,7 +11,9 @@ void install_builtins(Vm& vm) {
     using Install = void (*)(Vm&);
     const Install families[] = {install_object, install_function, install_array,
                                 install_string, install_number_boolean, install_math,
-                                install_global_functions, install_movieclip, install_geom};
+                                install_global_functions, install_movieclip, install_geom,
+                                install_as_broadcaster, install_key_mouse, install_stage_system,
+                                install_timers, install_clip_geometry};
     for (Install install : families) install(vm);
 }
 

@@ -22,9 +22,17 @@ void install_number_boolean(Vm& vm);    // number_boolean.cpp: Number, Boolean
 void install_math(Vm& vm);              // math.cpp: Math
 void install_global_functions(Vm& vm);  // global_functions.cpp: parseInt, isNaN, ...
 void install_movieclip(Vm& vm);         // movieclip.cpp: MovieClip
+void install_as_broadcaster(Vm& vm);    // as_broadcaster.cpp: AsBroadcaster
+void install_key_mouse(Vm& vm);         // key_mouse.cpp: Key, Mouse
+void install_stage_system(Vm& vm);      // stage_system.cpp: Stage, System.capabilities
+void install_timers(Vm& vm);            // timers.cpp: setInterval, setTimeout and their clear functions
+void install_clip_geometry(Vm& vm);     // clip_geometry.cpp: hitTest, localToGlobal, globalToLocal
 void install_geom(Vm& vm);              // geom.cpp: flash.geom
 
 void install_builtins(Vm& vm);
+
+// Gives `o` the listener list and methods of AsBroadcaster.initialize.
+void make_broadcaster(Vm& vm, Object* o);
 
 // Helpers the natives share (builtins.cpp).
 inline Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }

@@ -54,7 +54,7 @@ Matrix matrix_of(const Placement& p) {
 
 }  // namespace
 
-bool get_clip_property(const Clip& c, const std::string& name, Value* out) {
+bool get_clip_property(Vm& vm, const Clip& c, const std::string& name, Value* out) {
     std::string k = lower(name);
     if (k.empty() || k[0] != '_') return false;
     const DisplayObject* o = display_of(c);
@@ -70,6 +70,15 @@ bool get_clip_property(const Clip& c, const std::string& name, Value* out) {
     else if (k == "_totalframes" || k == "_framesloaded") *out = Value::number(c.timeline->frame_count);
     else if (k == "_name") *out = Value::string(c.name);
     else if (k == "_target") *out = Value::string(target_of(c));
+    else if (k == "_xmouse" || k == "_ymouse") {
+        // The mouse in the clip's own space.
+        Matrix inv;
+        const Input& in = vm.host().input();
+        if (!vm.host().to_stage(c).invert(&inv)) inv = Matrix();
+        float x, y;
+        inv.apply(in.mouse_x, in.mouse_y, &x, &y);
+        *out = Value::number(std::round(k == "_xmouse" ? x : y) / 20);
+    }
     else return false;
     return true;
 }

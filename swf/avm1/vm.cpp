@@ -167,7 +167,7 @@ Value Vm::lookup(Object* o, const std::string& name, bool* found, const Value& s
         }
         if (auto c = o->clip.lock()) {
             Value v;
-            if (get_clip_property(*c, name, &v)) {
+            if (get_clip_property(*this, *c, name, &v)) {
                 *found = true;
                 return v;
             }

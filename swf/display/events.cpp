@@ -238,11 +238,12 @@ void Movie::update_hover() {
 void Movie::mouse_move(float x, float y) {
     actions_this_tick_ = 0;
     bool moved = !mouse_.inside || x != mouse_.x || y != mouse_.y;
-    mouse_.x = x;
-    mouse_.y = y;
+    mouse_.x = input_.mouse_x = x;
+    mouse_.y = input_.mouse_y = y;
     mouse_.inside = true;
     if (moved) {
         broadcast_clip_event(clip_event::MouseMove, "onMouseMove");
+        queue(Normal, {root_, nullptr, "onMouseMove", false, "Mouse"});
         run_queue();
     }
     update_hover();
@@ -252,7 +253,9 @@ void Movie::mouse_button(bool down) {
     if (down == mouse_.down) return;
     actions_this_tick_ = 0;
     mouse_.down = down;
-    broadcast_clip_event(down ? clip_event::MouseDown : clip_event::MouseUp, down ? "onMouseDown" : "onMouseUp");
+    const char* method = down ? "onMouseDown" : "onMouseUp";
+    broadcast_clip_event(down ? clip_event::MouseDown : clip_event::MouseUp, method);
+    queue(Normal, {root_, nullptr, method, false, "Mouse"});
     run_queue();
     auto hovered = mouse_.hovered.lock();
     if (hovered && hovered->removed) hovered = nullptr;
@@ -278,7 +281,16 @@ void Movie::mouse_button(bool down) {
 void Movie::key(bool down, int code, int ascii) {
     if (code < 0 || code > 255) return;
     actions_this_tick_ = 0;
+    input_.keys[code] = down;
+    if (down) {
+        input_.last_code = code;
+        input_.last_ascii = ascii;
+        if (code == 20) input_.caps_lock = !input_.caps_lock;
+        if (code == 144) input_.num_lock = !input_.num_lock;
+        if (code == 145) input_.scroll_lock = !input_.scroll_lock;
+    }
     broadcast_clip_event(down ? clip_event::KeyDown : clip_event::KeyUp, nullptr);
+    queue(Normal, {root_, nullptr, down ? "onKeyDown" : "onKeyUp", false, "Key"});
     int press = down ? button_key_code(code, ascii) : 0;
     if (press) {
         // Key presses reach every clip's keyPress handler and every button
@@ -297,6 +309,67 @@ void Movie::key(bool down, int code, int ascii) {
     }
     run_queue();
     update_hover();
+}
+
+void Movie::mouse_wheel(int delta) {
+    actions_this_tick_ = 0;
+    QueuedActions a{root_, nullptr, "onMouseWheel", false, "Mouse"};
+    a.arg = delta;
+    queue(Normal, a);
+    run_queue();
+}
+
+Matrix Movie::to_stage(const Clip& clip) {
+    Matrix m;
+    for (const Clip* c = &clip; c; ) {
+        auto parent = c->parent.lock();
+        if (!parent) break;
+        for (auto& kv : parent->objects)
+            if (kv.second.clip.get() == c) m = kv.second.matrix * m;
+        c = parent.get();
+    }
+    return m;
+}
+
+bool Movie::hit_test(const Clip& clip, float x, float y, bool shape) {
+    Matrix m = to_stage(clip);
+    if (shape) return hit_area(clip, m, x, y, true);
+    Rect r;
+    return content_bounds(clip, m, &r) && x >= r.xmin && x <= r.xmax && y >= r.ymin && y <= r.ymax;
+}
+
+bool Movie::bounds(const Clip& clip, Rect* out) { return content_bounds(clip, to_stage(clip), out); }
+
+// The box around what a clip shows, each part's box mapped by `m`.
+bool Movie::content_bounds(const Clip& clip, const Matrix& m, Rect* out) {
+    bool any = false;
+    auto add = [&](const Rect& r, const Matrix& om) {
+        const float xs[2] = {float(r.xmin), float(r.xmax)}, ys[2] = {float(r.ymin), float(r.ymax)};
+        for (float px : xs)
+            for (float py : ys) {
+                float x, y;
+                om.apply(px, py, &x, &y);
+                Rect p{int32_t(std::floor(x)), int32_t(std::ceil(x)), int32_t(std::floor(y)), int32_t(std::ceil(y))};
+                if (!any) *out = p;
+                out->xmin = std::min(out->xmin, p.xmin);
+                out->xmax = std::max(out->xmax, p.xmax);
+                out->ymin = std::min(out->ymin, p.ymin);
+                out->ymax = std::max(out->ymax, p.ymax);
+                any = true;
+            }
+    };
+    if (clip.nesting > limits::kMaxNesting) return false;
+    for (auto& kv : clip.objects) {
+        const DisplayObject& o = kv.second;
+        Matrix om = m * o.matrix;
+        Rect r;
+        if (o.clip) {
+            if (content_bounds(*o.clip, om, &r)) add(r, Matrix());
+        } else if (o.character && o.character->kind == Character::Shape) {
+            add(static_cast<const ShapeDef*>(o.character)->bounds, om);
+        }
+    }
+    return any;
 }
 
 bool Movie::hand_cursor() {

@@ -47,8 +47,8 @@ void merge_place(PlaceInfo* into, const PlaceInfo& p) {
 
 }  // namespace
 
-Movie::Movie(std::unique_ptr<MovieData> data, text::FontHost* fonts)
-    : data_(std::move(data)), fonts_(data_.get(), fonts) {
+Movie::Movie(std::unique_ptr<MovieData> data, text::FontHost* fonts, const avm1::Machine& machine)
+    : data_(std::move(data)), fonts_(data_.get(), fonts), machine_(machine) {
     root_ = new_clip(&data_->root, nullptr);
     vm_ = std::make_unique<avm1::Vm>(static_cast<avm1::Host*>(this), data_->version);
     vm_->set_recursion_limit(data_->max_recursion);
@@ -296,6 +296,9 @@ void Movie::tick(bool loop) {
         advance_clip(c, c == root_, loop);
     }
     run_queue();
+    // Timers run after the frame's scripts, at the movie's own time.
+    vm_->run_timers(movie_time_ms(), &actions_this_tick_, limits::kMaxScriptWorkPerTick);
+    collect_garbage();
     update_sound();
     update_hover();
 }
@@ -319,6 +322,10 @@ void Movie::run_queue() {
         if (q.clip->removed && !q.unload) continue;
         if (q.code) {
             run_actions(q.clip, *q.code);
+        } else if (q.listeners) {
+            std::vector<avm1::Value> args;
+            if (q.arg) args.push_back(avm1::Value::number(q.arg));
+            vm_->notify_listeners(q.listeners, q.method, args, &actions_this_tick_, limits::kMaxScriptWorkPerTick);
         } else {
             std::vector<avm1::Value> args;
             vm_->call_event(avm1::Value::object(vm_->clip_object(q.clip)), q.method, args,

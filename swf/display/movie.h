@@ -112,7 +112,7 @@ struct RenderOptions {
 class Movie : private avm1::Host {
 public:
     // `fonts` (the machine's fonts) may be null: device text then shows nothing.
-    Movie(std::unique_ptr<MovieData> data, text::FontHost* fonts);
+    Movie(std::unique_ptr<MovieData> data, text::FontHost* fonts, const avm1::Machine& machine = {});
 
     const MovieData& data() const { return *data_; }
     int current_frame() const { return root_->frame; }
@@ -134,7 +134,9 @@ public:
     // virtual-key) codes, 0 to 255.
     void mouse_move(float x, float y);
     void mouse_button(bool down);
+    void mouse_wheel(int delta);
     void key(bool down, int code, int ascii);
+    bool mouse_hidden() const { return input_.mouse_hidden; }
     // A button or a clip acting as one is under the mouse and wants the hand.
     bool hand_cursor();
 
@@ -177,6 +179,8 @@ private:
         const std::vector<uint8_t>* code = nullptr;  // or:
         const char* method = nullptr;                // an event handler of the clip's object
         bool unload = false;                         // runs after the clip left the stage
+        const char* listeners = nullptr;  // or: _global[listeners] tells its listeners `method`
+        double arg = 0;                   // onMouseWheel's delta
     };
 
     void run_frame(const std::shared_ptr<Clip>& clip, int frame, bool with_actions);
@@ -229,6 +233,13 @@ private:
         if (trace_) trace_(text);
     }
     double movie_time_ms() override { return double(tick_) * 1000.0 / std::max(data_->frame_rate, 1.0f / 256); }
+    avm1::Input& input() override { return input_; }
+    const avm1::Machine& machine() override { return machine_; }
+    Rect stage() override { return data_->stage; }
+    Matrix to_stage(const Clip& clip) override;
+    bool hit_test(const Clip& clip, float x, float y, bool shape) override;
+    bool bounds(const Clip& clip, Rect* out) override;
+    bool content_bounds(const Clip& clip, const Matrix& m, Rect* out);
 
     void draw_clip(Canvas& canvas, Clip& clip, const Matrix& m, const ColorTransform& cx,
                    bool mask_mode, int level);
@@ -261,6 +272,8 @@ private:
     // Every timeline in the order it was made; a tick runs the newest first.
     std::vector<std::weak_ptr<Clip>> exec_list_;
     MouseState mouse_;
+    avm1::Input input_;
+    avm1::Machine machine_;
     std::function<void(const std::string&)> trace_;
     uint64_t tick_ = 0;
     int actions_this_tick_ = 0;
