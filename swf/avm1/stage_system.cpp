@@ -49,6 +49,9 @@ void install_stage_system(Vm& vm) {
     for (const auto& v : values) vm.define(caps, v.first, v.second, 0);
     Object* system = vm.new_object(vm.proto(Proto::Object));
     vm.define(system, "capabilities", Value::object(caps), kDontEnum);
+    Object* ime = vm.new_object(vm.proto(Proto::Object));  // no input method here; listeners only
+    make_broadcaster(vm, ime);
+    vm.define(system, "IME", Value::object(ime), kDontEnum);
     vm.define(vm.global(), "System", Value::object(system), kDontEnum);
 }
 
