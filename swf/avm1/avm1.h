@@ -127,8 +127,13 @@ public:
     virtual const Machine& machine() = 0;
     virtual Rect stage() = 0;
     virtual Matrix to_stage(const Clip& clip) = 0;  // the clip's own space -> the stage
-    virtual bool hit_test(const Clip& clip, float x, float y, bool shape) = 0;  // a stage point
-    virtual bool bounds(const Clip& clip, Rect* out) = 0;  // on the stage; false when it shows nothing
+    virtual bool hit_test(Clip& clip, float x, float y, bool shape) = 0;  // a stage point
+    // The box around what the clip shows, its own space mapped by `m`, in
+    // whole twips; false when it shows nothing.
+    virtual bool bounds(Clip& clip, const Matrix& m, bool strokes, Rect* out) = 0;
+    // startDrag (limits: in the parent's twips, or null) and stopDrag.
+    virtual void start_drag(const std::shared_ptr<Clip>& clip, bool lock_center, const Rect* limits) = 0;
+    virtual void stop_drag() = 0;
 };
 
 // The timeline behind a clip's object, if it still lives.

@@ -70,6 +70,10 @@ bool get_clip_property(Vm& vm, const Clip& c, const std::string& name, Value* ou
     else if (k == "_totalframes" || k == "_framesloaded") *out = Value::number(c.timeline->frame_count);
     else if (k == "_name") *out = Value::string(c.name);
     else if (k == "_target") *out = Value::string(target_of(c));
+    else if (k == "_droptarget") {
+        auto t = c.drop_target.lock();
+        *out = Value::string(t && !t->removed ? target_of(*t) : "");
+    }
     else if (k == "_xmouse" || k == "_ymouse") {
         // The mouse in the clip's own space.
         Matrix inv;

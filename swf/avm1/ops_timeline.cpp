@@ -1,6 +1,7 @@
 // Timeline actions: frames and labels, play and stop, tellTarget, clip
-// properties by number, trace, the clock, and the actions we take off the
-// stack without acting on (sprites, dragging, URLs).
+// properties by number, trace, the clock, dragging, and the actions we take
+// off the stack without acting on (sprites, URLs).
+#include <algorithm>
 #include <cmath>
 
 #include "swf/avm1/interp.h"
@@ -10,7 +11,7 @@ namespace swf {
 namespace avm1 {
 
 const std::vector<uint8_t> Vm::kTimelineOps = {0x04, 0x05, 0x06, 0x07, 0x81, 0x8C, 0x9F, 0x8B, 0x20,
-                                               0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x34, 0x8D, 0x9A};
+                                               0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x34, 0x8D, 0x9A};
 
 Vm::Exit Vm::timeline_op(Step& s) {
     Frame& f = s.f;
@@ -91,11 +92,23 @@ Vm::Exit Vm::timeline_op(Step& s) {
             break;
         }
         case 0x27: {                                            // StartDrag
-            pop();
-            pop();
-            if (to_boolean(pop(), version_)) for (int k = 0; k < 4; ++k) pop();
+            Value t = pop();
+            bool lock = to_boolean(pop(), version_);
+            Rect limits;
+            bool constrained = to_boolean(pop(), version_);
+            if (constrained) {
+                int32_t* sides[] = {&limits.ymax, &limits.xmax, &limits.ymin, &limits.xmin};
+                for (int32_t* side : sides) {
+                    double v = pop_num() * 20;
+                    *side = std::isfinite(v) ? int32_t(std::max(-1e9, std::min(1e9, v))) : 0;
+                }
+            }
+            Value c = t.type == Value::Obj ? t : resolve_path(f, to_string(t));
+            if (auto clip = c.type == Value::Obj ? c.obj->clip.lock() : nullptr)
+                host_->start_drag(clip, lock, constrained ? &limits : nullptr);
             break;
         }
+        case 0x28: host_->stop_drag(); break;                   // EndDrag
         case 0x34: push(Value::number(std::floor(host_->movie_time_ms()))); break;  // GetTime
         case 0x8D: pop(); break;                                // WaitForFrame2
         case 0x9A: pop(); pop(); break;                         // GetURL2

@@ -30,10 +30,26 @@ Bounds path_bounds(const Path& p, const Matrix& m) {
     return b;
 }
 
-Bounds Movie::object_bounds(DisplayObject& o, const Matrix& m, int level) {
+namespace {
+
+// The box around a shape's edges, without line widths.
+Bounds edge_bounds(const ShapeDef& s, const Matrix& m) {
+    Bounds b;
+    for (const ShapeLayer& layer : s.geometry.layers) {
+        for (const StyledPath& p : layer.fills) b.unite(path_bounds(p.path, m));
+        for (const StyledPath& p : layer.strokes) b.unite(path_bounds(p.path, m));
+    }
+    return b;
+}
+
+}  // namespace
+
+Bounds Movie::object_bounds(DisplayObject& o, const Matrix& m, int level, BoxOf what) {
     switch (o.character->kind) {
-        case Character::Shape:
-            return rect_bounds(static_cast<const ShapeDef*>(o.character)->bounds, m);
+        case Character::Shape: {
+            const auto* s = static_cast<const ShapeDef*>(o.character);
+            return what == BoxOf::PlacedEdges ? edge_bounds(*s, m) : rect_bounds(s->bounds, m);
+        }
         case Character::MorphShape: {
             // Every point moves on a straight line, so the boxes mix too.
             const auto* d = static_cast<const MorphShapeDef*>(o.character);
@@ -44,25 +60,28 @@ Bounds Movie::object_bounds(DisplayObject& o, const Matrix& m, int level) {
             return rect_bounds(r, m);
         }
         case Character::Sprite:
-            return o.clip ? clip_bounds(*o.clip, m, level + 1) : Bounds();
+        case Character::Button:
+            return o.clip ? clip_bounds(*o.clip, m, level + 1, what) : Bounds();
         case Character::Text:
             return rect_bounds(static_cast<const text::StaticTextDef*>(o.character)->bounds, m);
         case Character::EditText:
             return o.field ? rect_bounds(o.field->bounds, m) : Bounds();
         case Character::BitmapChar:
         case Character::Font:
+        case Character::SoundChar:
             return Bounds();
     }
     return Bounds::everything();
 }
 
-Bounds Movie::clip_bounds(Clip& clip, const Matrix& m, int level) {
+Bounds Movie::clip_bounds(Clip& clip, const Matrix& m, int level, BoxOf what) {
     Bounds b;
     if (level > limits::kMaxNesting) return b;
     for (auto& kv : clip.objects) {
         DisplayObject& o = kv.second;
-        if (o.clip_depth > 0 || !o.visible) continue;  // masks and hidden objects draw nothing
-        b.unite(object_bounds(o, m * o.matrix, level));
+        // Masks and hidden objects draw nothing.
+        if (what == BoxOf::Drawn && (o.clip_depth > 0 || !o.visible)) continue;
+        b.unite(object_bounds(o, m * o.matrix, level, what));
     }
     return b;
 }

@@ -2,6 +2,7 @@
 // states, and the mouse and keyboard input that reaches the movie.
 #include <cmath>
 
+#include "swf/avm1/interp.h"
 #include "swf/display/hit_test.h"
 #include "swf/display/movie.h"
 
@@ -242,6 +243,7 @@ void Movie::mouse_move(float x, float y) {
     mouse_.y = input_.mouse_y = y;
     mouse_.inside = true;
     if (moved) {
+        update_drag();
         broadcast_clip_event(clip_event::MouseMove, "onMouseMove");
         queue(Normal, {root_, nullptr, "onMouseMove", false, "Mouse"});
         run_queue();
@@ -331,45 +333,97 @@ Matrix Movie::to_stage(const Clip& clip) {
     return m;
 }
 
-bool Movie::hit_test(const Clip& clip, float x, float y, bool shape) {
+bool Movie::hit_test(Clip& clip, float x, float y, bool shape) {
     Matrix m = to_stage(clip);
     if (shape) return hit_area(clip, m, x, y, true);
     Rect r;
-    return content_bounds(clip, m, &r) && x >= r.xmin && x <= r.xmax && y >= r.ymin && y <= r.ymax;
+    return bounds(clip, m, true, &r) && x >= r.xmin && x <= r.xmax && y >= r.ymin && y <= r.ymax;
 }
 
-bool Movie::bounds(const Clip& clip, Rect* out) { return content_bounds(clip, to_stage(clip), out); }
-
-// The box around what a clip shows, each part's box mapped by `m`.
-bool Movie::content_bounds(const Clip& clip, const Matrix& m, Rect* out) {
-    bool any = false;
-    auto add = [&](const Rect& r, const Matrix& om) {
-        const float xs[2] = {float(r.xmin), float(r.xmax)}, ys[2] = {float(r.ymin), float(r.ymax)};
-        for (float px : xs)
-            for (float py : ys) {
-                float x, y;
-                om.apply(px, py, &x, &y);
-                Rect p{int32_t(std::floor(x)), int32_t(std::ceil(x)), int32_t(std::floor(y)), int32_t(std::ceil(y))};
-                if (!any) *out = p;
-                out->xmin = std::min(out->xmin, p.xmin);
-                out->xmax = std::max(out->xmax, p.xmax);
-                out->ymin = std::min(out->ymin, p.ymin);
-                out->ymax = std::max(out->ymax, p.ymax);
-                any = true;
-            }
-    };
-    if (clip.nesting > limits::kMaxNesting) return false;
-    for (auto& kv : clip.objects) {
-        const DisplayObject& o = kv.second;
-        Matrix om = m * o.matrix;
-        Rect r;
-        if (o.clip) {
-            if (content_bounds(*o.clip, om, &r)) add(r, Matrix());
-        } else if (o.character && o.character->kind == Character::Shape) {
-            add(static_cast<const ShapeDef*>(o.character)->bounds, om);
+// The player measures a clip in its own space and maps that box, as the
+// box around the mapped box (never tighter around the mapped shapes).
+bool Movie::bounds(Clip& clip, const Matrix& m, bool strokes, Rect* out) {
+    Bounds own = clip_bounds(clip, Matrix(), 0, strokes ? BoxOf::Placed : BoxOf::PlacedEdges);
+    if (!(own.x0 <= own.x1 && own.y0 <= own.y1)) return false;
+    Bounds b;
+    const float xs[2] = {own.x0, own.x1}, ys[2] = {own.y0, own.y1};
+    for (float x : xs)
+        for (float y : ys) {
+            float px, py;
+            m.apply(x, y, &px, &py);
+            b.add(px, py);
         }
+    *out = {int32_t(std::lround(b.x0)), int32_t(std::lround(b.x1)), int32_t(std::lround(b.y0)),
+            int32_t(std::lround(b.y1))};
+    return true;
+}
+
+void Movie::start_drag(const std::shared_ptr<Clip>& clip, bool lock_center, const Rect* limits) {
+    drag_ = {};
+    auto parent = clip->parent.lock();
+    Matrix inv;
+    if (!parent || !to_stage(*parent).invert(&inv)) return;
+    drag_.clip = clip;
+    if (!lock_center) {
+        // Keeps the point under the mouse where it is.
+        float mx, my;
+        inv.apply(mouse_.x, mouse_.y, &mx, &my);
+        Matrix own = to_stage(*clip);
+        float cx, cy;
+        inv.apply(own.tx, own.ty, &cx, &cy);
+        drag_.dx = cx - mx;
+        drag_.dy = cy - my;
     }
-    return any;
+    if (limits) {
+        drag_.constrained = true;
+        drag_.limits = {std::min(limits->xmin, limits->xmax), std::max(limits->xmin, limits->xmax),
+                        std::min(limits->ymin, limits->ymax), std::max(limits->ymin, limits->ymax)};
+    }
+    update_drag();
+}
+
+void Movie::update_drag() {
+    auto c = drag_.clip.lock();
+    if (!c) return;
+    auto parent = c->parent.lock();
+    Matrix inv;
+    if (c->removed || !parent || !to_stage(*parent).invert(&inv)) {
+        drag_ = {};
+        return;
+    }
+    float x, y;
+    inv.apply(mouse_.x, mouse_.y, &x, &y);
+    x += drag_.dx;
+    y += drag_.dy;
+    if (drag_.constrained) {
+        x = std::min(std::max(x, float(drag_.limits.xmin)), float(drag_.limits.xmax));
+        y = std::min(std::max(y, float(drag_.limits.ymin)), float(drag_.limits.ymax));
+    }
+    avm1::set_clip_property(*c, "_x", std::round(x) / 20.0, false);
+    avm1::set_clip_property(*c, "_y", std::round(y) / 20.0, false);
+    c->drop_target = clip_under(root_, Matrix(), mouse_.x, mouse_.y, c.get());
+}
+
+// The innermost clip under a stage point whose shapes are hit, leaving out
+// `skip` and what it holds.
+std::shared_ptr<Clip> Movie::clip_under(const std::shared_ptr<Clip>& clip, const Matrix& m, float x, float y,
+                                        const Clip* skip) {
+    if (clip->nesting > limits::kMaxNesting) return nullptr;
+    for (auto it = clip->objects.rbegin(); it != clip->objects.rend(); ++it) {
+        DisplayObject& o = it->second;
+        if (!o.visible || o.clip_depth > 0 || o.clip.get() == skip) continue;
+        Matrix om = m * o.matrix;
+        if (!o.clip) {
+            if (hit_character(o.character, om, x, y, clip->nesting)) return clip == root_ ? nullptr : clip;
+            continue;
+        }
+        if (o.clip->button) {
+            if (hit_area(*o.clip, om, x, y, true)) return o.clip;
+            continue;
+        }
+        if (auto inner = clip_under(o.clip, om, x, y, skip)) return inner;
+    }
+    return nullptr;
 }
 
 bool Movie::hand_cursor() {

@@ -300,6 +300,7 @@ void Movie::tick(bool loop) {
     vm_->run_timers(movie_time_ms(), &actions_this_tick_, limits::kMaxScriptWorkPerTick);
     collect_garbage();
     update_sound();
+    update_drag();
     update_hover();
 }
 

@@ -92,6 +92,7 @@ struct Clip : std::enable_shared_from_this<Clip> {
     const ButtonDef* button = nullptr;     // buttons: their state records
     uint8_t button_state = ButtonRecord::Up;
     std::shared_ptr<const std::vector<ClipAction>> clip_actions;  // onClipEvent handlers
+    std::weak_ptr<Clip> drop_target;  // _droptarget: what it was over when last dragged
     bool removed = false;  // off the stage: its queued frame actions and events are dropped
 };
 
@@ -154,9 +155,11 @@ public:
     void render(Canvas& canvas, const Matrix& view, const RenderOptions& options);
 
     // The box around what an object or a timeline draws, mapped by m
-    // (masks and hidden objects left out).
-    Bounds object_bounds(DisplayObject& o, const Matrix& m, int level = 0);
-    Bounds clip_bounds(Clip& clip, const Matrix& m, int level = 0);
+    // (masks and hidden objects left out), or around everything placed as
+    // scripts measure it (getBounds, _width), with or without line widths.
+    enum class BoxOf { Drawn, Placed, PlacedEdges };
+    Bounds object_bounds(DisplayObject& o, const Matrix& m, int level = 0, BoxOf what = BoxOf::Drawn);
+    Bounds clip_bounds(Clip& clip, const Matrix& m, int level = 0, BoxOf what = BoxOf::Drawn);
 
     // Draws something with filters, a blend mode or caching through a
     // layer: `draw` draws it into the given canvas with `shift` put before
@@ -237,9 +240,14 @@ private:
     const avm1::Machine& machine() override { return machine_; }
     Rect stage() override { return data_->stage; }
     Matrix to_stage(const Clip& clip) override;
-    bool hit_test(const Clip& clip, float x, float y, bool shape) override;
-    bool bounds(const Clip& clip, Rect* out) override;
-    bool content_bounds(const Clip& clip, const Matrix& m, Rect* out);
+    bool hit_test(Clip& clip, float x, float y, bool shape) override;
+    bool bounds(Clip& clip, const Matrix& m, bool strokes, Rect* out) override;
+    void start_drag(const std::shared_ptr<Clip>& clip, bool lock_center, const Rect* limits) override;
+    void stop_drag() override { drag_ = {}; }
+    // Moves the dragged clip after the mouse and notes what it is over.
+    void update_drag();
+    std::shared_ptr<Clip> clip_under(const std::shared_ptr<Clip>& clip, const Matrix& m, float x, float y,
+                                     const Clip* skip);
 
     void draw_clip(Canvas& canvas, Clip& clip, const Matrix& m, const ColorTransform& cx,
                    bool mask_mode, int level);
@@ -272,6 +280,14 @@ private:
     // Every timeline in the order it was made; a tick runs the newest first.
     std::vector<std::weak_ptr<Clip>> exec_list_;
     MouseState mouse_;
+    // startDrag: the clip follows the mouse, kept `dx`, `dy` away (twips of
+    // its parent), within `limits` when constrained.
+    struct Drag {
+        std::weak_ptr<Clip> clip;
+        float dx = 0, dy = 0;
+        bool constrained = false;
+        Rect limits;
+    } drag_;
     avm1::Input input_;
     avm1::Machine machine_;
     std::function<void(const std::string&)> trace_;

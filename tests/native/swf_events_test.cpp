@@ -269,4 +269,128 @@ TEST(SwfEvents, DamagedButtonsAndHandlersAreSafe) {
     EXPECT_EQ(s.p.cursor(), swf::Player::Cursor::Arrow);
 }
 
+// obj.method(...) with its arguments already pushed, last first.
+Actions& call(Actions& a, const std::string& obj, const std::string& method, int args) {
+    return a.push(args).push(obj).op(0x1C).push(method).op(0x52);
+}
+
+// A 100x100 stage: "box" (20x20, its origin at 10,10), "pad" (35x35 at
+// 60,60) and "empty" (nothing inside). Frame 1 runs `start`, frame 2
+// traces `probe`, frame 3 stops.
+std::vector<uint8_t> geometry_movie(const Actions& start, const Actions& probe) {
+    MovieWriter m(8, 100, 100, 12);
+    m.define_shape(1, rect_shape(0, 0, 20, 20, solid(255, 0, 0)));
+    m.define_shape(2, rect_shape(0, 0, 35, 35, solid(0, 0, 255)));
+    Timeline box, pad, empty;
+    box.place(1, 1);
+    box.show_frame();
+    pad.place(1, 2);
+    pad.show_frame();
+    empty.show_frame();
+    m.define_sprite(3, box);
+    m.define_sprite(4, pad);
+    m.define_sprite(5, empty);
+    const struct {
+        uint16_t depth, id;
+        const char* name;
+        int x, y;
+    } places[] = {{1, 4, "pad", 60, 60}, {2, 3, "box", 10, 10}, {3, 5, "empty", 0, 0}};
+    for (const auto& pl : places) {
+        Place p;
+        p.depth = pl.depth;
+        p.id = pl.id;
+        p.name = pl.name;
+        p.has_matrix = true;
+        p.matrix = Mat::translate(pl.x * 20, pl.y * 20);
+        m.place(p);
+    }
+    m.action(start);
+    m.show_frame();
+    m.action(probe);
+    m.show_frame();
+    m.action(Actions().stop());
+    m.show_frame();
+    return m.finish(false);
+}
+
+// The dragged clip follows the mouse, keeping its distance or centred on
+// it, within its limits; _droptarget names what it was dropped on;
+// stopDrag lets it go.
+TEST(SwfEvents, DragFollowsTheMouseWithinItsLimits) {
+    Actions probe;
+    for (const char* prop : {"_x", "_y", "_droptarget"}) probe.push("box").op(0x1C).push(prop).op(0x4E).trace();
+    Actions free_drag, locked, bounded, action_drag;
+    call(free_drag.push(false), "box", "startDrag", 1).op(0x17);
+    call(locked.push(true), "box", "startDrag", 1).op(0x17);
+    call(bounded.push(50).push(50).push(0).push(0).push(false), "box", "startDrag", 5).op(0x17);
+    // The StartDrag action: left, top, right, bottom, constrained, lock, target.
+    action_drag.push(0).push(0).push(20).push(25).push(true).push(false).push("box").op(0x27);
+    const struct {
+        const char* name;
+        Actions start;
+        int mx, my;
+        std::vector<std::string> traced;
+    } cases[] = {
+        {"keeps its distance", free_drag, 30, 20, {"40", "30", ""}},
+        {"centred", locked, 30, 20, {"30", "20", ""}},
+        {"within its limits, over the pad", bounded, 90, 90, {"50", "50", "/pad"}},
+        {"by the action", action_drag, 90, 90, {"20", "25", "/pad"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        ASSERT_TRUE(load(s.p, geometry_movie(c.start, probe)));
+        s.p.mouse_move(c.mx, c.my);
+        s.p.advance();
+        EXPECT_EQ(s.take(), c.traced);
+    }
+
+    Actions stop_then_probe = probe;
+    stop_then_probe.op(0x28);
+    Session s;
+    ASSERT_TRUE(load(s.p, geometry_movie(free_drag, stop_then_probe)));
+    s.p.mouse_move(30, 20);
+    s.p.advance();
+    s.take();
+    s.p.mouse_move(80, 5);
+    render(s.p, 100, 100);
+    Frame f = render(s.p, 100, 100);
+    EXPECT_TRUE(f.near(45, 35, 255, 0, 0));  // still where it was let go
+}
+
+// getBounds and getRect in the clip's own space, in another clip's and by
+// path; an empty clip has the player's "no bounds" box; hitTest by box and
+// by shape.
+TEST(SwfEvents, BoundsAndHitTests) {
+    auto box_of = [](const char* clip, const char* method, Actions arg, int args) {
+        Actions a;
+        call(arg, clip, method, args);
+        a = arg;
+        for (const char* side : {"xMin", "xMax", "yMin", "yMax"}) a.op(0x4C).push(side).op(0x4E).trace();
+        return a.op(0x17);
+    };
+    Actions root_arg;
+    root_arg.push("_root").op(0x1C);
+    const struct {
+        Actions code;
+        std::vector<std::string> traced;
+    } cases[] = {
+        {box_of("box", "getBounds", Actions(), 0), {"0", "20", "0", "20"}},
+        {box_of("box", "getRect", Actions(), 0), {"0", "20", "0", "20"}},
+        {box_of("box", "getBounds", root_arg, 1), {"10", "30", "10", "30"}},
+        {box_of("box", "getBounds", Actions().push("/pad"), 1), {"-50", "-30", "-50", "-30"}},
+        {box_of("empty", "getBounds", Actions(), 0), {"6710886.35", "6710886.35", "6710886.35", "6710886.35"}},
+        {call(Actions().push("").push(1), "box", "getBounds", 1).trace(), {"undefined"}},
+        {call(Actions().push("nowhere").push(1), "box", "getBounds", 1).trace(), {"undefined"}},
+        {call(Actions().push(true).push(15).push(15), "box", "hitTest", 3).trace(), {"true"}},
+        {call(Actions().push(true).push(35).push(15), "box", "hitTest", 3).trace(), {"false"}},
+        {call(Actions().push("pad"), "box", "hitTest", 1).trace(), {"false"}},
+    };
+    for (const auto& c : cases) {
+        Session s;
+        ASSERT_TRUE(load(s.p, geometry_movie(c.code, Actions())));
+        EXPECT_EQ(s.take(), c.traced);
+    }
+}
+
 }  // namespace
