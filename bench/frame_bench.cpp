@@ -21,6 +21,7 @@
 #define NOMINMAX
 #include <windows.h>
 #else
+#include <sys/resource.h>
 #include <time.h>
 #endif
 
@@ -153,6 +154,18 @@ double thread_cpu_ms() {
 #endif
 }
 
+// Page faults of this thread so far (minor ones: memory the system hands
+// out for the first time); Windows does not count them per thread.
+double thread_page_faults() {
+#ifdef _WIN32
+    return 0;
+#else
+    rusage u;
+    getrusage(RUSAGE_THREAD, &u);
+    return double(u.ru_minflt);
+#endif
+}
+
 struct Options {
     std::string filter;
     double min_time_s = 1;
@@ -233,13 +246,14 @@ Row load_row(const std::string& name, bool compress, bool from_file) {
     };
     auto step = [=](std::vector<std::pair<std::string, double>>* figures) {
         auto player = std::make_unique<swf::Player>();
-        double t0 = thread_cpu_ms();
+        double f0 = thread_page_faults(), t0 = thread_cpu_ms();
         from_file ? player->load_file(path) : player->load_memory(movie->data(), movie->size());
         double t1 = thread_cpu_ms();
         player->render(pixels->data(), kW, kH, kW);
-        double t2 = thread_cpu_ms();
+        double t2 = thread_cpu_ms(), f1 = thread_page_faults();
         add(figures, "load_ms", t1 - t0);
         add(figures, "render_ms", t2 - t1);
+        add(figures, "page_faults", f1 - f0);
         add(figures, "bytes", double(movie->size()));
     };
     return {name, setup, step, kLoadTargetMs};

@@ -134,17 +134,6 @@ void apply_cxform(const ColorTransform& cx, Pixel* px, int n) {
 
 namespace {
 
-// Each 8-bit channel times a/255, rounded.
-inline uint32_t scale(uint32_t p, uint32_t a) {
-    uint32_t rb = (p & 0xff00ff) * a + 0x800080;
-    rb = ((rb + ((rb >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
-    uint32_t ag = ((p >> 8) & 0xff00ff) * a + 0x800080;
-    ag = (ag + ((ag >> 8) & 0xff00ff)) & 0xff00ff00;
-    return rb | ag;
-}
-
-inline Pixel over(Pixel dst, Pixel src) { return src + scale(dst, 255 - (src >> 24)); }
-
 float coverage(float* cells, uint8_t* cov, int n, float acc) {
     for (int i = 0; i < n; ++i) {
         acc += cells[i];
@@ -156,10 +145,7 @@ float coverage(float* cells, uint8_t* cov, int n, float acc) {
 }
 
 void blend(Pixel* dst, const Pixel* src, const uint8_t* cov, int n) {
-    for (int i = 0; i < n; ++i) {
-        Pixel s = cov[i] == 255 ? src[i] : scale(src[i], cov[i]);
-        dst[i] = s >> 24 == 255 ? s : over(dst[i], s);
-    }
+    for (int i = 0; i < n; ++i) dst[i] = blend_pixel(dst[i], src[i], cov[i]);
 }
 
 void mask(uint8_t* dst, const uint8_t* src, int n) {
@@ -170,10 +156,7 @@ void mask(uint8_t* dst, const uint8_t* src, int n) {
 }
 
 void blend_solid(Pixel* dst, Pixel src, const uint8_t* cov, int n) {
-    for (int i = 0; i < n; ++i) {
-        Pixel s = cov[i] == 255 ? src : scale(src, cov[i]);
-        dst[i] = s >> 24 == 255 ? s : over(dst[i], s);
-    }
+    for (int i = 0; i < n; ++i) dst[i] = blend_pixel(dst[i], src, cov[i]);
 }
 
 void solid(Pixel* dst, Pixel src, int n) {
@@ -181,7 +164,7 @@ void solid(Pixel* dst, Pixel src, int n) {
         std::fill_n(dst, n, src);
         return;
     }
-    for (int i = 0; i < n; ++i) dst[i] = over(dst[i], src);
+    for (int i = 0; i < n; ++i) dst[i] = over_pixel(dst[i], src);
 }
 
 // LUT index of gradient position t (0..1 spans the table).

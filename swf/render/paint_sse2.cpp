@@ -90,7 +90,7 @@ SSE2 void blend(Pixel* dst, const Pixel* src, const uint8_t* cov, int n) {
         else
             _mm_storeu_si128(d, over4(_mm_loadu_si128(d), s, c4));
     }
-    if (i < n) plain_kernels().blend(dst + i, src + i, cov + i, n - i);
+    for (; i < n; ++i) dst[i] = blend_pixel(dst[i], src[i], cov[i]);
 }
 
 SSE2 void blend_solid(Pixel* dst, Pixel src, const uint8_t* cov, int n) {
@@ -112,7 +112,7 @@ SSE2 void blend_solid(Pixel* dst, Pixel src, const uint8_t* cov, int n) {
             _mm_storeu_si128(d, over_full4(_mm_loadu_si128(d), s16, ia16));
         }
     }
-    if (i < n) plain_kernels().blend_solid(dst + i, src, cov + i, n - i);
+    for (; i < n; ++i) dst[i] = blend_pixel(dst[i], src, cov[i]);
 }
 
 SSE2 void solid(Pixel* dst, Pixel src, int n) {
@@ -128,7 +128,7 @@ SSE2 void solid(Pixel* dst, Pixel src, int n) {
             _mm_storeu_si128(d, over_full4(_mm_loadu_si128(d), s16, ia16));
         }
     }
-    if (i < n) plain_kernels().solid(dst + i, src, n - i);
+    for (; i < n; ++i) dst[i] = blend_pixel(dst[i], src, 255);
 }
 
 // Blocks the mask leaves as they are (mask all 255, or nothing to mask)

@@ -450,27 +450,37 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
 
     float rl, rt, rr, rb;
     if (as_rect(path, &rl, &rt, &rr, &rb)) {
-        // Coverage is a column profile times a row share. Fully covered
-        // rows of an opaque gradient or bitmap are drawn straight in the
+        // Coverage is a column profile times a row share. Only the columns
+        // under the left and right edges can be partly covered: those
+        // between are full and those outside empty, so a row costs the
+        // same whatever its width. Fully covered rows of a solid colour, an
+        // opaque gradient or an opaque bitmap are drawn straight in the
         // columns that are fully covered.
         if (m.prof.size() < size_t(w)) m.prof.resize(w);
         uint8_t* prof = m.prof.data();
+        auto column = [&](int i) { return uint8_t(overlap(float(box.x0 + i), rl, rr, antialias_) * 255 + 0.5f); };
+        const int lo = int(clampf(std::floor(rl) - float(box.x0), 0, float(w)));
+        const int hi = int(clampf(std::floor(rr) - float(box.x0), -1, float(w - 1)));
         int a = w, b = 0, fa = w, fb = 0;  // covered and fully covered columns
-        int fy0 = box.y1, fy1 = box.y0;     // fully covered rows
-        for (int i = 0; i < w; ++i) {
-            float c = overlap(float(box.x0 + i), rl, rr, antialias_);
-            prof[i] = uint8_t(c * 255 + 0.5f);
-            if (prof[i]) a = std::min(a, i), b = i + 1;
-            if (prof[i] == 255) fa = std::min(fa, i), fb = i + 1;
+        if (lo <= hi) {
+            std::memset(prof + lo, 255, size_t(hi - lo + 1));
+            prof[lo] = column(lo);
+            prof[hi] = column(hi);
+            a = prof[lo] ? lo : lo + 1, b = prof[hi] ? hi + 1 : hi;
+            fa = prof[lo] == 255 ? lo : lo + 1, fb = prof[hi] == 255 ? hi + 1 : hi;
         }
+        int fy0 = box.y1, fy1 = box.y0;  // fully covered rows
+        bool cov_is_prof = false;        // cov[a..b-1] holds the profile
         for (int y = box.y0; y < box.y1 && a < b; ++y) {
             float v = overlap(float(y), rt, rb, antialias_);
             if (v <= 0) continue;
             if (v >= 1) {
                 fy0 = std::min(fy0, y), fy1 = y + 1;
-                std::memcpy(cov + a, prof + a, size_t(b - a));
+                if (!cov_is_prof) std::memcpy(cov + a, prof + a, size_t(b - a));
+                cov_is_prof = !mask;  // masking scales cov in place
             } else {
                 for (int i = a; i < b; ++i) cov[i] = uint8_t(float(prof[i]) * v + 0.5f);
+                cov_is_prof = false;
             }
             if (v >= 1 && direct && fa < fb) {
                 draw(y, a, fa);

@@ -65,6 +65,25 @@ inline Pixel premultiply(Rgba c) {
     return uint32_t(c.a) << 24 | m(c.r) << 16 | m(c.g) << 8 | m(c.b);
 }
 
+// Each 8-bit channel of p times a/255, rounded.
+inline uint32_t scale_pixel(uint32_t p, uint32_t a) {
+    uint32_t rb = (p & 0xff00ff) * a + 0x800080;
+    rb = ((rb + ((rb >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
+    uint32_t ag = ((p >> 8) & 0xff00ff) * a + 0x800080;
+    ag = (ag + ((ag >> 8) & 0xff00ff)) & 0xff00ff00;
+    return rb | ag;
+}
+
+// Source-over of premultiplied src on dst.
+inline Pixel over_pixel(Pixel dst, Pixel src) { return src + scale_pixel(dst, 255 - (src >> 24)); }
+
+// One pixel of the blend loops: src at coverage c over dst. The SIMD loops
+// end their rows with it.
+inline Pixel blend_pixel(Pixel dst, Pixel src, uint8_t c) {
+    Pixel s = c == 255 ? src : scale_pixel(src, c);
+    return s >> 24 == 255 ? s : over_pixel(dst, s);
+}
+
 // Per-pixel colour transform of premultiplied pixels (bitmaps).
 void apply_cxform(const ColorTransform& cx, Pixel* px, int n);
 
