@@ -27,6 +27,7 @@ void install_key_mouse(Vm& vm);         // key_mouse.cpp: Key, Mouse
 void install_stage_system(Vm& vm);      // stage_system.cpp: Stage, System.capabilities
 void install_timers(Vm& vm);            // timers.cpp: setInterval, setTimeout and their clear functions
 void install_clip_geometry(Vm& vm);     // clip_geometry.cpp: hitTest, localToGlobal, globalToLocal
+void install_button(Vm& vm);            // button.cpp: Button, and what makes a clip act as one
 void install_geom(Vm& vm);              // geom.cpp: flash.geom
 
 void install_builtins(Vm& vm);

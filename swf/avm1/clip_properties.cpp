@@ -52,9 +52,18 @@ Matrix matrix_of(const Placement& p) {
             float(p.x * 20), float(p.y * 20)};
 }
 
+// The box around the clip in its parent's space (pixels), or nothing.
+bool box_in_parent(Vm& vm, Clip& c, const DisplayObject* o, double* w, double* h) {
+    Rect r;
+    if (!vm.host().bounds(c, o ? o->matrix : Matrix(), true, &r)) return false;
+    *w = (double(r.xmax) - r.xmin) / 20;
+    *h = (double(r.ymax) - r.ymin) / 20;
+    return true;
+}
+
 }  // namespace
 
-bool get_clip_property(Vm& vm, const Clip& c, const std::string& name, Value* out) {
+bool get_clip_property(Vm& vm, Clip& c, const std::string& name, Value* out) {
     std::string k = lower(name);
     if (k.empty() || k[0] != '_') return false;
     const DisplayObject* o = display_of(c);
@@ -64,6 +73,11 @@ bool get_clip_property(Vm& vm, const Clip& c, const std::string& name, Value* ou
     else if (k == "_xscale") *out = Value::number(p.sx);
     else if (k == "_yscale") *out = Value::number(p.sy);
     else if (k == "_rotation") *out = Value::number(p.rotation);
+    else if (k == "_width" || k == "_height") {
+        double w = 0, h = 0;
+        box_in_parent(vm, c, o, &w, &h);
+        *out = Value::number(k == "_width" ? w : h);
+    }
     else if (k == "_alpha") *out = Value::number(o ? o->cxform.mul[3] * 100.0 : 100);
     else if (k == "_visible") *out = Value::boolean(o ? o->visible : true);
     else if (k == "_currentframe") *out = Value::number(c.frame + 1);
@@ -87,7 +101,7 @@ bool get_clip_property(Vm& vm, const Clip& c, const std::string& name, Value* ou
     return true;
 }
 
-bool set_clip_property(const Clip& c, const std::string& name, double v, bool truth) {
+bool set_clip_property(Vm& vm, Clip& c, const std::string& name, double v, bool truth) {
     std::string k = lower(name);
     if (k.empty() || k[0] != '_') return false;
     DisplayObject* o = display_of(c);
@@ -104,7 +118,14 @@ bool set_clip_property(const Clip& c, const std::string& name, double v, bool tr
     else if (k == "_xscale") p.sx = finite ? v : p.sx;
     else if (k == "_yscale") p.sy = finite ? v : p.sy;
     else if (k == "_rotation") p.rotation = finite ? v : p.rotation;
-    else if (k == "_alpha") {
+    else if (k == "_width" || k == "_height") {
+        // Scales the clip's own box to the size, along its own axis.
+        double w = 0, h = 0;
+        if (!finite || !box_in_parent(vm, c, nullptr, &w, &h)) return true;
+        bool across = k == "_width";
+        double own = across ? w : h;
+        if (own > 0) (across ? p.sx : p.sy) = v / own * 100;
+    }    else if (k == "_alpha") {
         if (o && finite) o->cxform.mul[3] = float(v / 100);
         return true;
     } else if (k == "_visible") {

@@ -46,8 +46,8 @@ void cap(std::string* s);  // to the longest string a script may build
 // The underscore properties of movie clips (clip_properties.cpp), any
 // letter case; GetProperty and SetProperty number the first 22.
 extern const char* const kPropertyNames[22];
-bool get_clip_property(Vm& vm, const Clip& c, const std::string& name, Value* out);
-bool set_clip_property(const Clip& c, const std::string& name, double v, bool truth);
+bool get_clip_property(Vm& vm, Clip& c, const std::string& name, Value* out);
+bool set_clip_property(Vm& vm, Clip& c, const std::string& name, double v, bool truth);
 
 }  // namespace avm1
 }  // namespace swf

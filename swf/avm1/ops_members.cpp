@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "swf/avm1/interp.h"
+#include "swf/display/movie.h"
 
 namespace swf {
 namespace avm1 {
@@ -107,7 +108,8 @@ Vm::Exit Vm::member_op(Step& s) {
                 case Value::Number: t = "number"; break;
                 case Value::String: t = "string"; break;
                 case Value::Obj:
-                    t = v.obj->clip.lock() ? "movieclip" : v.obj->native || v.obj->fn ? "function" : "object";
+                    if (auto c = v.obj->clip.lock()) t = c->button ? "object" : "movieclip";
+                    else t = v.obj->native || v.obj->fn ? "function" : "object";
                     break;
                 default: break;
             }

@@ -57,8 +57,12 @@ Object* Vm::new_native(Native fn) {
 }
 
 Object* Vm::clip_object(const std::shared_ptr<Clip>& clip) {
+    // The buttons of SWF 5 movies have no object of their own: scripts see
+    // the timeline they are on.
+    if (clip->button && version_ < 6)
+        if (auto parent = clip->parent.lock()) return clip_object(parent);
     if (!clip->vars) {
-        clip->vars = new_object(proto(Proto::MovieClip));
+        clip->vars = new_object(proto(clip->button ? Proto::Button : Proto::MovieClip));
         if (clip->vars) clip->vars->clip = clip;
     }
     return clip->vars;
@@ -223,7 +227,7 @@ void Vm::set_member(const Value& base, const std::string& name, const Value& v, 
     Object* o = base.obj;
     std::string k = key(name);
     if (auto c = o->clip.lock())
-        if (!name.empty() && name[0] == '_' && set_clip_property(*c, name, to_num(v), to_boolean(v, version_)))
+        if (!name.empty() && name[0] == '_' && set_clip_property(*this, *c, name, to_num(v), to_boolean(v, version_)))
             return;
     if (k == "__proto__") {
         o->proto = v.obj;  // any value reads back as written, only objects inherit

@@ -205,7 +205,7 @@ void Movie::transition(const std::shared_ptr<Clip>& target, const Transition& t)
     if (target->button) {
         set_button_state(target, t.state);
         button_event(target, t.condition, 0);
-        queue(Normal, {target, nullptr, t.method});
+        if (data_->version >= 6) queue(Normal, {target, nullptr, t.method});
     } else {
         clip_event(target, t.clip_event, t.method);
     }
@@ -219,12 +219,12 @@ void Movie::update_hover() {
     if (hovered && hovered->removed) hovered = nullptr;
     if (pressed && pressed->removed) pressed = nullptr;
     // While the button is held only the pressed one, or a menu, is entered.
-    if (mouse_.down && target && target != pressed && !(target->button && target->button->track_as_menu))
+    if (mouse_.down && target && target != pressed && !target->track_as_menu)
         target = nullptr;
     if (target == hovered) return;
     if (hovered) {
         if (!mouse_.down) transition(hovered, kRollOut);
-        else if (hovered == pressed) transition(hovered, pressed->button && pressed->button->track_as_menu ? kMenuLeave : kDragOut);
+        else if (hovered == pressed) transition(hovered, pressed->track_as_menu ? kMenuLeave : kDragOut);
         else transition(hovered, kMenuLeave);
     }
     if (target) {
@@ -399,8 +399,8 @@ void Movie::update_drag() {
         x = std::min(std::max(x, float(drag_.limits.xmin)), float(drag_.limits.xmax));
         y = std::min(std::max(y, float(drag_.limits.ymin)), float(drag_.limits.ymax));
     }
-    avm1::set_clip_property(*c, "_x", std::round(x) / 20.0, false);
-    avm1::set_clip_property(*c, "_y", std::round(y) / 20.0, false);
+    avm1::set_clip_property(*vm_, *c, "_x", std::round(x) / 20.0, false);
+    avm1::set_clip_property(*vm_, *c, "_y", std::round(y) / 20.0, false);
     c->drop_target = clip_under(root_, Matrix(), mouse_.x, mouse_.y, c.get());
 }
 

@@ -153,6 +153,9 @@ void Movie::create_object(Clip& clip, const PlaceInfo& p, int frame) {
     o.character = c;
     o.place_frame = frame;
     apply_props(&o, p);
+    // What scripts can reach gets a name even when the file gives none.
+    if (o.name.empty() && (container || c->kind == Character::EditText))
+        o.name = "instance" + std::to_string(++instances_);
     static const Timeline kNoFrames;
     if (container) {
         bool sprite = c->kind == Character::Sprite;
@@ -160,7 +163,10 @@ void Movie::create_object(Clip& clip, const PlaceInfo& p, int frame) {
                           clip.shared_from_this());
         o.clip->name = o.name;
         if (sprite) o.clip->clip_actions = p.clip_actions;
-        else o.clip->button = static_cast<const ButtonDef*>(c);
+        else {
+            o.clip->button = static_cast<const ButtonDef*>(c);
+            o.clip->track_as_menu = o.clip->button->track_as_menu;
+        }
     } else if (c->kind == Character::EditText) {
         const auto* def = static_cast<const text::EditTextDef*>(c);
         const Character* font = def->has_font ? data_->find(def->font_id) : nullptr;

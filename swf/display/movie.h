@@ -90,6 +90,7 @@ struct Clip : std::enable_shared_from_this<Clip> {
     bool entered = false, jumped = false;
     std::map<int, DisplayObject> objects;  // by depth; a button's: its current state
     const ButtonDef* button = nullptr;     // buttons: their state records
+    bool track_as_menu = false;            // takes a press that began elsewhere
     uint8_t button_state = ButtonRecord::Up;
     std::shared_ptr<const std::vector<ClipAction>> clip_actions;  // onClipEvent handlers
     std::weak_ptr<Clip> drop_target;  // _droptarget: what it was over when last dragged
@@ -272,6 +273,7 @@ private:
     std::vector<StreamPlay> streams_;
     bool loop_ = true;      // the main timeline loops (as last ticked)
     int object_count_ = 0;  // before root_: outlives every object
+    int instances_ = 0;     // unnamed objects made, for their "instanceN" names
     int64_t cache_bytes_ = 0;  // cached bitmaps; before root_ too
     std::shared_ptr<Clip> root_;
     std::unique_ptr<avm1::Vm> vm_;  // after root_: clips point into its heap

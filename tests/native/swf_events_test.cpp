@@ -31,8 +31,8 @@ ClipEventHandler on(uint32_t events, const std::string& text, uint8_t key = 0) {
 
 // A 100x100 stage with a button at 20..60: red up, green over, blue down,
 // every transition traced.
-std::vector<uint8_t> button_movie(bool track_as_menu = false) {
-    MovieWriter m(8, 100, 100, 12);
+std::vector<uint8_t> button_movie(bool track_as_menu = false, int version = 8, const Actions& script = {}) {
+    MovieWriter m(version, 100, 100, 12);
     m.define_shape(1, rect_shape(20, 20, 40, 40, solid(255, 0, 0)));
     m.define_shape(2, rect_shape(20, 20, 40, 40, solid(0, 255, 0)));
     m.define_shape(3, rect_shape(20, 20, 40, 40, solid(0, 0, 255)));
@@ -42,6 +42,7 @@ std::vector<uint8_t> button_movie(bool track_as_menu = false) {
                      {0x040, say("outside")}, {0x080, say("menu enter")}, {0x100, say("menu leave")}},
                     track_as_menu);
     m.place(1, 10);
+    m.action(script);
     m.show_frame();
     return m.finish(false);
 }
@@ -391,6 +392,56 @@ TEST(SwfEvents, BoundsAndHitTests) {
         ASSERT_TRUE(load(s.p, geometry_movie(c.code, Actions())));
         EXPECT_EQ(s.take(), c.traced);
     }
+}
+
+Actions& function(Actions& a, const Actions& body) {
+    std::vector<uint8_t> b = body.bytes();
+    b.pop_back();  // no End inside a function
+    return a.op(0x9B, {0, 0, 0, uint8_t(b.size()), uint8_t(b.size() >> 8)}).raw(b);
+}
+
+// Scripts see a button (named "instance1", as the player names it) as an
+// object of its own from SWF 6 on, and as the timeline it is on before:
+// its type, its size, and what enabled, useHandCursor and onPress do.
+TEST(SwfEvents, ButtonsAsScriptsSeeThem) {
+    auto set = [](const char* prop, bool v) { return Actions().push("instance1").op(0x1C).push(prop).push(v).op(0x4F); };
+    auto show = [](const char* prop) { return Actions().push("instance1").op(0x1C).push(prop).op(0x4E).trace(); };
+    Actions on_press = Actions().push("instance1").op(0x1C).push("onPress");
+    function(on_press, say("onPress")).op(0x4F);
+    Actions describe = show("_name").push("instance1").op(0x1C).op(0x44).trace();
+    using C = swf::Player::Cursor;
+    const struct {
+        int version;
+        Actions script;
+        std::vector<std::string> at_load, on_click;
+        C cursor;
+    } cases[] = {
+        {8, describe, {"instance1", "object"}, {"over", "press", "release"}, C::Hand},
+        {5, describe, {"", "movieclip"}, {"over", "press", "release"}, C::Hand},
+        {8, show("_width"), {"40"}, {"over", "press", "release"}, C::Hand},
+        {8, on_press, {}, {"over", "press", "onPress", "release"}, C::Hand},
+        {5, on_press, {}, {"over", "press", "release"}, C::Hand},  // the root's onPress is not the button's
+        {8, set("enabled", false), {}, {}, C::Arrow},
+        {8, set("useHandCursor", false), {}, {"over", "press", "release"}, C::Arrow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        Session s;
+        ASSERT_TRUE(load(s.p, button_movie(false, c.version, c.script)));
+        EXPECT_EQ(s.take(), c.at_load);
+        s.p.mouse_move(40, 40);
+        s.p.mouse_down(40, 40);
+        s.p.mouse_up(40, 40);
+        EXPECT_EQ(s.take(), c.on_click);
+        EXPECT_EQ(s.p.cursor(), c.cursor);
+    }
+
+    // trackAsMenu set by a script takes a press that began elsewhere.
+    Session s;
+    ASSERT_TRUE(load(s.p, button_movie(false, 8, set("trackAsMenu", true))));
+    s.p.mouse_down(90, 90);
+    s.p.mouse_move(40, 40);
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"menu enter"}));
 }
 
 }  // namespace
