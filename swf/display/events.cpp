@@ -10,8 +10,6 @@ namespace swf {
 
 // A mouse transition of a button or of a clip acting as one. DefineButton2
 // conditions, the clip event, the event method and the state shown after.
-// (DefineButtonSound's four sounds belong to OverUpToIdle, IdleToOverUp,
-// OverUpToOverDown and OverDownToOverUp, in that order.)
 struct Transition {
     uint16_t condition;
     uint32_t clip_event;
@@ -78,6 +76,15 @@ void Movie::broadcast_clip_event(uint32_t event, const char* method) {
 }
 
 void Movie::set_button_state(const std::shared_ptr<Clip>& button, uint8_t state) {
+    // DefineButtonSound's four sounds go with over to up, up to over, over
+    // to down and down to over, in that order.
+    const uint8_t kUp = ButtonRecord::Up, kOver = ButtonRecord::Over, kDown = ButtonRecord::Down;
+    const uint8_t changes[4][2] = {{kOver, kUp}, {kUp, kOver}, {kOver, kDown}, {kDown, kOver}};
+    for (int i = 0; i < 4; ++i) {
+        const ButtonSound& s = button->button->sounds[i];
+        if (s.sound_id && changes[i][0] == button->button_state && changes[i][1] == state)
+            play_sound(data_->find(s.sound_id), s.info);
+    }
     button->button_state = state;
     std::map<int, const ButtonRecord*> want;
     for (const ButtonRecord& r : button->button->records)

@@ -207,6 +207,7 @@ private:
         uint64_t end_clock = UINT64_MAX;  // mixer clock at its last frame, once ended
     };
     void start_sound(const StartSoundTag& tag);
+    void play_sound(const Character* sound, const SoundInfo& info);
     // After a tick or a go-to: stream sounds follow their timelines.
     void update_sound();
 

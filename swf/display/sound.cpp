@@ -8,15 +8,18 @@
 namespace swf {
 
 void Movie::start_sound(const StartSoundTag& tag) {
-    const Character* c = tag.sound_name.empty() ? data_->find(tag.sound_id) : data_->find_export(tag.sound_name);
+    play_sound(tag.sound_name.empty() ? data_->find(tag.sound_id) : data_->find_export(tag.sound_name), tag.info);
+}
+
+void Movie::play_sound(const Character* c, const SoundInfo& info) {
     if (!c || c->kind != Character::SoundChar) return;
     const auto* sound = static_cast<const SoundDef*>(c);
-    if (tag.info.stop) {
+    if (info.stop) {
         mixer_.stop_sound(sound);
         return;
     }
-    if (tag.info.no_multiple && mixer_.playing(sound)) return;
-    mixer_.start_event(*sound, audio::event_options(tag.info));
+    if (info.no_multiple && mixer_.playing(sound)) return;
+    mixer_.start_event(*sound, audio::event_options(info));
 }
 
 void Movie::stop_all_sounds() {

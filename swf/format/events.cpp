@@ -72,16 +72,10 @@ bool parse_button_sounds(Reader& r, ButtonDef* def) {
         uint16_t id = r.u16();
         if (!r.ok()) return false;
         if (id == 0) continue;
-        // SOUNDINFO: flags, then the fields they announce.
-        const uint8_t* start = r.here();
-        uint8_t flags = r.u8();
-        if (flags & 0x01) r.u32();  // in point
-        if (flags & 0x02) r.u32();  // out point
-        if (flags & 0x04) r.u16();  // loop count
-        if (flags & 0x08) r.skip(size_t(r.u8()) * 8);  // envelope points
-        if (!r.ok()) return false;
+        SoundInfo info;
+        if (!read_sound_info(r, &info) || !r.ok()) return false;
         s.sound_id = id;
-        s.info.assign(start, r.here());
+        s.info = std::move(info);
     }
     return true;
 }

@@ -227,8 +227,8 @@ struct ButtonAction {
 // DefineButtonSound: a sound per transition (leave, enter, press, release),
 // with its SOUNDINFO record as written for the sound part to read.
 struct ButtonSound {
-    uint16_t sound_id = 0;
-    std::vector<uint8_t> info;
+    uint16_t sound_id = 0;  // 0: none
+    SoundInfo info;
 };
 
 struct ButtonDef : Character {

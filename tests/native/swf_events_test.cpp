@@ -2,6 +2,7 @@
 // driven through the player's input API.
 #include <gtest/gtest.h>
 
+#include "sounds.h"
 #include "swf/display/movie.h"
 #include "swf_support.h"
 
@@ -442,6 +443,36 @@ TEST(SwfEvents, ButtonsAsScriptsSeeThem) {
     s.p.mouse_down(90, 90);
     s.p.mouse_move(40, 40);
     EXPECT_EQ(s.take(), (std::vector<std::string>{"menu enter"}));
+}
+
+// A button plays its sounds as it changes state: up to over on the way in,
+// over to down on a press; none is given for a release here.
+TEST(SwfEvents, ButtonPlaysItsSounds) {
+    MovieWriter m(8, 100, 100, 10);
+    m.define_shape(1, rect_shape(20, 20, 40, 40, solid(255, 0, 0)));
+    m.define_button(2, {{15, 1, 1, {}}}, {});
+    define_sound(m, 3, {}, 1000, pcm16(std::vector<int16_t>(1000, -10000)));
+    define_sound(m, 4, {}, 1000, pcm16(std::vector<int16_t>(1000, 20000)));
+    button_sounds(m, 2, {0, 3, 4, 0});
+    m.place(1, 2);
+    m.show_frame();
+    swf::Player p;
+    ASSERT_TRUE(load(p, m.finish(false)));
+    const struct {
+        const char* input;
+        int16_t first;
+    } steps[] = {{"", 0}, {"move", -10000}, {"down", 20000}, {"up", 0}, {"move out", 0}};
+    for (const auto& st : steps) {
+        std::string in = st.input;
+        if (in == "move") p.mouse_move(40, 40);
+        if (in == "down") p.mouse_down(40, 40);
+        if (in == "up") p.mouse_up(40, 40);
+        if (in == "move out") p.mouse_move(90, 90);
+        std::vector<int16_t> out;
+        p.mix_tick_audio(&out);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out[0], st.first) << st.input;
+    }
 }
 
 }  // namespace

@@ -360,7 +360,7 @@ TEST(SwfParse, ButtonsAndClipEvents) {
     EXPECT_FLOAT_EQ(b->cxform.mul[0], 0.5f);
     EXPECT_EQ(b->sounds[0].sound_id, 0);
     EXPECT_EQ(b->sounds[1].sound_id, 7);
-    EXPECT_EQ(b->sounds[1].info, (std::vector<uint8_t>{0x04, 3, 0}));
+    EXPECT_EQ(b->sounds[1].info.loops, 3);
 
     const auto* b1 = static_cast<const swf::ButtonDef*>(d.find(3));
     ASSERT_TRUE(b1 && b1->kind == swf::Character::Button);

@@ -38,6 +38,16 @@ void start_sound(Timeline& t, uint16_t id, const SoundInfo& info) {
     t.tag(15, b);
 }
 
+void button_sounds(Timeline& t, uint16_t button_id, const uint16_t (&sounds)[4]) {
+    Buffer b;
+    b.u16(button_id);
+    for (uint16_t id : sounds) {
+        b.u16(id);
+        if (id) sound_info(b, {});
+    }
+    t.tag(17, b);
+}
+
 void start_sound2(Timeline& t, const std::string& name, const SoundInfo& info) {
     Buffer b;
     b.str(name);

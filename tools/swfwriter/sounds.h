@@ -41,6 +41,9 @@ void start_sound2(Timeline& t, const std::string& name, const SoundInfo& info = 
 void stream_head(Timeline& t, SoundFormat f, int samples_per_frame);  // SoundStreamHead2
 void stream_block(Timeline& t, const std::vector<uint8_t>& data);
 void export_asset(Timeline& t, uint16_t id, const std::string& name);
+// DefineButtonSound: sounds (0: none) for over to up, up to over, over to
+// down and down to over.
+void button_sounds(Timeline& t, uint16_t button_id, const uint16_t (&sounds)[4]);
 
 // A sine tone of `frames` frames, channels interleaved (the right channel
 // at `hz_right` when given).
