@@ -159,8 +159,39 @@ bool Movie::hit_character(const Character* c, const Matrix& m, float x, float y,
     }
 }
 
-// A button's hit area is its hit-test state; a clip's is what it shows.
-bool Movie::hit_area(const Clip& clip, const Matrix& m, float x, float y, bool shape_flag) {
+// What an object on stage covers: its shape as it is now, a text's box.
+bool Movie::hit_object(DisplayObject& o, const Matrix& m, float x, float y, int level) {
+    if (o.clip) return hit_area(*o.clip, m, x, y);
+    Matrix inv;
+    float lx, ly;
+    if (!o.character || !m.invert(&inv)) return false;
+    inv.apply(x, y, &lx, &ly);
+    auto inside = [&](const Rect& r) { return lx >= r.xmin && lx <= r.xmax && ly >= r.ymin && ly <= r.ymax; };
+    switch (o.character->kind) {
+        case Character::MorphShape:
+            return shape_contains(morph_of(o).geometry, nullptr, &morph_of(o).styles, lx, ly);
+        case Character::Text:
+            return inside(static_cast<const text::StaticTextDef*>(o.character)->bounds);
+        case Character::EditText:
+            return o.field && inside(o.field->bounds);
+        default:
+            return hit_character(o.character, m, x, y, level);
+    }
+}
+
+// Whether a mask below `depth` hides the point from what is at `depth`.
+bool Movie::masked_out(Clip& clip, int depth, const Matrix& m, float x, float y) {
+    for (auto& kv : clip.objects) {
+        if (kv.first >= depth) break;
+        DisplayObject& mask = kv.second;
+        if (mask.clip_depth >= depth && !hit_object(mask, m * mask.matrix, x, y, clip.nesting)) return true;
+    }
+    return false;
+}
+
+// A button's hit area is its hit-test state; a clip's is what it shows,
+// hidden or not, where its masks let it show.
+bool Movie::hit_area(Clip& clip, const Matrix& m, float x, float y) {
     if (clip.nesting > limits::kMaxNesting) return false;
     if (clip.button) {
         for (const ButtonRecord& r : clip.button->records)
@@ -169,16 +200,21 @@ bool Movie::hit_area(const Clip& clip, const Matrix& m, float x, float y, bool s
                 return true;
         return false;
     }
-    (void)shape_flag;
     for (auto& kv : clip.objects) {
-        const DisplayObject& o = kv.second;
+        DisplayObject& o = kv.second;
         if (o.clip_depth > 0) continue;
-        Matrix om = m * o.matrix;
-        if (o.clip ? hit_area(*o.clip, om, x, y, shape_flag)
-                   : hit_character(o.character, om, x, y, clip.nesting))
-            return true;
+        if (hit_object(o, m * o.matrix, x, y, clip.nesting) && !masked_out(clip, kv.first, m, x, y)) return true;
     }
     return false;
+}
+
+// Where a clip takes the mouse: its hitArea clip when a script names one.
+bool Movie::mouse_area(const std::shared_ptr<Clip>& clip, const Matrix& m, float x, float y) {
+    if (!clip->button && clip->vars) {
+        auto area = avm1::clip_of(vm_->get_member(Value::object(clip->vars), "hitArea"));
+        if (area && !area->removed) return hit_area(*area, to_stage(*area), x, y);
+    }
+    return hit_area(*clip, m, x, y);
 }
 
 // The topmost enabled button, or clip acting as one, under the point.
@@ -188,19 +224,12 @@ std::shared_ptr<Clip> Movie::pick(const std::shared_ptr<Clip>& clip, const Matri
         DisplayObject& o = it->second;
         if (!o.visible || !o.clip || o.clip_depth > 0) continue;
         // A mask hides what it does not cover from the mouse too.
-        bool masked_out = false;
-        for (auto& kv : clip->objects) {
-            if (kv.first >= it->first) break;
-            if (kv.second.clip_depth >= it->first)
-                masked_out = !(kv.second.clip ? hit_area(*kv.second.clip, m * kv.second.matrix, x, y, true)
-                                              : hit_character(kv.second.character, m * kv.second.matrix, x, y, 0));
-        }
-        if (masked_out) continue;
+        if (masked_out(*clip, it->first, m, x, y)) continue;
         Matrix om = m * o.matrix;
         const std::shared_ptr<Clip>& c = o.clip;
         bool enabled = !c->vars || truthy(vm_->get_member(Value::object(c->vars), "enabled"), true);
         if (c->button || handles_mouse(c)) {
-            if (enabled && hit_area(*c, om, x, y, true)) return c;
+            if (enabled && mouse_area(c, om, x, y)) return c;
             if (c->button) continue;
         }
         if (auto found = pick(c, om, x, y)) return found;
@@ -342,7 +371,7 @@ Matrix Movie::to_stage(const Clip& clip) {
 
 bool Movie::hit_test(Clip& clip, float x, float y, bool shape) {
     Matrix m = to_stage(clip);
-    if (shape) return hit_area(clip, m, x, y, true);
+    if (shape) return hit_area(clip, m, x, y);
     Rect r;
     return bounds(clip, m, true, &r) && x >= r.xmin && x <= r.xmax && y >= r.ymin && y <= r.ymax;
 }
@@ -421,11 +450,11 @@ std::shared_ptr<Clip> Movie::clip_under(const std::shared_ptr<Clip>& clip, const
         if (!o.visible || o.clip_depth > 0 || o.clip.get() == skip) continue;
         Matrix om = m * o.matrix;
         if (!o.clip) {
-            if (hit_character(o.character, om, x, y, clip->nesting)) return clip == root_ ? nullptr : clip;
+            if (hit_object(o, om, x, y, clip->nesting)) return clip == root_ ? nullptr : clip;
             continue;
         }
         if (o.clip->button) {
-            if (hit_area(*o.clip, om, x, y, true)) return o.clip;
+            if (hit_area(*o.clip, om, x, y)) return o.clip;
             continue;
         }
         if (auto inner = clip_under(o.clip, om, x, y, skip)) return inner;

@@ -363,4 +363,14 @@ std::vector<Clip*> Movie::live_clips() const {
 // Between ticks no script runs, so the live timelines are the only roots.
 void Movie::collect_garbage() { vm_->collect(live_clips()); }
 
+const MorphCache& morph_of(DisplayObject& o) {
+    if (!o.morph || o.morph->ratio != o.ratio) {
+        if (!o.morph) o.morph = std::make_shared<MorphCache>();
+        o.morph->ratio = o.ratio;
+        morph_at(*static_cast<const MorphShapeDef*>(o.character), float(o.ratio) / 65535.0f, &o.morph->styles,
+                 &o.morph->geometry);
+    }
+    return *o.morph;
+}
+
 }  // namespace swf

@@ -38,6 +38,9 @@ struct MorphCache {
     StyleTable styles;
     ShapeGeometry geometry;
 };
+struct DisplayObject;
+// A morph shape's object as its ratio shapes it now.
+const MorphCache& morph_of(DisplayObject& o);
 
 // Counts live display objects so that a movie cannot grow without bound.
 class ObjectToken {
@@ -226,8 +229,11 @@ private:
     void broadcast_clip_event(uint32_t event, const char* method);
     std::shared_ptr<Clip> pick(const std::shared_ptr<Clip>& clip, const Matrix& m, float x, float y);
     bool handles_mouse(const std::shared_ptr<Clip>& clip);
-    bool hit_area(const Clip& clip, const Matrix& m, float x, float y, bool shape_flag);
+    bool hit_area(Clip& clip, const Matrix& m, float x, float y);
+    bool hit_object(DisplayObject& o, const Matrix& m, float x, float y, int level);
     bool hit_character(const Character* c, const Matrix& m, float x, float y, int level);
+    bool masked_out(Clip& clip, int depth, const Matrix& m, float x, float y);
+    bool mouse_area(const std::shared_ptr<Clip>& clip, const Matrix& m, float x, float y);
     void transition(const std::shared_ptr<Clip>& target, const Transition& t);
     void update_hover();
 

@@ -91,13 +91,8 @@ void Movie::draw_content(Canvas& canvas, DisplayObject& o, const Matrix& om, con
             break;
         }
         case Character::MorphShape: {
-            if (!o.morph || o.morph->ratio != o.ratio) {
-                if (!o.morph) o.morph = std::make_shared<MorphCache>();
-                o.morph->ratio = o.ratio;
-                morph_at(*static_cast<const MorphShapeDef*>(o.character), float(o.ratio) / 65535.0f,
-                         &o.morph->styles, &o.morph->geometry);
-            }
-            draw_shape(canvas, nullptr, &o.morph->styles, o.morph->geometry, om, ocx);
+            const MorphCache& morph = morph_of(o);
+            draw_shape(canvas, nullptr, &morph.styles, morph.geometry, om, ocx);
             break;
         }
         case Character::Sprite:

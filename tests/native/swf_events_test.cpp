@@ -277,26 +277,35 @@ Actions& call(Actions& a, const std::string& obj, const std::string& method, int
 }
 
 // A 100x100 stage: "box" (20x20, its origin at 10,10), "pad" (35x35 at
-// 60,60) and "empty" (nothing inside). Frame 1 runs `start`, frame 2
-// traces `probe`, frame 3 stops.
+// 60,60), "empty" (nothing inside) and "masked" (20x20 at 0,70 whose left
+// half alone shows through its mask). Frame 1 runs `start`, frame 2 traces
+// `probe`, frame 3 stops.
 std::vector<uint8_t> geometry_movie(const Actions& start, const Actions& probe) {
     MovieWriter m(8, 100, 100, 12);
     m.define_shape(1, rect_shape(0, 0, 20, 20, solid(255, 0, 0)));
     m.define_shape(2, rect_shape(0, 0, 35, 35, solid(0, 0, 255)));
-    Timeline box, pad, empty;
+    m.define_shape(6, rect_shape(0, 0, 10, 20, solid(0, 0, 0)));
+    Timeline box, pad, empty, masked;
     box.place(1, 1);
     box.show_frame();
     pad.place(1, 2);
     pad.show_frame();
     empty.show_frame();
+    Place mask;
+    mask.id = 6;
+    mask.clip_depth = 2;
+    masked.place(mask);
+    masked.place(2, 1);
+    masked.show_frame();
     m.define_sprite(3, box);
     m.define_sprite(4, pad);
     m.define_sprite(5, empty);
+    m.define_sprite(7, masked);
     const struct {
         uint16_t depth, id;
         const char* name;
         int x, y;
-    } places[] = {{1, 4, "pad", 60, 60}, {2, 3, "box", 10, 10}, {3, 5, "empty", 0, 0}};
+    } places[] = {{1, 4, "pad", 60, 60}, {2, 3, "box", 10, 10}, {3, 5, "empty", 0, 0}, {4, 7, "masked", 0, 70}};
     for (const auto& pl : places) {
         Place p;
         p.depth = pl.depth;
@@ -387,6 +396,9 @@ TEST(SwfEvents, BoundsAndHitTests) {
         {call(Actions().push(true).push(15).push(15), "box", "hitTest", 3).trace(), {"true"}},
         {call(Actions().push(true).push(35).push(15), "box", "hitTest", 3).trace(), {"false"}},
         {call(Actions().push("pad"), "box", "hitTest", 1).trace(), {"false"}},
+        {call(Actions().push(true).push(75).push(5), "masked", "hitTest", 3).trace(), {"true"}},
+        {call(Actions().push(true).push(75).push(15), "masked", "hitTest", 3).trace(), {"false"}},  // masked out
+        {call(Actions().push(false).push(75).push(15), "masked", "hitTest", 3).trace(), {"true"}},   // its box
     };
     for (const auto& c : cases) {
         Session s;
@@ -473,6 +485,23 @@ TEST(SwfEvents, ButtonPlaysItsSounds) {
         ASSERT_FALSE(out.empty());
         EXPECT_EQ(out[0], st.first) << st.input;
     }
+}
+
+// A clip with onPress takes the mouse where its hitArea clip is, not
+// where it shows itself.
+TEST(SwfEvents, HitAreaTakesTheMouseForItsClip) {
+    Actions script = Actions().push("box").op(0x1C).push("onPress");
+    function(script, say("box pressed")).op(0x4F);
+    script.push("box").op(0x1C).push("hitArea").push("pad").op(0x1C).op(0x4F);
+    Session s;
+    ASSERT_TRUE(load(s.p, geometry_movie(script, Actions())));
+    s.p.mouse_down(15, 15);
+    s.p.mouse_up(15, 15);
+    EXPECT_TRUE(s.take().empty());
+    s.p.mouse_move(70, 70);
+    EXPECT_EQ(s.p.cursor(), swf::Player::Cursor::Hand);
+    s.p.mouse_down(70, 70);
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"box pressed"}));
 }
 
 }  // namespace
