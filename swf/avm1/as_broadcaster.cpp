@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "swf/avm1/builtins.h"
+#include "swf/avm1/interp.h"
 
 namespace swf {
 namespace avm1 {
@@ -80,8 +81,7 @@ void make_broadcaster(Vm& vm, Object* o) {
 
 void Vm::notify_listeners(const std::string& object, const std::string& message, Args& args, int* budget,
                           int limit) {
-    budget_ = budget;
-    limit_ = limit;
+    Entry entry(*this, budget, limit);
     Value source = get_member(Value::object(global_), object);
     Args a{Value::string(message)};
     a.insert(a.end(), args.begin(), args.end());

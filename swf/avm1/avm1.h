@@ -170,8 +170,11 @@ public:
                           int limit);
     // Runs the setInterval and setTimeout callbacks due by `now_ms`.
     void run_timers(double now_ms, int* budget, int limit);
-    // Frees objects that no live timeline reaches.
-    void collect(const std::vector<Clip*>& live);
+    // Frees the objects that nothing reaches any more: the roots are
+    // _global, the prototypes, the objects of living clips and whatever
+    // running scripts hold. Scripts also collect between actions when the
+    // heap has grown, unless a native function is running.
+    void collect();
     // Starts the clock of a tick's scripts (see kScriptTimePerTick).
     void begin_tick();
     // ScriptLimits: nested function calls past this stop the script.
@@ -180,6 +183,12 @@ public:
     void charge(size_t work);
     // Stops the running script: every action and call returns at once.
     void abort();
+    // Counts `bytes` more of script memory (array elements a native adds);
+    // false, with the script stopped, when they do not fit the budget.
+    bool grow(size_t bytes);
+    // The memory the scripts hold (for measuring; limit settable for tests).
+    ScriptMemory& memory() { return *memory_; }
+    size_t object_count() const { return heap_.size(); }
 
     int version() const { return version_; }
     Host& host() { return *host_; }
@@ -188,7 +197,8 @@ public:
     std::string to_string(const Value& v);
     double to_num(const Value& v);
 
-    // Objects and their members. new_object gives nullptr past the object limit.
+    // Objects and their members. new_object gives nullptr (and stops the
+    // script) past the memory budget.
     Object* new_object(Object* proto);
     Object* new_array(Args elems);
     Object* new_native(Native fn);  // a function object that runs `fn`
@@ -206,6 +216,8 @@ public:
     // The property `name` of `o` itself, as this movie's version sees it.
     Property* own_property(Object* o, const std::string& name) { return own(o, key(name)); }
     std::string key(const std::string& name) const;  // case folded below SWF 7
+    // Calls a function from native code: while it runs nothing is collected,
+    // so natives may keep objects in their own variables.
     Value call(const Value& fn, const Value& self, Args& args);
     Value construct(const Value& ctor, Args& args);
     bool instance_of(const Value& o, const Value& ctor);
@@ -231,6 +243,23 @@ public:
 private:
     Exit exec(Frame& f, const uint8_t* code, size_t size, Value* result);
     Exit nested(Frame& f, const uint8_t* code, size_t size, Value* result);
+    // A call from a script: the new frame holds `fn`, `self` and `args` for
+    // the collector, which may run while it does.
+    Value invoke(const Value& fn, const Value& self, Args& args);
+    // The function's activation object and its `arguments` and `super`,
+    // made when the code first needs them.
+    Object* activation(Frame& f);
+    Value arguments_of(Frame& f);
+    Value super_of(Frame& f);
+    bool special_local(Frame& f, const std::string& k, Value* out);
+    void collect_now();
+    void mark(std::vector<Object*>& work);
+    // Set up by each entry from the host (run, events, timers): the tick's
+    // budget and the player's memory; on the way out an exception that no
+    // script caught is reported and the stopped state cleared.
+    class Entry;
+    void uncaught(const Value& thrown);
+    int entries_ = 0;
     // The actions, a family each (ops_*.cpp); each lists the op codes it runs.
     Exit stack_op(Step& s);
     Exit member_op(Step& s);
@@ -271,7 +300,12 @@ private:
     std::vector<Value> stack_;  // shared by every block and call, as in the player
     Value regs_[4];             // the movie's registers
     std::vector<std::unique_ptr<Object>> heap_;
-    size_t live_after_collect_ = 0;
+    std::shared_ptr<ScriptMemory> memory_ = std::make_shared<ScriptMemory>();
+    size_t next_collect_objects_ = 10000, next_collect_bytes_ = 8 << 20;  // when scripts collect
+    std::vector<Frame*> frames_;  // running, innermost last: roots for the collector
+    int pinned_ = 0;              // native functions running: no collecting
+    bool throwing_ = false;       // an exception leaves a called function...
+    Value thrown_;                // ...with this value
     uint64_t next_order_ = 0;
     Object* pending_home_ = nullptr;  // a call through "super": the callee's own super starts above it
     Object* global_ = nullptr;

@@ -62,7 +62,17 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
     Reader r(code, size);
     // Function bodies are SWF 5 code even in an SWF 4 movie.
     bool swf4 = version_ < 5 && depth_ == 0;
+    frames_.push_back(&f);
+    struct Leave {
+        std::vector<Frame*>& frames;
+        ~Leave() { frames.pop_back(); }
+    } leave{frames_};
     while (r.remaining() > 0) {
+        // Between actions nothing but the roots holds an object, unless a
+        // native function is running further out.
+        if (pinned_ == 0 && (heap_.size() >= next_collect_objects_ || memory_->used() >= next_collect_bytes_))
+            collect_now();
+        if (memory_->refused) abort();
         if (aborting_) return Exit::Abort;
         if (++*budget_ > limit_ || ((*budget_ & 0xFFF) == 0 && over_time())) {
             abort();
@@ -78,6 +88,12 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
         if (!h) continue;  // not run: skipped by its length
         Exit e = (this->*h)(s);
         if (e != Exit::Normal) return e;
+        if (throwing_) {  // from a function this action called
+            throwing_ = false;
+            *result = std::move(thrown_);
+            thrown_ = Value();
+            return Exit::Throw;
+        }
     }
     return Exit::Normal;
 }

@@ -14,19 +14,46 @@ namespace avm1 {
 
 constexpr int kMaxCallDepth = 400;  // native nesting; the native stack of a 1 MB thread must hold it
 constexpr size_t kMaxStack = 65536;
-constexpr size_t kMaxObjects = 200000;
 constexpr size_t kMaxArray = 1 << 20;
 constexpr size_t kMaxString = 1 << 24;
+// What the memory budget counts for an object, a property and an array
+// element: the structures and what the allocator adds to them.
+constexpr size_t kObjectBytes = sizeof(Object) + 32;
+constexpr size_t kPropertyBytes = sizeof(std::pair<const std::string, Property>) + 48;
+constexpr size_t kElementBytes = sizeof(Value);
 
 struct Vm::Frame {
     std::shared_ptr<Clip> clip;  // the timeline that timeline actions act on
     std::shared_ptr<Clip> base;
     std::vector<Object*> scope;  // innermost last; _global is implied
-    Object* locals = nullptr;    // where DefineLocal writes
+    // A function's activation object (its local variables), made when
+    // first needed; until then its place in `scope` holds nullptr.
+    Object* locals = nullptr;
+    int locals_at = -1;          // -1: frame code, whose locals go to the timeline
     Value self;
     Value callee;
+    Value caller;                // the function that called this one
+    Args* args = nullptr;        // the call's arguments
+    Object* home = nullptr;      // where `super` looks from
+    Object* arguments = nullptr;  // made once, when first asked for
+    Object* super = nullptr;
+    // `arguments` and `super` as variables, made when first named.
+    bool want_arguments = false, want_super = false;
     std::vector<Value> regs;     // DefineFunction2's own; the rest are the movie's four
     std::shared_ptr<std::vector<Value>> pool;
+    std::vector<Value> held;     // values a block keeps while more code runs (a try's pending result)
+};
+
+class Vm::Entry {
+public:
+    Entry(Vm& vm, int* budget, int limit);
+    ~Entry();
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+
+private:
+    Vm& vm_;
+    MemoryScope memory_;
 };
 
 // One action as its handler sees it.

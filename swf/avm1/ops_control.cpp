@@ -53,7 +53,7 @@ Vm::Exit Vm::control_op(Step& s) {
         case 0x3D: {                                            // CallFunction
             std::string name = to_string(pop());
             Args args = pop_args();
-            push(call(get_variable(f, name), Value(), args));
+            push(invoke(get_variable(f, name), Value(), args));
             break;
         }
         case 0x52: {                                            // CallMethod
@@ -61,13 +61,13 @@ Vm::Exit Vm::control_op(Step& s) {
             Value obj = pop();
             Args args = pop_args();
             std::string n = to_string(name);
-            if (name.type == Value::Undefined || n.empty()) push(call(obj, Value(), args));
+            if (name.type == Value::Undefined || n.empty()) push(invoke(obj, Value(), args));
             else if (obj.type == Value::Obj && obj.obj->super_proto) {
                 Value method = get_member(obj, n);
                 pending_home_ = obj.obj->super_proto->proto;
-                push(call(method, obj.obj->super_this, args));
+                push(invoke(method, obj.obj->super_this, args));
             } else {
-                push(call(get_member(obj, n), obj, args));
+                push(invoke(get_member(obj, n), obj, args));
             }
             break;
         }
@@ -111,8 +111,10 @@ Vm::Exit Vm::control_op(Step& s) {
             }
             if (e == Exit::Abort) return e;
             if (flags & 2) {
-                Value saved = *s.result;
+                f.held.push_back(*s.result);  // what the block returns or throws after the finally
                 Exit fe = nested(f, t + try_size + catch_size, finally_size, s.result);
+                Value saved = std::move(f.held.back());
+                f.held.pop_back();
                 if (fe != Exit::Normal) return fe;
                 *s.result = saved;
             }

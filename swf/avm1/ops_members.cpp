@@ -55,22 +55,22 @@ Vm::Exit Vm::member_op(Step& s) {
         case 0x3B: {                                            // Delete2
             std::string name = to_string(pop());
             bool done = false;
-            for (size_t i = f.scope.size(); i-- > 0 && !done;) done = remove_member(f.scope[i], name);
+            for (size_t i = f.scope.size(); i-- > 0 && !done;) done = f.scope[i] && remove_member(f.scope[i], name);
             push(Value::boolean(done));
             break;
         }
         case 0x3C: {                                            // DefineLocal
             Value v = pop();
             std::string name = to_string(pop());
-            set_member(Value::object(f.locals ? f.locals : f.scope.front()), name, v);
+            set_member(Value::object(f.locals_at >= 0 ? activation(f) : f.scope.front()), name, v);
             break;
         }
         case 0x41: {                                            // DefineLocal2
             std::string name = to_string(pop());
-            Object* where = f.locals ? f.locals : f.scope.front();
+            Object* where = f.locals_at >= 0 ? activation(f) : f.scope.front();
             bool found = false;
-            lookup(where, name, &found);
-            if (!found) set_member(Value::object(where), name, Value());
+            if (where) lookup(where, name, &found);
+            if (where && !found) set_member(Value::object(where), name, Value());
             break;
         }
         case 0x40: {                                            // NewObject

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "swf/avm1/builtins.h"
+#include "swf/avm1/interp.h"
 
 namespace swf {
 namespace avm1 {
@@ -83,8 +84,7 @@ Value clear_timer(Vm& vm, const Value&, Args& a) {
 }  // namespace
 
 void Vm::run_timers(double now_ms, int* budget, int limit) {
-    budget_ = budget;
-    limit_ = limit;
+    Entry entry(*this, budget, limit);
     Timers* t = timers_of(*this);
     if (!t) return;
     for (int calls = 0; calls < kMaxCallsPerRun; ++calls) {

@@ -1,7 +1,6 @@
 // Values: number text, string to number, truth, and the shared strings.
 #include "swf/avm1/value.h"
 
-#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -167,19 +166,32 @@ int32_t to_int32(double d) {
 }
 
 namespace {
-std::atomic<size_t> text_bytes{0};
-constexpr size_t kMaxTextBytes = size_t(256) << 20;
+thread_local const std::shared_ptr<ScriptMemory>* current_memory = nullptr;
+// What a string costs beyond its characters: the string, its count and the block.
+constexpr size_t kStringOverhead = 64;
 }  // namespace
+
+MemoryScope::MemoryScope(const std::shared_ptr<ScriptMemory>& memory) : previous_(current_memory) {
+    current_memory = &memory;
+}
+
+MemoryScope::~MemoryScope() { current_memory = previous_; }
 
 SharedText::SharedText(std::string s) {
     if (s.empty()) return;
-    size_t n = s.size();
-    if (text_bytes.fetch_add(n) + n > kMaxTextBytes) {
-        text_bytes -= n;
+    if (!current_memory || !*current_memory) {
+        p_ = std::make_shared<const std::string>(std::move(s));
         return;
     }
-    p_ = std::shared_ptr<const std::string>(new std::string(std::move(s)), [n](const std::string* t) {
-        text_bytes -= n;
+    std::shared_ptr<ScriptMemory> memory = *current_memory;
+    size_t n = s.size() + kStringOverhead;
+    if (!memory->fits(n)) {
+        memory->refused = true;
+        return;
+    }
+    memory->strings += n;
+    p_ = std::shared_ptr<const std::string>(new std::string(std::move(s)), [memory, n](const std::string* t) {
+        memory->strings -= n;
         delete t;
     });
 }

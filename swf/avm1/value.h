@@ -11,8 +11,35 @@ namespace avm1 {
 
 struct Object;
 
-// Strings are shared, not copied, and all of them together stay within a
-// budget: past it new strings come out empty.
+// The memory that the scripts of one player hold: strings as they are
+// made and freed, objects as the collector last measured them plus what
+// was made since. A request past `limit` is refused (a string comes out
+// empty, an object is not made) and `refused` is set: the interpreter
+// then stops the running script.
+struct ScriptMemory {
+    size_t limit = size_t(128) << 20;
+    size_t strings = 0;
+    size_t heap = 0;
+    bool refused = false;
+    size_t used() const { return strings + heap; }
+    bool fits(size_t more) const { return more <= limit && used() <= limit - more; }
+};
+
+// While one lives, strings made on this thread count against `memory`
+// (a player's interpreter sets it around everything it runs).
+class MemoryScope {
+public:
+    explicit MemoryScope(const std::shared_ptr<ScriptMemory>& memory);
+    ~MemoryScope();
+    MemoryScope(const MemoryScope&) = delete;
+    MemoryScope& operator=(const MemoryScope&) = delete;
+
+private:
+    const std::shared_ptr<ScriptMemory>* previous_;
+};
+
+// Strings are shared, not copied, and count against the memory of the
+// player that made them (see MemoryScope).
 class SharedText {
 public:
     SharedText() = default;

@@ -48,8 +48,9 @@ Value Vm::get_variable(Frame& f, const std::string& name) {
     if (k == key("_global")) return Value::object(global_);
     for (size_t i = f.scope.size(); i-- > 0;) {
         bool found = false;
-        Value v = lookup(f.scope[i], name, &found);
-        if (found) return v;
+        Value v;
+        if (f.scope[i]) v = lookup(f.scope[i], name, &found);
+        if (found || (int(i) == f.locals_at && special_local(f, k, &v))) return v;
     }
     bool found = false;
     return lookup(global_, name, &found);
@@ -63,9 +64,11 @@ void Vm::set_variable(Frame& f, const std::string& name, const Value& v) {
     }
     for (size_t i = f.scope.size(); i-- > 0;) {
         bool found = false;
-        lookup(f.scope[i], name, &found);
+        Value ignored;
+        if (f.scope[i]) lookup(f.scope[i], name, &found);
+        else if (int(i) == f.locals_at) found = special_local(f, key(name), &ignored);
         if (found || i == 0) {
-            set_member(Value::object(f.scope[i]), name, v);
+            set_member(Value::object(int(i) == f.locals_at ? activation(f) : f.scope[i]), name, v);
             return;
         }
     }
@@ -77,7 +80,7 @@ void Vm::retarget(Frame& f, const std::shared_ptr<Clip>& clip) {
     Object* o = clip_object(clip);
     if (!o) return;
     f.clip = clip;
-    if (!f.scope.empty()) f.scope.front() = o;
+    if (!f.scope.empty() && f.locals_at != 0) f.scope.front() = o;
 }
 
 }  // namespace avm1

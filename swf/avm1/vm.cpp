@@ -26,6 +26,7 @@ std::shared_ptr<Clip> clip_of(const Value& v) { return v.type == Value::Obj ? v.
 
 // The roots everything else hangs from come first; the classes follow.
 Vm::Vm(Host* host, int version) : host_(host), version_(version) {
+    MemoryScope scope(memory_);
     protos_[int(Proto::Object)] = new_object(nullptr);
     protos_[int(Proto::Function)] = new_object(proto(Proto::Object));
     global_ = new_object(nullptr);  // _global inherits nothing, not even valueOf
@@ -35,14 +36,25 @@ Vm::~Vm() = default;
 
 std::string Vm::key(const std::string& name) const { return version_ < 7 ? lower(name) : name; }
 
+bool Vm::grow(size_t bytes) {
+    if (!memory_->fits(bytes)) {
+        memory_->refused = true;
+        abort();
+        return false;
+    }
+    memory_->heap += bytes;
+    return true;
+}
+
 Object* Vm::new_object(Object* proto) {
-    if (heap_.size() >= kMaxObjects) return nullptr;
+    if (!grow(kObjectBytes)) return nullptr;
     heap_.push_back(std::make_unique<Object>());
     heap_.back()->proto = proto;
     return heap_.back().get();
 }
 
 Object* Vm::new_array(Args elems) {
+    if (!grow(elems.size() * kElementBytes)) return nullptr;
     Object* a = new_object(proto(Proto::Array));
     if (!a) return nullptr;
     a->is_array = true;
@@ -237,11 +249,14 @@ void Vm::set_member(const Value& base, const std::string& name, const Value& v, 
     if (o->is_array) {
         if (k == "length") {
             double n = to_number(v, version_);
-            if (n >= 0 && n <= kMaxArray) o->elems.resize(size_t(n));
+            if (!(n >= 0 && n <= kMaxArray)) return;
+            if (size_t(n) > o->elems.size() && !grow((size_t(n) - o->elems.size()) * kElementBytes)) return;
+            o->elems.resize(size_t(n));
             return;
         }
         if (array_index(k, &idx)) {
             if (idx >= kMaxArray) return;
+            if (idx >= o->elems.size() && !grow((idx + 1 - o->elems.size()) * kElementBytes)) return;
             Value old = idx < o->elems.size() ? o->elems[idx] : Value();
             Value stored = o->watches.empty() ? v : watched(o, k, name, old, v);
             if (idx >= o->elems.size()) o->elems.resize(idx + 1);
@@ -271,18 +286,21 @@ void Vm::set_member(const Value& base, const std::string& name, const Value& v, 
         if (p) break;
     }
     Value stored = o->watches.empty() ? v : watched(o, k, name, Value(), v);
+    if (!grow(kPropertyBytes + k.size())) return;
     o->props[k] = Property{name, stored, Value(), Value(), next_order_++, uint16_t(hidden ? kDontEnum : 0)};
 }
 
 void Vm::define(Object* on, const std::string& name, const Value& v, uint16_t flags) {
     std::string k = key(name);
     auto it = on->props.find(k);
+    if (it == on->props.end() && !grow(kPropertyBytes + k.size())) return;
     uint64_t order = it != on->props.end() ? it->second.order : next_order_++;
     on->props[k] = Property{name, v, Value(), Value(), order, flags};
 }
 
 void Vm::property(Object* on, const char* name, Native get, Native set, uint16_t flags) {
     std::string k = key(name);
+    if (!grow(kPropertyBytes + k.size())) return;
     on->props[k] = Property{name, Value(), Value::object(new_native(get)),
                             set ? Value::object(new_native(set)) : Value(), next_order_++, flags};
 }
@@ -292,139 +310,6 @@ bool Vm::remove_member(Object* o, const std::string& name) {
     if (it == o->props.end() || (it->second.flags & kDontDelete) || !visible(it->second.flags)) return false;
     o->props.erase(it);
     return true;
-}
-
-Object* Vm::define_function(Frame& f, Function fn, const std::string& name) {
-    Object* o = new_object(proto(Proto::Function));
-    if (!o) return nullptr;
-    fn.scope = f.scope;
-    fn.pool = f.pool;
-    fn.target = f.base;
-    o->fn = std::make_unique<Function>(std::move(fn));
-    if (Object* p = new_object(proto(Proto::Object))) {
-        set_member(Value::object(p), "constructor", Value::object(o), true);
-        set_member(Value::object(o), "prototype", Value::object(p), true);
-    }
-    if (!name.empty()) {
-        Object* where = f.locals ? f.locals : f.scope.empty() ? global_ : f.scope.front();
-        set_member(Value::object(where), name, Value::object(o));
-    }
-    return o;
-}
-
-Value Vm::call(const Value& fv, const Value& self, Args& args) {
-    Object* home = pending_home_;
-    pending_home_ = nullptr;
-    if (fv.type != Value::Obj || aborting_) return Value();
-    if (depth_ >= kMaxCallDepth) {
-        abort();
-        return Value();
-    }
-    Object* fo = fv.obj;
-    if (fo->super_this.type == Value::Obj) {
-        bool found = false;
-        Value ctor = lookup(fo->super_proto, "__constructor__", &found);
-        pending_home_ = fo->super_proto->proto;
-        return call(ctor, fo->super_this, args);
-    }
-    if (fo->native) {
-        ++depth_;
-        Value r = fo->native(*this, self, args);
-        --depth_;
-        return r;
-    }
-    if (!fo->fn) return Value();
-    // Past the movie's recursion limit the player stops the whole script.
-    if (calls_ + 1 >= max_recursion_) {
-        abort();
-        return Value();
-    }
-    const Function& fn = *fo->fn;
-    Frame f;
-    f.base = fn.target.lock();
-    if (!f.base) f.base = host_->root();
-    f.clip = f.base;
-    f.scope = fn.scope;
-    f.pool = fn.pool;
-    f.self = self;
-    f.callee = fv;
-    f.locals = new_object(nullptr);
-    if (!f.locals) return Value();
-    f.scope.push_back(f.locals);
-    f.regs.resize(fn.v2 ? fn.reg_count : 0);
-    Object* arguments = new_array(args);
-    if (arguments) set_member(Value::object(arguments), "callee", fv, true);
-    Value locals = Value::object(f.locals);
-    // "super": lookups from the prototype's prototype, calls to its constructor, on this.
-    Value super;
-    if (!home && self.type == Value::Obj) home = self.obj->proto;
-    if (!(fn.flags & 0x20) && home) {
-        if (Object* s = new_object(nullptr)) {
-            s->super_proto = home;
-            s->super_this = self;
-            super = Value::object(s);
-        }
-    }
-    if (fn.v2) {
-        size_t r = 1;
-        auto preload = [&](const Value& v) {
-            if (r < f.regs.size()) f.regs[r++] = v;
-        };
-        Value root = Value::object(clip_object(host_->root()));
-        auto parent = f.base->parent.lock();
-        if (fn.flags & 0x01) preload(self);
-        if (fn.flags & 0x04) preload(Value::object(arguments));
-        if (fn.flags & 0x10) preload(super);
-        if (fn.flags & 0x40) preload(root);
-        if (fn.flags & 0x80) preload(parent ? Value::object(clip_object(parent)) : Value());
-        if (fn.flags & 0x100) preload(Value::object(global_));
-        if (!(fn.flags & 0x08)) set_member(locals, "arguments", Value::object(arguments));
-        for (size_t i = 0; i < fn.params.size(); ++i) {
-            Value a = i < args.size() ? args[i] : Value();
-            size_t reg = fn.param_regs[i];
-            if (reg != 0 && reg < f.regs.size()) f.regs[reg] = a;
-            else set_member(locals, fn.params[i], a);
-        }
-        if (!(fn.flags & 0x20)) set_member(locals, "super", super, true);
-    } else {
-        set_member(locals, "super", super, true);
-        set_member(locals, "arguments", Value::object(arguments));
-        for (size_t i = 0; i < fn.params.size(); ++i)
-            set_member(locals, fn.params[i], i < args.size() ? args[i] : Value());
-    }
-    ++depth_;
-    ++calls_;
-    Value result;
-    size_t base = stack_.size();
-    Exit e = exec(f, fn.code, fn.size, &result);
-    if (stack_.size() > base) stack_.resize(base);
-    --calls_;
-    --depth_;
-    return e == Exit::Return ? result : Value();
-}
-
-bool Vm::instance_of(const Value& o, const Value& ctor) {
-    Value want = get_member(ctor, "prototype");
-    if (o.type != Value::Obj || ctor.type != Value::Obj) return false;
-    int hops = 0;
-    for (Object* p = o.obj->proto; p && hops < 64; p = p->proto, ++hops) {
-        if (p == want.obj) return true;
-        if (std::find(p->interfaces.begin(), p->interfaces.end(), ctor.obj) != p->interfaces.end()) return true;
-    }
-    return false;
-}
-
-Value Vm::construct(const Value& ctor, Args& args) {
-    if (ctor.type != Value::Obj) return Value();
-    Value p = get_member(ctor, "prototype");
-    Object* o = new_object(p.type == Value::Obj ? p.obj : proto(Proto::Object));
-    if (!o) return Value();
-    Value self = Value::object(o);
-    set_member(self, "__constructor__", ctor, true);
-    if (version_ < 7) set_member(self, "constructor", ctor, true);
-    Value r = call(ctor, self, args);
-    if (ctor.obj->native && r.type != Value::Obj && r.type != Value::Undefined) o->prim = r;
-    return r.type == Value::Obj ? r : self;
 }
 
 void Vm::method(Object* on, const char* name, Native fn, uint16_t flags) {
@@ -478,70 +363,6 @@ Object* Vm::package(const std::string& path) {
         start = dot + 1;
     }
     return at;
-}
-
-void Vm::run(const std::shared_ptr<Clip>& clip, const uint8_t* code, size_t size, int* budget, int limit) {
-    if (out_of_time_) return;
-    budget_ = budget;
-    limit_ = limit;
-    aborting_ = false;
-    Frame f;
-    f.clip = f.base = clip;
-    Object* self = clip_object(clip);
-    if (!self) return;
-    f.scope.push_back(self);
-    f.pool = std::make_shared<std::vector<Value>>();
-    for (Value& r : regs_) r = Value();  // each block starts with empty registers
-    Value thrown;
-    if (exec(f, code, size, &thrown) == Exit::Throw)
-        host_->trace("Warning: Uncaught exception, " + to_string(thrown));
-    aborting_ = false;
-}
-
-void Vm::call_event(const Value& self, const std::string& name, Args& args, int* budget, int limit) {
-    budget_ = budget;
-    limit_ = limit;
-    Value fn = get_member(self, name);
-    if (fn.type == Value::Obj && (fn.obj->fn || fn.obj->native)) call(fn, self, args);
-}
-void Vm::collect(const std::vector<Clip*>& live) {
-    if (heap_.size() < 2 * live_after_collect_ + 1000) return;
-    for (auto& o : heap_) o->marked = false;
-    std::vector<Object*> work{global_};
-    for (Clip* c : live)
-        if (c->vars) work.push_back(c->vars);
-    auto add = [&work](const Value& v) {
-        if (v.type == Value::Obj) work.push_back(v.obj);
-    };
-    for (auto& v : stack_) add(v);
-    for (auto& v : regs_) add(v);
-    while (!work.empty()) {
-        Object* o = work.back();
-        work.pop_back();
-        if (!o || o->marked) continue;
-        o->marked = true;
-        work.push_back(o->proto);
-        for (auto& kv : o->props) {
-            add(kv.second.value);
-            add(kv.second.getter);
-            add(kv.second.setter);
-        }
-        for (auto& kv : o->watches) {
-            add(kv.second.fn);
-            add(kv.second.user);
-        }
-        if (o->data) o->data->visit(work);
-        for (auto& v : o->elems) add(v);
-        add(o->prim);
-        add(o->super_this);
-        work.push_back(o->super_proto);
-        work.insert(work.end(), o->interfaces.begin(), o->interfaces.end());
-        if (o->fn)
-            for (Object* s : o->fn->scope) work.push_back(s);
-    }
-    heap_.erase(std::remove_if(heap_.begin(), heap_.end(), [](const std::unique_ptr<Object>& o) { return !o->marked; }),
-                heap_.end());
-    live_after_collect_ = heap_.size();
 }
 
 }  // namespace avm1

@@ -360,8 +360,7 @@ std::vector<Clip*> Movie::live_clips() const {
     return live;
 }
 
-// Between ticks no script runs, so the live timelines are the only roots.
-void Movie::collect_garbage() { vm_->collect(live_clips()); }
+void Movie::collect_garbage() { vm_->collect(); }
 
 const MorphCache& morph_of(DisplayObject& o) {
     if (!o.morph || o.morph->ratio != o.ratio) {

@@ -173,6 +173,37 @@ TEST(SwfAvm1, FunctionsRegistersAndRecursion) {
     EXPECT_EQ(run(7, endless, 2), (std::vector<std::string>{"next"}));
 }
 
+// for (r1 = 0; r1 < n; ++r1) { body } with the movie's register 1.
+Actions counted_loop(int n, const Actions& body_code) {
+    Actions test = reg(Actions(), 1).push(n).op(0x48).op(0x12);
+    Actions step = reg(Actions(), 1).op(0x50).op(0x87, {1}).op(0x17);
+    std::vector<uint8_t> b = body(body_code), t = body(test), st = body(step);
+    int skip = int(b.size() + st.size()) + 5, back = -int(t.size() + 5 + b.size() + st.size() + 5);
+    Actions a = Actions().push(0).op(0x87, {1}).op(0x17);
+    a.raw(t).op(0x9D, {uint8_t(skip), uint8_t(skip >> 8)}).raw(b).raw(st);
+    return a.op(0x99, {uint8_t(back), uint8_t(back >> 8)});
+}
+
+TEST(SwfAvm1, GarbageIsCollectedWhileAScriptRuns) {
+    // function make(i) { return {n: i, child: {v: i, a: new Array(10000)}}; }
+    // for (i = 0; i < 600; ++i) this["k" + i % 30] = make(i);
+    // trace(k7.child.v); trace(k7.child.a.length);
+    // Each pass drops what make built 30 passes before: far more than the
+    // script memory holds in one tick unless the collector runs inside the
+    // loop, and inside the called function while its values are on the stack.
+    Actions make = reg(Actions().push("n"), 1).push("child").push("v");
+    make = reg(make, 1).push("a").push(10000).push(1).push("Array").op(0x40).push(2).op(0x43);
+    make.push(2).op(0x43).op(0x3E);
+    Actions a;
+    define_function2(a, "make", 1, make);
+    Actions keep = reg(Actions().push("k"), 1).push(30).op(0x3F).op(0x21);
+    keep = reg(keep, 1).push(1).push("make").op(0x3D).op(0x1D);
+    a.raw(body(counted_loop(600, keep)));
+    a.push("k7").op(0x1C).push("child").op(0x4E).op(0x4C).push("v").op(0x4E).trace();
+    a.push("a").op(0x4E).push("length").op(0x4E).trace();
+    EXPECT_EQ(run(7, a, 2), (std::vector<std::string>{"577", "10000", "next"}));
+}
+
 TEST(SwfAvm1, VariablesLiveOnTheTimelineAcrossFrames) {
     Actions first;
     first.push("n").push(41).op(0x1D);
