@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "swf/avm1/builtins.h"
+#include "swf/avm1/interp.h"
 
 namespace swf {
 namespace avm1 {
@@ -17,7 +18,18 @@ Value ctor_array(Vm& vm, const Value&, Args& a) {
     return Value::object(vm.new_array(a));
 }
 
+// The arrays being joined on this thread, innermost last: an array that
+// holds itself (directly or further down) joins as empty inside itself
+// instead of recursing until the call limit.
+thread_local std::vector<const Object*> joining;
+
 std::string join_array(Vm& vm, Object* o, const std::string& sep) {
+    if (std::find(joining.begin(), joining.end(), o) != joining.end()) return std::string();
+    joining.push_back(o);
+    struct Leave {
+        ~Leave() { joining.pop_back(); }
+    } leave;
+    vm.charge(o->elems.size() * 16);  // an element a step of the tick's work
     std::string out;
     for (size_t i = 0; i < o->elems.size(); ++i) {
         if (i) out += sep;
@@ -39,9 +51,9 @@ Value arr_to_string(Vm& vm, const Value& self, Args&) {
     return o ? Value::string(join_array(vm, o, ",")) : Value::string("[object Object]");
 }
 
-Value arr_push(Vm&, const Value& self, Args& a) {
+Value arr_push(Vm& vm, const Value& self, Args& a) {
     Object* o = array_of(self);
-    if (!o) return Value();
+    if (!o || !vm.grow(a.size() * kElementBytes)) return Value();
     for (auto& v : a)
         if (o->elems.size() < (1u << 20)) o->elems.push_back(v);
     return Value::number(double(o->elems.size()));
@@ -63,9 +75,9 @@ Value arr_shift(Vm&, const Value& self, Args&) {
     return v;
 }
 
-Value arr_unshift(Vm&, const Value& self, Args& a) {
+Value arr_unshift(Vm& vm, const Value& self, Args& a) {
     Object* o = array_of(self);
-    if (!o) return Value();
+    if (!o || !vm.grow(a.size() * kElementBytes)) return Value();
     if (o->elems.size() + a.size() <= (1u << 20)) o->elems.insert(o->elems.begin(), a.begin(), a.end());
     return Value::number(double(o->elems.size()));
 }
@@ -106,7 +118,7 @@ Value arr_splice(Vm& vm, const Value& self, Args& a) {
     size_t del = std::isnan(count) || count < 0 ? 0 : size_t(std::min(count, double(n - from)));
     std::vector<Value> removed(o->elems.begin() + long(from), o->elems.begin() + long(from + del));
     o->elems.erase(o->elems.begin() + long(from), o->elems.begin() + long(from + del));
-    if (a.size() > 2 && o->elems.size() + a.size() <= (1u << 20))
+    if (a.size() > 2 && o->elems.size() + a.size() <= (1u << 20) && vm.grow((a.size() - 2) * kElementBytes))
         o->elems.insert(o->elems.begin() + long(from), a.begin() + 2, a.end());
     return Value::object(vm.new_array(std::move(removed)));
 }

@@ -29,6 +29,8 @@ void install_timers(Vm& vm);            // timers.cpp: setInterval, setTimeout a
 void install_clip_geometry(Vm& vm);     // clip_geometry.cpp: hitTest, localToGlobal, globalToLocal
 void install_button(Vm& vm);            // button.cpp: Button, and what makes a clip act as one
 void install_geom(Vm& vm);              // geom.cpp: flash.geom
+void install_error(Vm& vm);             // error.cpp: Error
+void install_external_interface(Vm& vm);  // external_interface.cpp: flash.external.ExternalInterface
 
 void install_builtins(Vm& vm);
 

@@ -107,6 +107,14 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, Actions().push(2.5).push(1).push("Math").op(0x1C).push("floor").op(0x52), "2"},
         {7, Actions().push("0x10").push(1).push("parseInt").op(0x3D), "16"},
         {7, Actions().push("3.5e2x").push(1).push("parseFloat").op(0x3D), "350"},
+        // a = [1, 2]; a.push(a); a joins as empty inside itself
+        {7, reg(reg(reg(Actions().push(2).push(1).push(2).op(0x42).op(0x87, {1}).op(0x17), 1).push(1), 1)
+                    .push("push").op(0x52).op(0x17),
+                1),
+         "1,2,"},
+        {7, Actions().push(0).push("x").push(1).push("Error").op(0x40).push("toString").op(0x52), "x"},
+        {7, Actions().push(0).push("Error").op(0x40).push("message").op(0x4E), "Error"},
+        {7, Actions().push("flash.external.ExternalInterface.available").op(0x1C), "false"},
         // new Array(2, 3, 4).join("-")
         {7, reg(Actions().push(4).push(3).push(2).push(3).push("Array").op(0x40).op(0x87, {1}).op(0x17)
                      .push("-").push(1), 1).push("join").op(0x52),
