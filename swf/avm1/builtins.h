@@ -12,6 +12,7 @@
 #include "swf/avm1/avm1.h"
 
 namespace swf {
+struct DisplayObject;
 namespace avm1 {
 
 void install_object(Vm& vm);            // object.cpp: Object
@@ -29,6 +30,7 @@ void install_timers(Vm& vm);            // timers.cpp: setInterval, setTimeout a
 void install_clip_geometry(Vm& vm);     // clip_geometry.cpp: hitTest, localToGlobal, globalToLocal
 void install_button(Vm& vm);            // button.cpp: Button, and what makes a clip act as one
 void install_geom(Vm& vm);              // geom.cpp: flash.geom
+void install_color(Vm& vm);             // color.cpp: Color
 void install_error(Vm& vm);             // error.cpp: Error
 void install_external_interface(Vm& vm);  // external_interface.cpp: flash.external.ExternalInterface
 
@@ -47,6 +49,9 @@ std::vector<uint32_t> chars(Vm& vm, const std::string& s);
 std::string join(Vm& vm, const std::vector<uint32_t>& cs, size_t from, size_t to);
 // A relative index as slice and substr take it: negative counts from the end.
 size_t clamp_index(double d, size_t n);
+// Where `clip` is placed in its parent (its matrix and colour), or nullptr
+// (geom.cpp).
+DisplayObject* placement_of(const std::shared_ptr<Clip>& clip);
 // Methods several classes share.
 Value value_of(Vm& vm, const Value& self, Args& a);
 Value to_string_of_self(Vm& vm, const Value& self, Args& a);

@@ -418,12 +418,7 @@ struct ClipLink : NativeData {
 
 DisplayObject* placed(const Value& self) {
     auto* link = data_of<ClipLink>(self);
-    auto c = link ? link->clip.lock() : nullptr;
-    auto parent = c ? c->parent.lock() : nullptr;
-    if (!parent) return nullptr;
-    for (auto& kv : parent->objects)
-        if (kv.second.clip == c) return &kv.second;
-    return nullptr;
+    return placement_of(link ? link->clip.lock() : nullptr);
 }
 
 Value transform_ctor(Vm&, const Value& self, Args& a) {
@@ -492,6 +487,14 @@ Value clip_set_transform(Vm& vm, const Value& self, Args& a) {
 }
 
 }  // namespace
+
+DisplayObject* placement_of(const std::shared_ptr<Clip>& c) {
+    auto parent = c ? c->parent.lock() : nullptr;
+    if (!parent) return nullptr;
+    for (auto& kv : parent->objects)
+        if (kv.second.clip == c) return &kv.second;
+    return nullptr;
+}
 
 void install_geom(Vm& vm) {
     Object* geom = vm.package("flash.geom");

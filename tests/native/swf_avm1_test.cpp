@@ -212,6 +212,35 @@ TEST(SwfAvm1, GarbageIsCollectedWhileAScriptRuns) {
     EXPECT_EQ(run(7, a, 2), (std::vector<std::string>{"577", "10000", "next"}));
 }
 
+TEST(SwfAvm1, ColorSetsTheClipsTransform) {
+    // c = new Color(mc); c.setRGB(0x336699); trace(c.getRGB());
+    // c.setTransform({ra: 50, ab: -10}); t = c.getTransform();
+    // trace(t.ra); trace(t.rb); trace(t.ab); trace(t.gb);
+    Actions a;
+    a.push("mc").op(0x1C).push(1).push("Color").op(0x40).op(0x87, {1}).op(0x17);
+    a = reg(a.push(0x336699).push(1), 1).push("setRGB").op(0x52).op(0x17);
+    a = reg(a.push(0), 1).push("getRGB").op(0x52).trace();
+    a.push("ra").push(50).push("ab").push(-10).push(2).op(0x43).push(1);
+    a = reg(a, 1).push("setTransform").op(0x52).op(0x17);
+    a = reg(a.push(0), 1).push("getTransform").op(0x52).op(0x87, {2}).op(0x17);
+    for (const char* field : {"ra", "rb", "ab", "gb"}) a = reg(a, 2).push(field).op(0x4E).trace();
+    MovieWriter m(7, 10, 10, 12);
+    Timeline sprite;
+    sprite.show_frame();
+    m.define_sprite(1, sprite);
+    Place p;
+    p.id = 1;
+    p.name = "mc";
+    m.place(p);
+    m.action(a);
+    m.show_frame();
+    swf::Player player;
+    std::vector<std::string> out;
+    player.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
+    load(player, m.finish(false));
+    EXPECT_EQ(out, (std::vector<std::string>{"3368601", "50", "51", "-10", "102"}));
+}
+
 TEST(SwfAvm1, VariablesLiveOnTheTimelineAcrossFrames) {
     Actions first;
     first.push("n").push(41).op(0x1D);

@@ -1,0 +1,83 @@
+// Color: the colour transform of a clip as the older API sets it, whole
+// colours (setRGB) or per channel in percent and offset (setTransform).
+#include <cmath>
+
+#include "swf/avm1/builtins.h"
+#include "swf/display/movie.h"
+
+namespace swf {
+namespace avm1 {
+namespace {
+
+struct ColorTarget : NativeData {
+    std::weak_ptr<Clip> clip;
+};
+
+DisplayObject* target(const Value& self) {
+    auto* t = data_of<ColorTarget>(self);
+    return placement_of(t ? t->clip.lock() : nullptr);
+}
+
+Value color_ctor(Vm&, const Value& self, Args& a) {
+    if (self.type != Value::Obj) return Value();
+    auto t = std::make_unique<ColorTarget>();
+    t->clip = clip_of(arg(a, 0));
+    self.obj->data = std::move(t);
+    return Value();
+}
+
+Value set_rgb(Vm& vm, const Value& self, Args& a) {
+    DisplayObject* o = target(self);
+    if (!o || a.empty()) return Value();
+    uint32_t rgb = uint32_t(to_int32(vm.to_num(a[0])));
+    for (int i = 0; i < 3; ++i) {
+        o->cxform.mul[i] = 0;
+        o->cxform.add[i] = float((rgb >> (16 - 8 * i)) & 0xFF);
+    }
+    return Value();
+}
+
+Value get_rgb(Vm&, const Value& self, Args&) {
+    DisplayObject* o = target(self);
+    if (!o) return Value();
+    int32_t rgb = 0;
+    for (int i = 0; i < 3; ++i) rgb |= (int32_t(o->cxform.add[i]) & 0xFF) << (16 - 8 * i);
+    return Value::number(rgb);
+}
+
+// Per channel: the percentage and the offset, r, g, b and a.
+const char* const kFields[4][2] = {{"ra", "rb"}, {"ga", "gb"}, {"ba", "bb"}, {"aa", "ab"}};
+
+Value set_transform(Vm& vm, const Value& self, Args& a) {
+    DisplayObject* o = target(self);
+    if (!o || arg(a, 0).type != Value::Obj) return Value();
+    for (int i = 0; i < 4; ++i) {
+        Value percent = vm.get_member(a[0], kFields[i][0]), offset = vm.get_member(a[0], kFields[i][1]);
+        if (percent.type != Value::Undefined) o->cxform.mul[i] = float(vm.to_num(percent) / 100);
+        if (offset.type != Value::Undefined) o->cxform.add[i] = float(vm.to_num(offset));
+    }
+    return Value();
+}
+
+Value get_transform(Vm& vm, const Value& self, Args&) {
+    DisplayObject* o = target(self);
+    if (!o) return Value();
+    Value t = Value::object(vm.new_object(vm.proto(Proto::Object)));
+    for (int i = 0; i < 4; ++i) {
+        vm.set_member(t, kFields[i][0], Value::number(double(o->cxform.mul[i]) * 100));
+        vm.set_member(t, kFields[i][1], Value::number(double(o->cxform.add[i])));
+    }
+    return t;
+}
+
+}  // namespace
+
+void install_color(Vm& vm) {
+    Object* color = vm.new_object(vm.proto(Proto::Object));
+    vm.define_class("Color", color_ctor, color);
+    vm.methods(color, {{"setRGB", set_rgb}, {"getRGB", get_rgb}, {"setTransform", set_transform},
+                       {"getTransform", get_transform}});
+}
+
+}  // namespace avm1
+}  // namespace swf
