@@ -233,6 +233,8 @@ public:
     // the interpreter needs again.
     Object* define_class(const char* name, Native ctor, Object* proto, Proto slot = Proto::Count,
                          Object* in = nullptr);
+    // The names for..in lists, last visited first (the order it pushes them).
+    std::vector<std::string> enumerable_names(Object* o);
     // The package object at a dotted path under _global ("flash.geom"), made when missing.
     Object* package(const std::string& path);
 
@@ -281,7 +283,6 @@ private:
     Value lookup(Object* o, const std::string& name, bool* found, const Value& self);
     Property* own(Object* o, const std::string& k);
     bool visible(uint16_t flags) const;
-    std::vector<std::string> enumerable_names(Object* o);
     Value watched(Object* o, const std::string& k, const std::string& name, const Value& old, const Value& v);
     Object* define_function(Frame& f, Function fn, const std::string& name);
 

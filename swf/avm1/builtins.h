@@ -31,6 +31,7 @@ void install_clip_geometry(Vm& vm);     // clip_geometry.cpp: hitTest, localToGl
 void install_button(Vm& vm);            // button.cpp: Button, and what makes a clip act as one
 void install_geom(Vm& vm);              // geom.cpp: flash.geom
 void install_color(Vm& vm);             // color.cpp: Color
+void install_loadvars(Vm& vm);          // loadvars.cpp: LoadVars (decode, toString)
 void install_error(Vm& vm);             // error.cpp: Error
 void install_external_interface(Vm& vm);  // external_interface.cpp: flash.external.ExternalInterface
 
@@ -52,6 +53,9 @@ size_t clamp_index(double d, size_t n);
 // Where `clip` is placed in its parent (its matrix and colour), or nullptr
 // (geom.cpp).
 DisplayObject* placement_of(const std::shared_ptr<Clip>& clip);
+// escape and unescape as the global functions do them (global_functions.cpp).
+std::string escape_text(const std::string& s);
+std::string unescape_text(const std::string& s);
 // Methods several classes share.
 Value value_of(Vm& vm, const Value& self, Args& a);
 Value to_string_of_self(Vm& vm, const Value& self, Args& a);

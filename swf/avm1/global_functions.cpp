@@ -1,5 +1,5 @@
-// The global functions: parseInt, parseFloat, isNaN, isFinite, and the
-// global NaN and Infinity.
+// The global functions: parseInt, parseFloat, isNaN, isFinite, escape,
+// unescape, and the global NaN and Infinity.
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -73,12 +73,62 @@ Value parse_float(Vm& vm, const Value&, Args& a) {
 Value is_nan(Vm& vm, const Value&, Args& a) { return Value::boolean(std::isnan(arg_num(vm, a, 0))); }
 Value is_finite(Vm& vm, const Value&, Args& a) { return Value::boolean(std::isfinite(arg_num(vm, a, 0))); }
 
+Value escape(Vm& vm, const Value&, Args& a) {
+    if (a.empty()) return Value();
+    return Value::string(escape_text(vm.to_string(a[0])));
+}
+
+Value unescape(Vm& vm, const Value&, Args& a) {
+    if (a.empty()) return Value();
+    return Value::string(unescape_text(vm.to_string(a[0])));
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 }  // namespace
+
+// Every byte but ASCII letters and digits as %XX (a character above 127 as
+// the bytes of its UTF-8 form).
+std::string escape_text(const std::string& s) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) && c < 128) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+// %XX back to its byte; a % without two hex digits after it stays as it is.
+std::string unescape_text(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        int hi = s[i] == '%' && i + 2 < s.size() ? hex_digit(s[i + 1]) : -1;
+        int lo = hi >= 0 ? hex_digit(s[i + 2]) : -1;
+        if (lo >= 0) {
+            out += char(hi * 16 + lo);
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
 
 void install_global_functions(Vm& vm) {
     Object* global = vm.global();
     vm.methods(global, {{"parseInt", parse_int}, {"parseFloat", parse_float}, {"isNaN", is_nan},
-                        {"isFinite", is_finite}});
+                        {"isFinite", is_finite}, {"escape", escape}, {"unescape", unescape}});
     vm.set_member(Value::object(global), "NaN", Value::number(NAN));
     vm.set_member(Value::object(global), "Infinity", Value::number(INFINITY));
 }

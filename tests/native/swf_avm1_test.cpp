@@ -115,6 +115,12 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, Actions().push(0).push("x").push(1).push("Error").op(0x40).push("toString").op(0x52), "x"},
         {7, Actions().push(0).push("Error").op(0x40).push("message").op(0x4E), "Error"},
         {7, Actions().push("flash.external.ExternalInterface.available").op(0x1C), "false"},
+        {7, Actions().push("a b&\xC3\xBC").push(1).push("escape").op(0x3D), "a%20b%26%C3%BC"},
+        {7, Actions().push("%41%2").push(1).push("unescape").op(0x3D), "A%2"},
+        // lv = new LoadVars(); lv.decode("x=1%202&y"); lv.toString()
+        {7, reg(reg(Actions().push(0).push("LoadVars").op(0x40).op(0x87, {1}).op(0x17).push("x=1%202&y").push(1), 1)
+                    .push("decode").op(0x52).op(0x17).push(0), 1).push("toString").op(0x52),
+         "x=1%202"},
         // new Array(2, 3, 4).join("-")
         {7, reg(Actions().push(4).push(3).push(2).push(3).push("Array").op(0x40).op(0x87, {1}).op(0x17)
                      .push("-").push(1), 1).push("join").op(0x52),
