@@ -7,6 +7,7 @@
 #include "app/settings_path.h"
 #include "app/variant.h"
 #include "config/config_dialog.h"
+#include "player/builtin_player.h"
 #include "player/flash_wnd.h"
 #include "player/movie_dialog.h"
 #include "player/password.h"
@@ -54,6 +55,7 @@ BOOL CMovieApp::InitInstance() {
     ::InitCommonControls();
     CWinApp::InitInstance();
     AfxEnableControlContainer();
+    RegisterBuiltinPlayer();
     InstallSettingsPath();
 
     CMovieDialog dlg(nullptr);

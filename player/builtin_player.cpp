@@ -339,11 +339,3 @@ UINT BuiltinPlayerFrameMessage() {
     static const UINT message = ::RegisterWindowMessageA("reelscreen.player.CurrentFrame");
     return message;
 }
-
-namespace {
-// Programs that link `player` get the built-in player in the control table
-// before WinMain, so before any window is created.
-struct BuiltinPlayerRegistrar {
-    BuiltinPlayerRegistrar() { RegisterBuiltinPlayer(); }
-} g_registrar;
-}  // namespace

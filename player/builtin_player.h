@@ -5,9 +5,9 @@
 #pragma once
 #include "framework/framework.h"
 
-// Registers the built-in player for CShockwaveflash1::clsid. Programs that
-// link the `player` target get this call from a static object at start-up;
-// tests that host another control link `player_windows` without it.
+// Registers the built-in player for CShockwaveflash1::clsid, in the table
+// of controls that CWnd::CreateControl creates from. The program calls it
+// at start-up, before any window is made.
 void RegisterBuiltinPlayer();
 
 // Diagnostics hook: sent to the control's window, this registered message
