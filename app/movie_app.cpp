@@ -106,17 +106,16 @@ int CMovieApp::ExitInstance() {
 }
 
 // The settings file %WINDIR%\Moviedeck\<program base name>.ini becomes the
-// profile. The path lives in a 256-byte buffer; a longer one is cut there,
-// which leaves the settings at their defaults.
+// profile, whole: a path too long for the system's profile functions is
+// refused by them, which leaves the settings at their defaults, where a cut
+// one would name another file.
 void CMovieApp::InstallSettingsPath() {
     std::free(const_cast<char*>(m_pszProfileName));
-    char* profile = static_cast<char*>(std::malloc(256));
 
-    char windowsDir[256] = "";
-    ::GetWindowsDirectoryA(windowsDir, sizeof windowsDir);
+    char windowsDir[MAX_PATH] = "";
+    if (::GetWindowsDirectoryA(windowsDir, sizeof windowsDir) >= sizeof windowsDir) windowsDir[0] = '\0';
     ::CreateDirectoryA(startup::SettingsFolder(windowsDir).c_str(), nullptr);
-    char program[256] = "";
-    ::GetModuleFileNameA(nullptr, program, sizeof program);
-    ::lstrcpynA(profile, startup::SettingsPath(windowsDir, program, IsLeadByte).c_str(), 256);
-    m_pszProfileName = profile;
+    const std::string path =
+        startup::SettingsPath(windowsDir, AfxGetModuleFileName(nullptr).str(), IsLeadByte);
+    m_pszProfileName = _strdup(path.c_str());
 }

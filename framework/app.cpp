@@ -72,6 +72,17 @@ HINSTANCE AfxGetResourceHandle() { return AfxGetInstanceHandle(); }
 
 CWnd* AfxGetMainWnd() { return g_pApp ? g_pApp->m_pMainWnd : nullptr; }
 
+CString AfxGetModuleFileName(HMODULE hModule) {
+    // Paths on NT reach 32767 characters, up to two bytes each in the ANSI
+    // code page.
+    for (DWORD size = MAX_PATH; size <= 0x20000; size *= 2) {
+        std::string path(size, '\0');
+        const DWORD n = ::GetModuleFileNameA(hModule, &path[0], size);
+        if (n < size) return CString(path.c_str(), static_cast<int>(n));
+    }
+    return CString();
+}
+
 void CException::ReportError() const {
     LPCSTR caption = AfxGetAppName();
     ::MessageBoxA(nullptr, GetErrorMessage(), caption ? caption : "", MB_OK | MB_ICONEXCLAMATION);

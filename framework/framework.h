@@ -607,6 +607,11 @@ LPCSTR AfxGetAppName();
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
 CWnd* AfxGetMainWnd();
+// The full path of a module's file (nullptr: the program's), however long.
+// GetModuleFileNameA fills a buffer that the path does not fit without a
+// terminating zero (Windows XP, Wine), so the buffer grows until it fits.
+// "" when the system reports no path.
+CString AfxGetModuleFileName(HMODULE hModule);
 void AfxEnableControlContainer();  // lets CWnd::CreateControl create controls
 
 // ---------------------------------------------------------------------------

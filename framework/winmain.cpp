@@ -13,9 +13,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow
     app->m_nCmdShow = nCmdShow;
 
     if (!app->m_pszAppName) {
-        char path[MAX_PATH] = "";
-        ::GetModuleFileNameA(nullptr, path, sizeof path);
-        CString name(path);
+        CString name = AfxGetModuleFileName(nullptr);
         name = name.Mid(name.ReverseFind('\\') + 1);
         int dot = name.ReverseFind('.');
         if (dot >= 0) name = name.Left(dot);

@@ -3,12 +3,13 @@
 #include "player/payload_marker.h"
 
 CString ExtractMovieFile(CString& strMovieFile) {
-    char program[512] = "";
-    ::GetModuleFileNameA(nullptr, program, sizeof program);
-    char tempDir[256] = "";
+    const CString program = AfxGetModuleFileName(nullptr);
+    // GetTempFileNameA writes up to MAX_PATH characters and takes a folder
+    // of at most MAX_PATH - 14.
+    char tempDir[MAX_PATH] = "";
     DWORD n = ::GetTempPathA(sizeof tempDir, tempDir);
-    char tempFile[256] = "";
-    if (n == 0 || n >= sizeof tempDir || !::GetTempFileNameA(tempDir, "", 0, tempFile)) {
+    char tempFile[MAX_PATH] = "";
+    if (n == 0 || n > MAX_PATH - 14 || !::GetTempFileNameA(tempDir, "", 0, tempFile)) {
         strMovieFile.Empty();
         return strMovieFile;
     }

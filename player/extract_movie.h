@@ -11,7 +11,9 @@
 // path is too long), it returns "" and strMovieFile is "": the window then
 // starts without a movie, so callers skip SetMovie for an empty path.
 // When the program file or the temporary file cannot be opened, the path of
-// the empty, not hidden file is returned. A read or write error leaves
+// the empty, not hidden file is returned: the window plays no movie, as with
+// a program file that has none. So it is with a program path of MAX_PATH
+// characters or more, which the ANSI file functions do not take. A read or write error leaves
 // through CFileException with the partial file on disk (strMovieFile names
 // it).
 CString ExtractMovieFile(CString& strMovieFile);

@@ -27,14 +27,6 @@ std::string IniText(const Sections& sections) {
     return text;
 }
 
-// A program file named Sample.scr, in a folder of its own.
-std::string SampleProgram() {
-    std::string folder = ts::TempDir() + ts::UniqueName("cfgtitle");
-    ::CreateDirectoryA(folder.c_str(), nullptr);
-    std::string program = folder + "\\Sample.scr";
-    ::CopyFileA(ts::WinPath(REELSCREEN_STUB).c_str(), program.c_str(), FALSE);
-    return program;
-}
 
 const int kScreenControls[] = {IDC_BGCOLOR_GROUP, IDC_BGCOLOR, IDC_RED_LABEL, IDC_GREEN_LABEL,
                                IDC_BLUE_LABEL, IDC_RED, IDC_GREEN, IDC_BLUE, IDC_ALPHA_VALUE,
@@ -114,14 +106,27 @@ TEST(ConfigDialog, FreshDefaultsAndSpaceOnCancelClosesWithoutWriting) {
     EXPECT_FALSE(d.HasSettings());
 }
 
-TEST(ConfigDialog, TitleIsTheProgramNameAndSettings) {
-    std::string program = SampleProgram();
-    {
-        ConfigDriver d(program);
-        ASSERT_TRUE(d.Open());
-        EXPECT_EQ(d.Text(d.Dialog()), "Sample\x82\xcc\x90\xdd\x92\xe8");  // Sampleの設定
+// The program file Sample.v2.scr, in a folder of its own: a path of 100
+// characters, and one of 259 (CreateProcess takes no longer one), which
+// does not fit the system's usual 256-byte path buffers: cut there, it
+// would name the program "Sample".
+TEST(ConfigDialog, TitleAndSettingsFileAreNamedAfterTheProgramAtAnyPathLength) {
+    for (size_t length : {100, 259}) {
+        SCOPED_TRACE(length);
+        const std::string folder = ts::MakeDeepFolder(length - 13);
+        ASSERT_FALSE(folder.empty());
+        const std::string program = folder + "Sample.v2.scr";
+        ASSERT_TRUE(ts::WriteBytes(program, ts::ReadBytes(ts::WinPath(REELSCREEN_STUB))));
+        {
+            ConfigDriver d(program);
+            ASSERT_TRUE(d.Open());
+            EXPECT_EQ(d.Text(d.Dialog()), "Sample.v2\x82\xcc\x90\xdd\x92\xe8");  // Sample.v2の設定
+            d.Click(IDC_OK);
+            ASSERT_TRUE(d.WaitClosed());
+            EXPECT_TRUE(d.HasSettings());
+        }
+        ts::RemoveDeepFolder(folder);
     }
-    ::RemoveDirectoryA(program.substr(0, program.find_last_of('\\')).c_str());
 }
 
 TEST(ConfigDialog, EveryStartOfTheConfigurationOpensTheDialog) {

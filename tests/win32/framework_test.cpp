@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/framework.h"
+#include "testsupport.h"
 
 namespace {
 
@@ -374,6 +375,31 @@ TEST(ControlContainment, InvokeHelperPacksArgumentsForTheRegisteredControl) {
         EXPECT_FALSE(g_siteDeleted);
     }
     EXPECT_TRUE(g_siteDeleted);  // with the control's window
+}
+
+// --- Module file names --------------------------------------------------------
+
+// GetModuleFileNameA leaves a path that fills its buffer without a
+// terminating zero: AfxGetModuleFileName reads any path whole, here a DLL's
+// of more than 300 characters (LoadLibraryW takes one, CreateProcess does
+// not) besides the program's own.
+TEST(ModuleFileName, ReadsAPathOfAnyLengthWhole) {
+    char own[MAX_PATH] = "";
+    ASSERT_LT(::GetModuleFileNameA(nullptr, own, sizeof own), sizeof own);
+    EXPECT_STREQ(AfxGetModuleFileName(nullptr), own);
+
+    const std::string folder = ts::MakeDeepFolder(300);
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "library.v2.dll";
+    ASSERT_TRUE(::CopyFileW(ts::AnyLengthPath(ts::WinPath(TEST_DLL)).c_str(), ts::AnyLengthPath(path).c_str(), FALSE));
+    HMODULE library = ::LoadLibraryW(ts::AnyLengthPath(path).c_str());
+    EXPECT_NE(library, nullptr);
+    if (library) {
+        EXPECT_EQ(AfxGetModuleFileName(library).str(), path);
+        ::FreeLibrary(library);
+    }
+    ::DeleteFileW(ts::AnyLengthPath(path).c_str());
+    ts::RemoveDeepFolder(folder);
 }
 
 // --- CString on code page 932 -------------------------------------------------

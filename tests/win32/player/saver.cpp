@@ -43,8 +43,8 @@ Bytes StopMovie() {
 
 UINT FrameMessage() { return ::RegisterWindowMessageA("reelscreen.player.CurrentFrame"); }
 
-Saver::Saver(const char* stub, const Bytes& movie, const std::string& settings) {
-    program = ts::MakeProgram(ts::WinPath(stub), movie, "player");
+Saver::Saver(const char* stub, const Bytes& movie, const std::string& settings, const std::string& programPath) {
+    program = ts::MakeProgram(ts::WinPath(stub), movie, "player", programPath);
     ::CreateDirectoryA(ts::SettingsFolder().c_str(), nullptr);
     if (!settings.empty()) ts::WriteBytes(ts::SettingsPath(program), Bytes(settings.begin(), settings.end()));
 }

@@ -27,7 +27,8 @@ UINT FrameMessage();
 // A test program file made from a stub and a movie, with a settings file.
 class Saver {
 public:
-    Saver(const char* stub, const Bytes& movie, const std::string& settings = "");
+    // The program file is programPath, or a new file in the temporary folder.
+    Saver(const char* stub, const Bytes& movie, const std::string& settings = "", const std::string& programPath = "");
     ~Saver();
 
     // Starts the program with the arguments; for "/s" waits for the

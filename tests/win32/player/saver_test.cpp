@@ -74,6 +74,47 @@ TEST(ScreenSaver, CoversTheDesktopPlaysAndEndsOnAKeyPress) {
     EXPECT_FALSE(ts::FileExists(copies[0])) << "the movie copy outlives the screen saver";
 }
 
+// Every file in the temporary folder.
+std::vector<std::string> TempFiles() {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE h = ::FindFirstFileA((ts::TempDir() + "*").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(data.cFileName);
+    } while (::FindNextFileA(h, &data));
+    ::FindClose(h);
+    return names;
+}
+
+// A program path of 259 characters (CreateProcess takes no longer one)
+// does not fit the system's usual 256-byte path buffers: it is read whole,
+// so the settings file is Long.v2.ini (its background colour shows), not
+// Long.ini from a path cut before ".scr"; the movie plays, and its copy goes
+// when the saver ends.
+TEST(ScreenSaver, ProgramPathOfAnyLength) {
+    const std::string green = "[BGColor]\nChange BGColor=1\nRed=0\nGreen=255\nBlue=0\n";
+    for (size_t length : {100, 259}) {
+        SCOPED_TRACE(length);
+        const std::string folder = ts::MakeDeepFolder(length - 11);
+        ASSERT_FALSE(folder.empty());
+        const std::vector<std::string> before = TempFiles();
+        {
+            Saver s(REELSCREEN_STUB, pt::ColourMovie(), green, folder + "Long.v2.scr");
+            ASSERT_EQ(s.program.size(), length);
+            ASSERT_TRUE(s.Start());
+            const int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
+            EXPECT_TRUE(ts::WaitUntil([&] {
+                return pt::ScreenPixel(w / 4, h / 2) == RGB(255, 0, 0) && pt::ScreenPixel(3 * w / 4, h / 2) == RGB(0, 255, 0);
+            }, ts::kWaitMs)) << std::hex << pt::ScreenPixel(w / 4, h / 2) << " " << pt::ScreenPixel(3 * w / 4, h / 2);
+            ::PostMessageA(s.player, WM_KEYDOWN, 'A', 0);
+            EXPECT_TRUE(s.Ends(ts::kWaitMs));
+        }
+        EXPECT_EQ(TempFiles(), before);
+        ts::RemoveDeepFolder(folder);
+    }
+}
+
 TEST(ScreenSaver, CloseRules) {
     struct Step { UINT message; bool closes; DWORD afterMs; };  // afterMs: since the window appeared
     struct Case { const char* name; const char* ini; std::vector<Step> steps; };

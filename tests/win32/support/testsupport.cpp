@@ -115,17 +115,45 @@ std::string TempDir() {
 }
 
 std::string MakeProgram(const std::string& stubPath, const std::vector<unsigned char>& payload,
-                        const std::string& baseName) {
+                        const std::string& baseName, const std::string& programPath) {
     std::vector<unsigned char> bytes = ReadBytes(stubPath);
     if (bytes.empty()) return "";
     bytes.insert(bytes.end(), payload.begin(), payload.end());
-    std::string path = TempDir() + UniqueName(baseName) + ".scr";
+    std::string path = programPath.empty() ? TempDir() + UniqueName(baseName) + ".scr" : programPath;
     return WriteBytes(path, bytes) ? path : "";
 }
 
 void RemoveProgram(const std::string& programPath) {
-    ::DeleteFileA(programPath.c_str());
+    ::DeleteFileW(AnyLengthPath(programPath).c_str());
     ::DeleteFileA(SettingsPath(programPath).c_str());
+}
+
+std::wstring AnyLengthPath(const std::string& path) {
+    const int n = ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(n > 0 ? n - 1 : 0, L'\0');
+    if (n > 1) ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], n);
+    return L"\\\\?\\" + wide;
+}
+
+std::string MakeDeepFolder(size_t length) {
+    std::string folder = TempDir() + UniqueName("deep");
+    while (true) {
+        if (folder.size() + 1 > length || !::CreateDirectoryW(AnyLengthPath(folder).c_str(), nullptr)) return "";
+        const size_t rest = length - folder.size() - 1;  // still to add: "\\" and a name, each time
+        if (rest == 0) return folder + "\\";
+        if (rest == 1) return "";  // no room for a name
+        // Names of 40 characters, the last one what is left (never a lone backslash).
+        size_t name = rest - 1;
+        if (name >= 42) name = 40;
+        folder += "\\" + std::string(name, 'd');
+    }
+}
+
+void RemoveDeepFolder(const std::string& folder) {
+    std::string path = folder.substr(0, folder.size() - 1);
+    const std::string top = TempDir();
+    while (path.size() > top.size() && ::RemoveDirectoryW(AnyLengthPath(path).c_str()))
+        path.erase(path.find_last_of('\\'));
 }
 
 std::vector<unsigned char> ReadBytes(const std::string& path) {
@@ -146,7 +174,8 @@ std::string ReadText(const std::string& path) {
 }
 
 bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-    HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = ::CreateFileW(AnyLengthPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     DWORD n = 0;
     bool ok = bytes.empty() || (::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) &&

@@ -70,12 +70,24 @@ std::string UniqueName(const std::string& prefix);
 std::string TempDir();
 
 // Copies the stub and appends payload to make a test program file named
-// <UniqueName(baseName)>.scr in the temporary folder; returns its path, or
-// "" on failure. Remove it with RemoveProgram when done.
+// <UniqueName(baseName)>.scr in the temporary folder, or at programPath
+// when one is given; returns its path, or "" on failure. Remove it with
+// RemoveProgram when done.
 std::string MakeProgram(const std::string& stubPath, const std::vector<unsigned char>& payload,
-                        const std::string& baseName = "saver");
+                        const std::string& baseName = "saver", const std::string& programPath = "");
 // Deletes the program file and its settings file.
 void RemoveProgram(const std::string& programPath);
+
+// Paths of MAX_PATH characters and more: the ANSI file functions stop
+// there, the wide ones take an absolute path of any length with the "\\?\"
+// prefix, which this gives. WriteBytes and RemoveProgram go through it.
+std::wstring AnyLengthPath(const std::string& path);
+// Nested new folders in the temporary folder, the innermost of which has a
+// path of `length` characters with its trailing backslash (at least the
+// temporary folder's and a name's); returns it, "" on failure.
+// RemoveDeepFolder removes them once empty.
+std::string MakeDeepFolder(size_t length);
+void RemoveDeepFolder(const std::string& folder);
 
 std::vector<unsigned char> ReadBytes(const std::string& path);
 std::string ReadText(const std::string& path);
