@@ -116,7 +116,7 @@ enum AfxSig {
     AfxSig_h_v,          // HCURSOR ()                      WM_QUERYDRAGICON
     AfxSig_v_up,         // void (UINT_PTR)                 WM_TIMER
     AfxSig_v_u_pt,       // void (UINT, CPoint)             mouse messages
-    AfxSig_v_b,          // void (BOOL)                     WM_ENABLE
+    AfxSig_v_b,          // void (BOOL)                     WM_ENABLE, WM_ENDSESSION
     AfxSig_v_u_u_u,      // void (UINT, UINT, UINT)         WM_KEYDOWN
     AfxSig_l_w_l,        // LRESULT (WPARAM, LPARAM)        ON_MESSAGE
     AfxSig_v_NMHDR_pl,   // void (NMHDR*, LRESULT*)         ON_NOTIFY
@@ -178,11 +178,9 @@ F AfxHandlerAs(AFX_PMSG fn) {
 #define ON_WM_QUERYDRAGICON() AFX_MAP_(WM_QUERYDRAGICON, 0, 0, AfxSig_h_v, HCURSOR (ThisClass::*)(), &ThisClass::OnQueryDragIcon)
 #define ON_WM_TIMER() AFX_MAP_(WM_TIMER, 0, 0, AfxSig_v_up, void (ThisClass::*)(UINT_PTR), &ThisClass::OnTimer)
 #define ON_WM_LBUTTONDOWN() AFX_MAP_(WM_LBUTTONDOWN, 0, 0, AfxSig_v_u_pt, void (ThisClass::*)(UINT, CPoint), &ThisClass::OnLButtonDown)
-#define ON_WM_LBUTTONUP() AFX_MAP_(WM_LBUTTONUP, 0, 0, AfxSig_v_u_pt, void (ThisClass::*)(UINT, CPoint), &ThisClass::OnLButtonUp)
-#define ON_WM_RBUTTONDOWN() AFX_MAP_(WM_RBUTTONDOWN, 0, 0, AfxSig_v_u_pt, void (ThisClass::*)(UINT, CPoint), &ThisClass::OnRButtonDown)
-#define ON_WM_MOUSEMOVE() AFX_MAP_(WM_MOUSEMOVE, 0, 0, AfxSig_v_u_pt, void (ThisClass::*)(UINT, CPoint), &ThisClass::OnMouseMove)
 #define ON_WM_ENABLE() AFX_MAP_(WM_ENABLE, 0, 0, AfxSig_v_b, void (ThisClass::*)(BOOL), &ThisClass::OnEnable)
 #define ON_WM_KEYDOWN() AFX_MAP_(WM_KEYDOWN, 0, 0, AfxSig_v_u_u_u, void (ThisClass::*)(UINT, UINT, UINT), &ThisClass::OnKeyDown)
+#define ON_WM_ENDSESSION() AFX_MAP_(WM_ENDSESSION, 0, 0, AfxSig_v_b, void (ThisClass::*)(BOOL), &ThisClass::OnEndSession)
 #define ON_WM_DESTROY() AFX_MAP_(WM_DESTROY, 0, 0, AfxSig_v_v, void (ThisClass::*)(), &ThisClass::OnDestroy)
 #define ON_MESSAGE(msg, fn) AFX_MAP_(msg, 0, 0, AfxSig_l_w_l, LRESULT (ThisClass::*)(WPARAM, LPARAM), &ThisClass::fn)
 #define ON_COMMAND(id, fn) AFX_MAP_(WM_COMMAND, 0, id, AfxSig_v_v, void (ThisClass::*)(), &ThisClass::fn)

@@ -14,6 +14,7 @@ BEGIN_MESSAGE_MAP(CMovieDialog, CDialog)
     ON_WM_PAINT()
     ON_WM_QUERYDRAGICON()
     ON_WM_CLOSE()
+    ON_WM_ENDSESSION()
     ON_WM_TIMER()
 END_MESSAGE_MAP()
 
@@ -175,6 +176,12 @@ void CMovieDialog::OnClose() {
     ::DeleteFileA(m_strMovieFile);
     ::PostQuitMessage(0);
     Default();
+}
+
+// The session ends (log-off, shut-down) without WM_CLOSE: the process is
+// ended after this, and the movie temp file would stay behind.
+void CMovieDialog::OnEndSession(BOOL bEnding) {
+    if (bEnding) ::DeleteFileA(m_strMovieFile);
 }
 
 void CMovieDialog::OnSysCommand(UINT nID, LPARAM) {

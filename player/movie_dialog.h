@@ -41,6 +41,7 @@ protected:
     void OnPaint();
     HCURSOR OnQueryDragIcon();
     void OnClose();
+    void OnEndSession(BOOL bEnding);
     void OnTimer(UINT_PTR nIDEvent);
     DECLARE_MESSAGE_MAP()
 };

@@ -115,6 +115,26 @@ TEST(ScreenSaver, ProgramPathOfAnyLength) {
     }
 }
 
+// Ending the session (wineboot -e sends every program's windows
+// WM_QUERYENDSESSION and WM_ENDSESSION, then ends the programs) takes the
+// movie copy with it, as closing does.
+TEST(ScreenSaver, EndingTheSessionDeletesTheMovieCopy) {
+    const pt::Bytes movie = pt::ColourMovie();
+    const std::vector<std::string> before = pt::MovieCopies(movie);
+    Saver s(REELSCREEN_STUB, movie);
+    ASSERT_TRUE(s.Start());
+    const std::vector<std::string> copies = NewCopies(movie, before);
+    ASSERT_EQ(copies.size(), 1u);
+
+    char system[MAX_PATH] = "";
+    ::GetSystemDirectoryA(system, sizeof system);
+    ts::Process wineboot(std::string(system) + "\\wineboot.exe", "-e");
+    ASSERT_TRUE(wineboot.Started());
+    EXPECT_TRUE(wineboot.WaitExit(ts::kWaitMs));
+    EXPECT_TRUE(s.Ends(ts::kWaitMs));
+    EXPECT_FALSE(ts::FileExists(copies[0])) << "the movie copy outlives the session";
+}
+
 TEST(ScreenSaver, CloseRules) {
     struct Step { UINT message; bool closes; DWORD afterMs; };  // afterMs: since the window appeared
     struct Case { const char* name; const char* ini; std::vector<Step> steps; };
