@@ -11,13 +11,12 @@ FILETIME WholeSeconds(FILETIME t) {
 }
 
 void FillStatus(CFileStatus& st, const FILETIME& c, const FILETIME& a, const FILETIME& m, DWORD sizeHigh,
-                DWORD sizeLow, DWORD attributes, LPCSTR name) {
+                DWORD sizeLow, DWORD attributes) {
     st.m_ctime = WholeSeconds(c);
     st.m_atime = WholeSeconds(a);
     st.m_mtime = WholeSeconds(m);
     st.m_size = static_cast<LONGLONG>((static_cast<ULONGLONG>(sizeHigh) << 32) | sizeLow);
     st.m_attribute = static_cast<BYTE>(attributes);
-    if (!::GetFullPathNameA(name, MAX_PATH, st.m_szFullName, nullptr)) st.m_szFullName[0] = '\0';
 }
 
 bool IsZero(const FILETIME& t) { return t.dwLowDateTime == 0 && t.dwHighDateTime == 0; }
@@ -74,7 +73,7 @@ BOOL CFile::GetStatus(CFileStatus& rStatus) const {
     BY_HANDLE_FILE_INFORMATION info;
     if (!::GetFileInformationByHandle(m_hFile, &info)) return FALSE;
     FillStatus(rStatus, info.ftCreationTime, info.ftLastAccessTime, info.ftLastWriteTime, info.nFileSizeHigh,
-               info.nFileSizeLow, info.dwFileAttributes, m_strFileName);
+               info.nFileSizeLow, info.dwFileAttributes);
     return TRUE;
 }
 
@@ -82,7 +81,7 @@ BOOL CFile::GetStatus(LPCSTR lpszFileName, CFileStatus& rStatus) {
     WIN32_FILE_ATTRIBUTE_DATA info;
     if (!::GetFileAttributesExA(lpszFileName, GetFileExInfoStandard, &info)) return FALSE;
     FillStatus(rStatus, info.ftCreationTime, info.ftLastAccessTime, info.ftLastWriteTime, info.nFileSizeHigh,
-               info.nFileSizeLow, info.dwFileAttributes, lpszFileName);
+               info.nFileSizeLow, info.dwFileAttributes);
     return TRUE;
 }
 

@@ -20,22 +20,19 @@ class CWinApp;
 class CMenu;
 
 // ---------------------------------------------------------------------------
-// Run-time class information
+// Run-time class information: each window class's record names the class,
+// its size, its base and, with dynamic creation, the function that makes one.
 struct CRuntimeClass {
     const char* m_lpszClassName;
     int m_nObjectSize;
-    UINT m_wSchema;
     class CObject* (*m_pfnCreateObject)();
     const CRuntimeClass* m_pBaseClass;
-    class CObject* CreateObject() const { return m_pfnCreateObject ? m_pfnCreateObject() : nullptr; }
-    bool IsDerivedFrom(const CRuntimeClass* base) const;
 };
 
 class CObject {
 public:
     virtual ~CObject() = default;
     virtual const CRuntimeClass* GetRuntimeClass() const;
-    bool IsKindOf(const CRuntimeClass* cls) const { return GetRuntimeClass()->IsDerivedFrom(cls); }
     static const CRuntimeClass classCObject;
 };
 
@@ -47,14 +44,13 @@ public:                                               \
 #define DECLARE_DYNCREATE(name) \
     DECLARE_DYNAMIC(name)       \
     static CObject* CreateObject();
-#define IMPLEMENT_RUNTIMECLASS_(name, base, schema, create)                                          \
-    const CRuntimeClass name::class##name = {#name, sizeof(name), schema, create, RUNTIME_CLASS(base)}; \
+#define IMPLEMENT_RUNTIMECLASS_(name, base, create)                                          \
+    const CRuntimeClass name::class##name = {#name, sizeof(name), create, RUNTIME_CLASS(base)}; \
     const CRuntimeClass* name::GetRuntimeClass() const { return RUNTIME_CLASS(name); }
-#define IMPLEMENT_DYNAMIC(name, base) IMPLEMENT_RUNTIMECLASS_(name, base, 0xFFFF, nullptr)
-#define IMPLEMENT_SERIAL_NOCREATE(name, base, schema) IMPLEMENT_RUNTIMECLASS_(name, base, schema, nullptr)
-#define IMPLEMENT_DYNCREATE(name, base)                            \
-    CObject* name::CreateObject() { return new name; }             \
-    IMPLEMENT_RUNTIMECLASS_(name, base, 0xFFFF, name::CreateObject)
+#define IMPLEMENT_DYNAMIC(name, base) IMPLEMENT_RUNTIMECLASS_(name, base, nullptr)
+#define IMPLEMENT_DYNCREATE(name, base)                \
+    CObject* name::CreateObject() { return new name; } \
+    IMPLEMENT_RUNTIMECLASS_(name, base, name::CreateObject)
 
 // ---------------------------------------------------------------------------
 // CString: an ANSI string in the system code page. Searches work on
@@ -85,13 +81,10 @@ public:
     void Format(const char* fmt, ...);
     // Byte index of the first occurrence of sub, found on character
     // boundaries of the ANSI code page; -1 when absent.
-    int Find(const char* sub, int start = 0) const;
-    int Find(char ch, int start = 0) const;
     int ReverseFind(char ch) const;  // last occurrence, on character boundaries
     CString Left(int n) const;
     CString Mid(int first) const;
     CString Mid(int first, int n) const;
-    int Delete(int index, int count = 1);  // returns the new length
     CString& TrimLeft();   // blank, \t, \n, \v, \f, \r
     CString& TrimRight();
     CString& Trim() { TrimRight(); return TrimLeft(); }
@@ -222,8 +215,6 @@ public:
     ~CWnd() override;  // destroys a window that still exists
 
     HWND m_hWnd = nullptr;
-    // Call on a real object only; a null CWnd* has no window to ask about.
-    HWND GetSafeHwnd() const { return m_hWnd; }
     operator HWND() const { return m_hWnd; }
     CWnd(const CWnd&) = delete;
     CWnd& operator=(const CWnd&) = delete;
@@ -237,7 +228,6 @@ public:
     // Routes the window's messages through this object (AfxWndProc); what the
     // message map leaves goes to the window's original procedure.
     BOOL SubclassWindow(HWND hWnd);
-    BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
 
     // lpszClassName null: our default child window class. The object gets the
     // window's messages from its very first one (WM_NCCREATE).
@@ -271,9 +261,6 @@ public:
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
         return ::SendMessageA(m_hWnd, message, wParam, lParam);
     }
-    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
-        return ::PostMessageA(m_hWnd, message, wParam, lParam);
-    }
 
     // Thin wrappers
     CWnd* GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
@@ -292,25 +279,18 @@ public:
     BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
     void SetWindowText(LPCSTR s) { ::SetWindowTextA(m_hWnd, s); }
     void GetWindowText(CString& s) const;
-    void SetDlgItemText(int nID, LPCSTR s) { ::SetDlgItemTextA(m_hWnd, nID, s); }
     BOOL RedrawWindow(LPCRECT r = nullptr, HRGN rgn = nullptr,
                       UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE) {
         return ::RedrawWindow(m_hWnd, r, rgn, flags);
     }
-    void Invalidate(BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, erase); }
     HICON SetIcon(HICON hIcon, BOOL bBigIcon) {
         return reinterpret_cast<HICON>(SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
     }
     CWnd* SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
-    static CWnd* GetFocus() { return FromHandle(::GetFocus()); }
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc) { return ::SetTimer(m_hWnd, id, elapse, proc); }
     BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
     BOOL ModifyStyleEx(DWORD remove, DWORD add, UINT flags = 0);
-    BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
-    DWORD GetStyle() const { return static_cast<DWORD>(::GetWindowLongPtrA(m_hWnd, GWL_STYLE)); }
     CMenu* GetSystemMenu(BOOL bRevert) const;
-    HDC GetDC() { return ::GetDC(m_hWnd); }
-    int ReleaseDC(HDC dc) { return ::ReleaseDC(m_hWnd, dc); }
 
     // Dispatch entry used by the window procedure: OnWndMsg, else
     // DefWindowProc. Protected handlers are reached through the message map.
@@ -416,7 +396,6 @@ public:
     const AFX_MSGMAP* GetMessageMap() const override;
 
 protected:
-    UINT m_nIDHelp = 0;
     LPCSTR m_lpszTemplateName;
     CWnd* m_pParentWnd;
     // WM_INITDIALOG as above; a WM_NOTIFY result also goes to DWLP_MSGRESULT.
@@ -444,7 +423,6 @@ class CEdit : public CWnd {
     DECLARE_DYNAMIC(CEdit)
 public:
     void LimitText(int n) { SendMessage(EM_LIMITTEXT, n); }
-    void SetLimitText(UINT n) { SendMessage(EM_LIMITTEXT, n); }
 };
 
 class CComboBox : public CWnd {
@@ -499,7 +477,6 @@ struct CFileStatus {
     FILETIME m_mtime;   // last write
     LONGLONG m_size;
     BYTE m_attribute;   // low eight bits of the file attributes
-    char m_szFullName[MAX_PATH];
 };
 
 // Errors of the framework's operations leave through these exceptions. A
@@ -633,7 +610,6 @@ using ControlFactory = CControlSite* (*)(CWnd* host, LPCSTR windowName, DWORD st
 void AfxRegisterControlClass(REFCLSID clsid, ControlFactory factory);
 
 // VTS_* parameter descriptions for InvokeHelper (strings of VARTYPE bytes).
-#define VTS_NONE ""
 #define VTS_I4 "\x03"
 #define VTS_BSTR "\x08"
 #define VTS_BOOL "\x0B"

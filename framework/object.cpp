@@ -4,15 +4,9 @@
 
 #include "framework/framework.h"
 
-const CRuntimeClass CObject::classCObject = {"CObject", sizeof(CObject), 0xFFFF, nullptr, nullptr};
+const CRuntimeClass CObject::classCObject = {"CObject", sizeof(CObject), nullptr, nullptr};
 
 const CRuntimeClass* CObject::GetRuntimeClass() const { return &classCObject; }
-
-bool CRuntimeClass::IsDerivedFrom(const CRuntimeClass* base) const {
-    for (const CRuntimeClass* c = this; c; c = c->m_pBaseClass)
-        if (c == base) return true;
-    return false;
-}
 
 namespace {
 
@@ -38,19 +32,6 @@ void CString::Format(const char* fmt, ...) {
     va_end(ap);
 }
 
-int CString::Find(const char* sub, int start) const {
-    size_t len = std::char_traits<char>::length(sub);
-    for (int i = 0; i < GetLength(); i = NextChar(s_, i))
-        if (i >= start && s_.compare(i, len, sub) == 0) return i;
-    return -1;
-}
-
-int CString::Find(char ch, int start) const {
-    for (int i = 0; i < GetLength(); i = NextChar(s_, i))
-        if (i >= start && s_[i] == ch) return i;
-    return -1;
-}
-
 int CString::ReverseFind(char ch) const {
     int found = -1;
     for (int i = 0; i < GetLength(); i = NextChar(s_, i))
@@ -66,11 +47,6 @@ CString CString::Mid(int first, int n) const {
     if (first < 0) first = 0;
     if (first >= GetLength() || n <= 0) return CString();
     return CString(s_.substr(first, n));
-}
-
-int CString::Delete(int index, int count) {
-    if (index >= 0 && index < GetLength() && count > 0) s_.erase(index, count);
-    return GetLength();
 }
 
 CString& CString::TrimLeft() {
