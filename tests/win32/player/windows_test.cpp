@@ -259,14 +259,20 @@ TEST_F(PlayerWindows, WithoutAControlBothWindowsRunAndClose) {
     AfxRegisterControlClass(CShockwaveflash1::clsid, &NoControl);
     Settings("[Advanced Option]\nPlayMode=1\nCount=0\n[Close]\nLeft Button=1\n");
     DialogProbe dlg;
+    static DialogProbe* probe;
+    probe = &dlg;
+    // The click comes once the window's timer has ticked twice (the
+    // watchdog runs with it), however slowly the window started.
     struct Click {
         static void CALLBACK Post(HWND, UINT, UINT_PTR id, DWORD) {
+            if (probe->Ticks() < 2) return;
             ::KillTimer(nullptr, id);
             ::PostMessageA(AfxGetMainWnd()->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, 0);
         }
     };
-    ::SetTimer(nullptr, 0, 700, &Click::Post);
+    const UINT_PTR click = ::SetTimer(nullptr, 0, 100, &Click::Post);
     RunScreenSaver(&dlg);
+    ::KillTimer(nullptr, click);
     EXPECT_GE(dlg.Ticks(), 2);  // the timer ran, and the watchdog with it
     EXPECT_EQ(dlg.Player(), nullptr);
     EXPECT_EQ(dlg.Frame(), 0);
