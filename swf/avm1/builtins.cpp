@@ -13,8 +13,9 @@ void install_builtins(Vm& vm) {
                                 install_string, install_number_boolean, install_math,
                                 install_global_functions, install_movieclip, install_geom,
                                 install_as_broadcaster, install_key_mouse, install_stage_system,
-                                install_timers, install_clip_geometry, install_button, install_color, install_error, install_loadvars,
-                                install_external_interface};
+                                install_timers, install_clip_geometry, install_button, install_color,
+                                install_error, install_loadvars, install_system, install_media_stubs,
+                                install_context_menu, install_external_interface};
     for (Install install : families) install(vm);
 }
 

@@ -32,6 +32,9 @@ void install_button(Vm& vm);            // button.cpp: Button, and what makes a 
 void install_geom(Vm& vm);              // geom.cpp: flash.geom
 void install_color(Vm& vm);             // color.cpp: Color
 void install_loadvars(Vm& vm);          // loadvars.cpp: LoadVars (decode, toString)
+void install_system(Vm& vm);            // system.cpp: System.security and the rest of System
+void install_media_stubs(Vm& vm);       // media_stubs.cpp: Video, NetStream, Camera, Microphone
+void install_context_menu(Vm& vm);      // context_menu.cpp: ContextMenu, ContextMenuItem
 void install_error(Vm& vm);             // error.cpp: Error
 void install_external_interface(Vm& vm);  // external_interface.cpp: flash.external.ExternalInterface
 

@@ -115,6 +115,12 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, Actions().push(0).push("x").push(1).push("Error").op(0x40).push("toString").op(0x52), "x"},
         {7, Actions().push(0).push("Error").op(0x40).push("message").op(0x4E), "Error"},
         {7, Actions().push("flash.external.ExternalInterface.available").op(0x1C), "false"},
+        {7, Actions().push("System.security.sandboxType").op(0x1C), "localWithFile"},
+        {7, Actions().push(0).push("Camera").op(0x1C).push("get").op(0x52), "null"},
+        // new ContextMenuItem("a", undefined, true).copy().separatorBefore
+        {7, undef(Actions().push(0).op(0x96, {5, 1}))
+                .push("a").push(3).push("ContextMenuItem").op(0x40).push("copy").op(0x52).push("separatorBefore").op(0x4E),
+         "true"},
         {7, Actions().push("a b&\xC3\xBC").push(1).push("escape").op(0x3D), "a%20b%26%C3%BC"},
         {7, Actions().push("%41%2").push(1).push("unescape").op(0x3D), "A%2"},
         // lv = new LoadVars(); lv.decode("x=1%202&y"); lv.toString()
