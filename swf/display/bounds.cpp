@@ -77,6 +77,7 @@ Bounds Movie::object_bounds(DisplayObject& o, const Matrix& m, int level, BoxOf 
 Bounds Movie::clip_bounds(Clip& clip, const Matrix& m, int level, BoxOf what) {
     Bounds b;
     if (level > limits::kMaxNesting) return b;
+    if (clip.drawing) b = clip.drawing->bounds(m);
     for (auto& kv : clip.objects) {
         DisplayObject& o = kv.second;
         // Masks and hidden objects draw nothing.

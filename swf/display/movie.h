@@ -16,6 +16,7 @@
 #include "swf/audio/audio.h"
 #include "swf/avm1/avm1.h"
 #include "swf/display/bounds.h"
+#include "swf/display/drawing.h"
 #include "swf/format/movie_data.h"
 #include "swf/render/glyph_cache.h"
 #include "swf/text/fonts.h"
@@ -92,6 +93,7 @@ struct Clip : std::enable_shared_from_this<Clip> {
     // Since sound last looked: a frame was entered; a go-to moved it.
     bool entered = false, jumped = false;
     std::map<int, DisplayObject> objects;  // by depth; a button's: its current state
+    std::shared_ptr<Drawing> drawing;      // the drawing API's, beneath the objects
     const ButtonDef* button = nullptr;     // buttons: their state records
     bool track_as_menu = false;            // takes a press that began elsewhere
     uint8_t button_state = ButtonRecord::Up;
@@ -266,6 +268,9 @@ private:
     bool content_key(DisplayObject& o, LayerKey* key, int level);
     Canvas& layer_canvas(Pixel* pixels, int w, int h);
     bool make_paint(const FillStyle& f, const Matrix& m, const ColorTransform& cx, Paint* p);
+    void draw_stroke(Canvas& canvas, const Path& path, const LineStyle& l, const Matrix& m, const ColorTransform& cx,
+                     Path* device);
+    void draw_drawing(Canvas& canvas, const Drawing& d, const Matrix& m, const ColorTransform& cx, bool mask_mode);
     void draw_shape(Canvas& canvas, const std::vector<StyleTable>* tables, const StyleTable* single,
                     const ShapeGeometry& g, const Matrix& m, const ColorTransform& cx);
     void draw_static_text(Canvas& canvas, const text::StaticTextDef& def, const Matrix& m, const ColorTransform& cx);

@@ -40,6 +40,7 @@ struct FillStyle {
     Gradient gradient;
     Matrix matrix;  // gradient square or bitmap pixels -> shape twips
     uint16_t bitmap_id = 0;
+    std::shared_ptr<const Bitmap> bitmap;  // a script's bitmap (BitmapData) instead of the character
     bool repeat = true;
     bool smooth = true;
 };
@@ -51,6 +52,7 @@ struct LineStyle {
     StrokeStyle::Join join = StrokeStyle::RoundJoin;
     float miter_limit = 3;
     bool no_hscale = false, no_vscale = false;
+    bool pixel_hinting = false;
     bool has_fill = false;
     FillStyle fill;
 };

@@ -74,7 +74,7 @@ void read_line_flags(Reader& r, LineStyle* l) {
     l->has_fill = r.ub(1);
     l->no_hscale = r.ub(1);
     l->no_vscale = r.ub(1);
-    r.ub(1);  // pixel hinting
+    l->pixel_hinting = r.ub(1);
     r.ub(5);
     r.ub(1);  // no close
     l->end_cap = cap_of(r.ub(2));

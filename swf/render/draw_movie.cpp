@@ -28,6 +28,7 @@ void Movie::render(Canvas& canvas, const Matrix& view, const RenderOptions& opti
 void Movie::draw_clip(Canvas& canvas, Clip& clip, const Matrix& m, const ColorTransform& cx,
                       bool mask_mode, int level) {
     if (level > limits::kMaxNesting) return;
+    if (clip.drawing) draw_drawing(canvas, *clip.drawing, m, cx, mask_mode);
     std::vector<int> masks;  // clip depths of the masks in force
     for (auto& kv : clip.objects) {
         while (!masks.empty() && kv.first > masks.back()) {
@@ -130,6 +131,7 @@ bool Movie::content_key(DisplayObject& o, LayerKey* key, int level) {
     }
     if (!o.clip) return true;
     key->add(int64_t(o.clip->frame));
+    if (o.clip->drawing) key->add(int64_t(o.clip->drawing->revision()) ^ int64_t(intptr_t(o.clip->drawing.get())));
     for (auto& kv : o.clip->objects) {
         DisplayObject& c = kv.second;
         key->add(int64_t(kv.first) << 32 | int64_t(c.clip_depth) << 1 | c.visible);
@@ -273,10 +275,14 @@ bool Movie::make_paint(const FillStyle& f, const Matrix& m, const ColorTransform
             p->matrix = m * f.matrix;
             return true;
         case FillStyle::BitmapFill: {
-            const Character* c = data_->find(f.bitmap_id);
-            if (!c || c->kind != Character::BitmapChar) return false;
+            const Bitmap* b = f.bitmap.get();  // a script's bitmap, or the character's
+            if (!b) {
+                const Character* c = data_->find(f.bitmap_id);
+                if (!c || c->kind != Character::BitmapChar) return false;
+                b = &static_cast<const BitmapDef*>(c)->bitmap;
+            }
             p->kind = Paint::BitmapPaint;
-            p->bitmap = &static_cast<const BitmapDef*>(c)->bitmap;
+            p->bitmap = b;
             p->matrix = m * f.matrix;
             p->repeat = f.repeat;
             p->smooth = f.smooth && options_.smooth_bitmaps;
@@ -308,29 +314,58 @@ void Movie::draw_shape(Canvas& canvas, const std::vector<StyleTable>* tables, co
         }
         for (const StyledPath& s : layer.strokes) {
             if (size_t(s.style) > t->lines.size()) continue;
-            const LineStyle& l = t->lines[size_t(s.style) - 1];
-            Paint paint;
-            if (l.has_fill) {
-                if (!make_paint(l.fill, m, cx, &paint)) continue;
-            } else {
-                paint.kind = Paint::Solid;
-                paint.color = l.color;
-                paint.cxform = cx;
-            }
-            StrokeStyle st;
-            // Non-scaling strokes keep their width against the object's
-            // transform; only the stage scale applies.
-            bool no_scale = l.no_hscale || l.no_vscale;
-            st.width = float(l.width) * (no_scale ? view_scale_ : matrix_scale(m));
-            st.start_cap = l.start_cap;
-            st.end_cap = l.end_cap;
-            st.join = l.join;
-            st.miter_limit = l.miter_limit;
-            device.clear();
-            device.append(s.path, m);
-            verbs_this_render_ += long(device.verbs.size());
-            canvas.fill_path(stroke_path(device, st), FillRule::NonZero, paint);
+            draw_stroke(canvas, s.path, t->lines[size_t(s.style) - 1], m, cx, &device);
         }
+    }
+}
+
+void Movie::draw_stroke(Canvas& canvas, const Path& path, const LineStyle& l, const Matrix& m,
+                        const ColorTransform& cx, Path* device) {
+    Paint paint;
+    if (l.has_fill) {
+        if (!make_paint(l.fill, m, cx, &paint)) return;
+    } else {
+        paint.kind = Paint::Solid;
+        paint.color = l.color;
+        paint.cxform = cx;
+    }
+    StrokeStyle st;
+    // Non-scaling strokes keep their width against the object's
+    // transform; only the stage scale applies.
+    bool no_scale = l.no_hscale || l.no_vscale;
+    st.width = float(l.width) * (no_scale ? view_scale_ : matrix_scale(m));
+    st.start_cap = l.start_cap;
+    st.end_cap = l.end_cap;
+    st.join = l.join;
+    st.miter_limit = l.miter_limit;
+    device->clear();
+    device->append(path, m);
+    if (l.pixel_hinting) {
+        // Hinted lines sit on the pixel grid: centred on pixels when their
+        // width is an odd number of pixels, between them when even.
+        float off = int(std::lround(std::max(1.f, st.width))) % 2 ? 0.5f : 0.f;
+        for (float& v : device->pts) v = std::floor(v) + off;
+    }
+    verbs_this_render_ += long(device->verbs.size());
+    canvas.fill_path(stroke_path(*device, st), FillRule::NonZero, paint);
+}
+
+// The drawing API's fills (even-odd) and lines, in the order drawn.
+void Movie::draw_drawing(Canvas& canvas, const Drawing& d, const Matrix& m, const ColorTransform& cx,
+                         bool mask_mode) {
+    Path device;
+    for (const Drawing::Item* it : d.items()) {
+        if (verbs_this_render_ > limits::kMaxVerbsPerRender) return;
+        if (!it->is_fill) {
+            if (!mask_mode) draw_stroke(canvas, it->path, it->line, m, cx, &device);
+            continue;
+        }
+        Paint paint;
+        if (!make_paint(it->fill, m, cx, &paint)) continue;
+        device.clear();
+        device.append(it->path, m);
+        verbs_this_render_ += long(device.verbs.size());
+        canvas.fill_path(device, FillRule::EvenOdd, paint);
     }
 }
 
