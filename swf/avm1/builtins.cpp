@@ -1,5 +1,6 @@
 // The list of built-in families, and the helpers their natives share.
 #include "swf/avm1/builtins.h"
+#include "swf/avm1/filters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,8 @@ void install_builtins(Vm& vm) {
                                 install_as_broadcaster, install_key_mouse, install_stage_system,
                                 install_timers, install_clip_geometry, install_button, install_color,
                                 install_error, install_loadvars, install_system, install_media_stubs,
-                                install_context_menu, install_external_interface};
+                                install_context_menu, install_external_interface, install_filters,
+                                install_bitmap_data, install_clip_effects};
     for (Install install : families) install(vm);
 }
 

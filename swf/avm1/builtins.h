@@ -37,6 +37,7 @@ void install_media_stubs(Vm& vm);       // media_stubs.cpp: Video, NetStream, Ca
 void install_context_menu(Vm& vm);      // context_menu.cpp: ContextMenu, ContextMenuItem
 void install_error(Vm& vm);             // error.cpp: Error
 void install_external_interface(Vm& vm);  // external_interface.cpp: flash.external.ExternalInterface
+void install_clip_effects(Vm& vm);      // clip_effects.cpp: MovieClip's filters, blendMode, cacheAsBitmap, ...
 
 void install_builtins(Vm& vm);
 

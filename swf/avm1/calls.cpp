@@ -204,6 +204,7 @@ Value Vm::construct(const Value& ctor, Args& args) {
     set_member(self, "__constructor__", ctor, true);
     if (version_ < 7) set_member(self, "constructor", ctor, true);
     Value r = invoke(ctor, self, args);
+    if (ctor.obj->native && r.is_no_object()) return Value();
     if (ctor.obj->native && r.type != Value::Obj && r.type != Value::Undefined) o->prim = r;
     return r.type == Value::Obj ? r : self;
 }

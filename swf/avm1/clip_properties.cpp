@@ -13,8 +13,6 @@ const char* const kPropertyNames[22] = {"_x", "_y", "_xscale", "_yscale", "_curr
                                         "_framesloaded", "_name", "_droptarget", "_url", "_highquality",
                                         "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse"};
 
-namespace {
-
 DisplayObject* display_of(const Clip& c) {
     auto p = c.parent.lock();
     if (!p) return nullptr;
@@ -22,6 +20,8 @@ DisplayObject* display_of(const Clip& c) {
         if (kv.second.clip.get() == &c) return &kv.second;
     return nullptr;
 }
+
+namespace {
 
 std::string target_of(const Clip& c) {
     std::string path;

@@ -10,6 +10,7 @@
 #include "swf/format/reader.h"
 
 namespace swf {
+struct DisplayObject;
 namespace avm1 {
 
 constexpr int kMaxCallDepth = 400;  // native nesting; the native stack of a 1 MB thread must hold it
@@ -73,6 +74,8 @@ void cap(std::string* s);  // to the longest string a script may build
 // The underscore properties of movie clips (clip_properties.cpp), any
 // letter case; GetProperty and SetProperty number the first 22.
 extern const char* const kPropertyNames[22];
+// The placed object behind a clip (nullptr for the main timeline).
+DisplayObject* display_of(const Clip& c);
 bool get_clip_property(Vm& vm, Clip& c, const std::string& name, Value* out);
 bool set_clip_property(Vm& vm, Clip& c, const std::string& name, double v, bool truth);
 

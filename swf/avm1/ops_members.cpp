@@ -83,7 +83,8 @@ Vm::Exit Vm::member_op(Step& s) {
             Value name = pop();
             Value obj = pop();
             Args args = pop_args();
-            std::string n = to_string(name);
+            // No name (undefined or empty): the object itself is the constructor.
+            std::string n = name.type == Value::Undefined ? std::string() : to_string(name);
             push(construct(n.empty() ? obj : get_member(obj, n), args));
             break;
         }

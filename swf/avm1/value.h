@@ -67,6 +67,10 @@ struct Value {
         return v;
     }
     static Value null() { Value v; v.type = Null; return v; }
+    // What a native constructor returns to make `new` give undefined (a
+    // BitmapData too large, say).
+    static Value no_object() { Value v; v.num = 1; return v; }
+    bool is_no_object() const { return type == Undefined && num == 1; }
 };
 
 double to_number(const Value& v, int version);  // objects give NaN

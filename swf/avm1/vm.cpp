@@ -283,6 +283,7 @@ void Vm::set_member(const Value& base, const std::string& name, const Value& v, 
             call(p->setter, base, args);
             return;
         }
+        if (p && p->getter.type == Value::Obj) return;  // read-only further up: the write does nothing
         if (p) break;
     }
     Value stored = o->watches.empty() ? v : watched(o, k, name, Value(), v);

@@ -45,6 +45,10 @@ Bounds edge_bounds(const ShapeDef& s, const Matrix& m) {
 }  // namespace
 
 Bounds Movie::object_bounds(DisplayObject& o, const Matrix& m, int level, BoxOf what) {
+    if (o.scroll_rect.set) {
+        const DisplayObject::Area& r = o.scroll_rect;
+        return rect_bounds(Rect{0, int32_t(r.w * 20), 0, int32_t(r.h * 20)}, m);
+    }
     switch (o.character->kind) {
         case Character::Shape: {
             const auto* s = static_cast<const ShapeDef*>(o.character);

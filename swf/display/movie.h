@@ -78,6 +78,11 @@ struct DisplayObject {
     std::shared_ptr<MorphCache> morph;
     std::shared_ptr<text::TextField> field;  // text fields
     Effects effects;                 // filters, blend mode, caching
+    // A script's scrollRect and scale9Grid, in the object's own pixels.
+    struct Area {
+        bool set = false;
+        double x = 0, y = 0, w = 0, h = 0;
+    } scroll_rect, scale9_grid;
     std::shared_ptr<LayerCache> layer_cache;  // the cached bitmap while nothing changes
 };
 

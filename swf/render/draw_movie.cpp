@@ -85,6 +85,30 @@ void Movie::draw_object(Canvas& canvas, DisplayObject& o, const Matrix& m, const
 
 void Movie::draw_content(Canvas& canvas, DisplayObject& o, const Matrix& om, const ColorTransform& ocx,
                          bool mask_mode, int level) {
+    if (o.scroll_rect.set && !mask_mode) {
+        // A scroll rectangle shows that part of the object, moved to its
+        // origin and cut to the rectangle's size.
+        const DisplayObject::Area& r = o.scroll_rect;
+        float w = float(r.w * 20), h = float(r.h * 20), x0, y0, x1, y1, x2, y2, x3, y3;
+        om.apply(0, 0, &x0, &y0);
+        om.apply(w, 0, &x1, &y1);
+        om.apply(w, h, &x2, &y2);
+        om.apply(0, h, &x3, &y3);
+        Path clip;
+        clip.move_to(x0, y0);
+        clip.line_to(x1, y1);
+        clip.line_to(x2, y2);
+        clip.line_to(x3, y3);
+        canvas.begin_mask();
+        canvas.fill_path(clip, FillRule::NonZero, Paint());
+        canvas.end_mask();
+        DisplayObject::Area none;
+        std::swap(o.scroll_rect, none);
+        draw_content(canvas, o, om * Matrix::translate(float(-r.x * 20), float(-r.y * 20)), ocx, mask_mode, level);
+        std::swap(o.scroll_rect, none);
+        canvas.pop_mask();
+        return;
+    }
     switch (o.character->kind) {
         case Character::Shape: {
             const auto* s = static_cast<const ShapeDef*>(o.character);

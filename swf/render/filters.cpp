@@ -351,8 +351,8 @@ Filter scale_filter(const Filter& f, float sx, float sy) {
     // A blur of 1 is no blur at any scale; beyond it the box grows.
     if (s.blur_x > 1) s.blur_x = (s.blur_x - 1) * sx + 1;
     if (s.blur_y > 1) s.blur_y = (s.blur_y - 1) * sy + 1;
-    s.blur_x = std::min(s.blur_x, 255.f);
-    s.blur_y = std::min(s.blur_y, 255.f);
+    s.blur_x = std::min(s.blur_x, 255.0);
+    s.blur_y = std::min(s.blur_y, 255.0);
     s.distance *= std::sqrt(std::fabs(sx * sy));
     return s;
 }

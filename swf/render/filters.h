@@ -19,12 +19,13 @@ struct Filter {
     Kind kind = Blur;
 
     // Blur and everything built on it; pixels at the stage's own scale.
-    float blur_x = 4, blur_y = 4;
+    // (Doubles: scripts read back what they set.)
+    double blur_x = 4, blur_y = 4;
     int quality = 1;  // box passes, 0..15
     // Shadows, glows and bevels.
-    float angle = 0.7853982f;  // radians, clockwise from the x axis
-    float distance = 4;        // pixels
-    float strength = 1;        // 0..255
+    double angle = 0.7853981633974483;  // radians, clockwise from the x axis
+    double distance = 4;                // pixels
+    double strength = 1;                // 0..255
     Rgba color{0, 0, 0, 255};  // shadow or glow; a bevel's shadow
     Rgba highlight{255, 255, 255, 255};  // a bevel's highlight
     bool inner = false;        // inside the object's shape
@@ -48,7 +49,7 @@ struct Filter {
     std::shared_ptr<const Bitmap> map;
     int map_x = 0, map_y = 0;           // where the map's corner lies on the image
     uint8_t component_x = 0, component_y = 0;  // 1 red, 2 green, 4 blue, 8 alpha
-    float scale_x = 0, scale_y = 0;
+    double scale_x = 0, scale_y = 0;
     MapMode mode = Wrap;
     Rgba map_color{0, 0, 0, 0};
 };

@@ -32,8 +32,9 @@ void LayerKey::add(const Rgba& c) { add(int64_t(c.r) | int64_t(c.g) << 8 | int64
 
 void LayerKey::add(const Filter& f) {
     add(int64_t(f.kind));
-    for (float v : {f.blur_x, f.blur_y, f.angle, f.distance, f.strength, f.divisor, f.bias, f.scale_x, f.scale_y})
-        add(v);
+    for (double v : {f.blur_x, f.blur_y, f.angle, f.distance, f.strength, double(f.divisor), double(f.bias),
+                     f.scale_x, f.scale_y})
+        bytes(&v, sizeof v);
     add(int64_t(f.quality) | int64_t(f.inner) << 8 | int64_t(f.knockout) << 9 | int64_t(f.hide_object) << 10 |
         int64_t(f.on_top) << 11 | int64_t(f.preserve_alpha) << 12 | int64_t(f.clamp) << 13 |
         int64_t(f.mode) << 16 | int64_t(f.component_x) << 24 | int64_t(f.component_y) << 32);

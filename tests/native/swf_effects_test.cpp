@@ -232,4 +232,48 @@ TEST(SwfEffects, OversizedFiltersDrawTheObjectPlain) {
     EXPECT_TRUE(f.near(500, 250, 255, 0, 0, 0));
 }
 
+// The script `mc.filters = [new flash.filters.GlowFilter(0xFFFF00, 1, 9, 9)];
+// mc.blendMode = "multiply"; trace(mc.filters[0].blurX); trace(mc.blendMode);`
+// on a placed sprite named mc.
+Actions glow_script() {
+    Actions a;
+    a.push("mc").op(0x1C).push("filters");                       // mc, "filters"
+    a.push(9).push(9).push(1).push(0xFFFF00).push(4);             // arguments, last first, and their count
+    a.push("flash").op(0x1C).push("filters").op(0x4E).push("GlowFilter").op(0x53);  // new ...GlowFilter(...)
+    a.push(1).op(0x42);                                          // [ ... ]
+    a.op(0x4F);                                                  // SetMember
+    a.push("mc").op(0x1C).push("blendMode").push("multiply").op(0x4F);
+    a.push("mc").op(0x1C).push("filters").op(0x4E).push(0).op(0x4E).push("blurX").op(0x4E).trace();
+    a.push("mc").op(0x1C).push("blendMode").op(0x4E).trace();
+    return a;
+}
+
+TEST(SwfEffects, ScriptsSetFiltersAndBlendModes) {
+    MovieWriter m = grey_stage();
+    Timeline t;
+    t.place(1, 1);
+    t.show_frame();
+    m.define_sprite(2, t);
+    Place p;
+    p.depth = 1;
+    p.id = 2;
+    p.name = "mc";
+    m.place(p);
+    m.action(glow_script());
+    m.show_frame();
+    swf::Player pl;
+    std::vector<std::string> traced;
+    pl.set_trace_handler([&](const std::string& s) { traced.push_back(s); });
+    load(pl, m.finish(false));
+    ASSERT_EQ(traced.size(), 2u);
+    EXPECT_EQ(traced[0], "9");
+    EXPECT_EQ(traced[1], "multiply");
+    Frame f = render(pl, 100, 50);
+    EXPECT_TRUE(f.near(30, 30, 128, 0, 0, 1));   // red multiplied onto grey
+    // The yellow glow multiplied: grey's red and green stay, its blue darkens.
+    EXPECT_TRUE(f.r(17, 30) == 128 && f.g(17, 30) == 128);
+    EXPECT_LT(f.b(17, 30), 100);
+    EXPECT_TRUE(f.near(10, 10, 128, 128, 128, 0));
+}
+
 }  // namespace
