@@ -134,6 +134,21 @@ public:
     // startDrag (limits: in the parent's twips, or null) and stopDrag.
     virtual void start_drag(const std::shared_ptr<Clip>& clip, bool lock_center, const Rect* limits) = 0;
     virtual void stop_drag() = 0;
+
+    // Clips made, moved and removed by script (swf/display/script_clips.cpp),
+    // at display-list depths (see clips.h). What was at the depth goes.
+    // An instance of the sprite exported as `export_name`, or with no
+    // export name a clip with one empty frame; null when nothing is exported
+    // under that name or the movie holds too many objects.
+    virtual std::shared_ptr<Clip> attach_clip(const std::shared_ptr<Clip>& parent, const std::string& export_name,
+                                              const std::string& name, int depth) = 0;
+    // A copy beside the original: its character, placement, colour and clip events.
+    virtual std::shared_ptr<Clip> duplicate_clip(const std::shared_ptr<Clip>& clip, const std::string& name,
+                                                 int depth) = 0;
+    virtual void remove_clip(const std::shared_ptr<Clip>& clip) = 0;
+    // Moves a clip to another depth of its parent; what was there takes its place.
+    virtual void swap_depths(const std::shared_ptr<Clip>& clip, int depth) = 0;
+    virtual int swf_version(const Clip& clip) = 0;  // of the movie file the clip came from
 };
 
 // The timeline behind a clip's object, if it still lives.

@@ -1,8 +1,9 @@
-// MovieClip: the timeline methods of clips (play, stop, go-to, next and
-// previous frame).
+// MovieClip: the timeline methods of clips (play, stop, go-to with an
+// optional scene, next and previous frame).
 #include <cmath>
 
 #include "swf/avm1/builtins.h"
+#include "swf/avm1/interp.h"
 #include "swf/display/movie.h"
 
 namespace swf {
@@ -19,23 +20,32 @@ Value clip_stop(Vm&, const Value& self, Args&) {
     return Value();
 }
 
-// A frame number or a label (any letter case).
+// The first frame of the scene a name gives (any letter case), or 0
+// when the timeline names no such scene.
+int scene_start(const Timeline& tl, const std::string& name) {
+    for (const Scene& s : tl.scenes)
+        if (lower(s.name) == lower(name)) return int(std::min<uint32_t>(s.first_frame, 0xFFFF));
+    return 0;
+}
+
+// A frame number or a label (any letter case), after an optional scene:
+// numbers count from the scene's first frame, labels name any frame.
 Value goto_frame(Vm& vm, const Value& self, Args& a, bool play) {
     auto c = clip_of(self);
     if (!c || a.empty()) return Value();
+    int start = a.size() >= 2 ? scene_start(*c->timeline, vm.to_string(a[0])) : 0;
+    const Value& at = a.size() >= 2 ? a[1] : a[0];
     int frame = -1;
-    if (a[0].type == Value::String) {
-        std::string want = a[0].str();
-        for (char& ch : want) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-        auto it = c->timeline->labels.find(want);
+    if (at.type == Value::String) {
+        auto it = c->timeline->labels.find(lower(at.str()));
         if (it != c->timeline->labels.end()) frame = it->second;
         else {
-            double n = parse_number(a[0].str(), vm.version());
-            if (std::isfinite(n)) frame = int(n) - 1;
+            double n = parse_number(at.str(), vm.version());
+            if (std::isfinite(n) && std::fabs(n) < 1e9) frame = start + int(n) - 1;
         }
     } else {
-        double n = vm.to_num(a[0]);
-        if (std::isfinite(n) && std::fabs(n) < 1e9) frame = int(n) - 1;
+        double n = vm.to_num(at);
+        if (std::isfinite(n) && std::fabs(n) < 1e9) frame = start + int(n) - 1;
     }
     if (frame >= 0) vm.host().goto_frame(c, frame, play);
     return Value();

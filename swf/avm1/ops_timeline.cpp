@@ -1,9 +1,10 @@
 // Timeline actions: frames and labels, play and stop, tellTarget, clip
-// properties by number, trace, the clock, dragging, and the actions we take
-// off the stack without acting on (sprites, URLs).
+// properties by number, copying and removing sprites, trace, the clock,
+// dragging, and the actions we take off the stack without acting on (URLs).
 #include <algorithm>
 #include <cmath>
 
+#include "swf/avm1/clips.h"
 #include "swf/avm1/interp.h"
 #include "swf/display/movie.h"
 
@@ -84,8 +85,20 @@ Vm::Exit Vm::timeline_op(Step& s) {
             if (index >= 0 && index < 22) set_member(c, kPropertyNames[int(index)], v);
             break;
         }
-        case 0x24: pop(); pop(); pop(); break;                  // CloneSprite
-        case 0x25: pop(); break;                                // RemoveSprite
+        case 0x24: {                                            // CloneSprite
+            Value depth = Value::number(to_num(pop()) - kDepthOffset);
+            std::string name = to_string(pop());
+            Value source = pop();
+            Value c = source.type == Value::Obj ? source : resolve_path(f, to_string(source));
+            if (auto clip = clip_of(c)) duplicate(*this, clip, name, depth, Value());
+            break;
+        }
+        case 0x25: {                                            // RemoveSprite
+            Value t = pop();
+            Value c = t.type == Value::Obj ? t : resolve_path(f, to_string(t));
+            if (auto clip = clip_of(c)) remove(*this, clip);
+            break;
+        }
         case 0x26: {                                            // Trace
             Value v = pop();
             host_->trace(v.type == Value::Undefined ? "undefined" : to_string(v));

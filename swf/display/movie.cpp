@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "swf/avm1/clips.h"
+
 namespace swf {
 namespace {
 
@@ -141,17 +143,22 @@ void Movie::place(Clip& clip, const PlaceInfo& p, int frame) {
 }
 
 void Movie::create_object(Clip& clip, const PlaceInfo& p, int frame) {
+    add_object(clip, p, data_->find(p.char_id), frame, false);
+}
+
+std::shared_ptr<Clip> Movie::add_object(Clip& clip, const PlaceInfo& p, const Character* c, int frame,
+                                        bool by_script) {
     auto old = clip.objects.find(p.depth);
     if (old != clip.objects.end()) remove_object(clip, old);
-    const Character* c = data_->find(p.char_id);
-    if (!c || c->kind == Character::SoundChar || object_count_ >= limits::kMaxDisplayObjects) return;
+    if (!c || c->kind == Character::SoundChar || object_count_ >= limits::kMaxDisplayObjects) return nullptr;
     // Too deep a nest of sprites or buttons (one that places itself) stops here.
     bool container = c->kind == Character::Sprite || c->kind == Character::Button;
-    if (container && clip.nesting >= limits::kMaxNesting) return;
+    if (container && clip.nesting >= limits::kMaxNesting) return nullptr;
     DisplayObject o(&object_count_);
     o.char_id = p.char_id;
     o.character = c;
     o.place_frame = frame;
+    o.placed_by_script = by_script;
     apply_props(&o, p);
     // What scripts can reach gets a name even when the file gives none.
     if (o.name.empty() && (container || c->kind == Character::EditText))
@@ -176,15 +183,18 @@ void Movie::create_object(Clip& clip, const PlaceInfo& p, int frame) {
     }
     std::shared_ptr<Clip> child = o.clip;
     clip.objects.emplace(p.depth, std::move(o));
-    if (!child) return;
+    if (!child) return nullptr;
     if (child->button) {
         set_button_state(child, ButtonRecord::Up);
-        return;
+        return child;
     }
     clip_event(child, clip_event::Initialize, nullptr);
+    // A script that makes a clip constructs it itself.
+    if (!by_script) construct_registered(child, p.char_id);
     clip_event(child, clip_event::Construct, nullptr);
     clip_event(child, clip_event::Load, "onLoad");
     run_frame(child, 0, true);
+    return child;
 }
 
 std::map<int, DisplayObject>::iterator Movie::remove_object(Clip& clip, std::map<int, DisplayObject>::iterator it) {
@@ -239,6 +249,11 @@ void Movie::rewind(const std::shared_ptr<Clip>& clip, int frame) {
     for (auto it = clip->objects.begin(); it != clip->objects.end();) {
         auto w = want.find(it->first);
         DisplayObject& o = it->second;
+        if (o.placed_by_script) {  // the timeline leaves what scripts made alone
+            if (w != want.end()) w->second.kept = true;
+            ++it;
+            continue;
+        }
         if (w == want.end() || w->second.p.char_id != o.char_id || w->second.place_frame != o.place_frame) {
             it = remove_object(*clip, it);
             continue;
@@ -329,6 +344,8 @@ void Movie::run_queue() {
         if (q.clip->removed && !q.unload) continue;
         if (q.code) {
             run_actions(q.clip, *q.code);
+        } else if (q.ctor.type == avm1::Value::Obj) {
+            avm1::construct_clip(*vm_, q.clip, q.ctor, avm1::Value());
         } else if (q.listeners) {
             std::vector<avm1::Value> args;
             if (q.arg) args.push_back(avm1::Value::number(q.arg));

@@ -72,6 +72,7 @@ struct DisplayObject {
     uint16_t clip_depth = 0;
     bool visible = true;
     bool scripted = false;           // moved by a script: the timeline no longer moves it
+    bool placed_by_script = false;   // made or moved in depth by a script: go-tos leave it alone
     double script_scale_rotation[3] = {0, 0, 0};  // _xscale, _yscale, _rotation as last set
     int place_frame = 0;             // parent frame that created it
     std::shared_ptr<Clip> clip;      // sprites
@@ -195,6 +196,7 @@ private:
         bool unload = false;                         // runs after the clip left the stage
         const char* listeners = nullptr;  // or: _global[listeners] tells its listeners `method`
         double arg = 0;                   // onMouseWheel's delta
+        avm1::Value ctor = avm1::Value();  // or: the class Object.registerClass gave the clip
     };
 
     void run_frame(const std::shared_ptr<Clip>& clip, int frame, bool with_actions);
@@ -203,6 +205,12 @@ private:
     void advance_clip(const std::shared_ptr<Clip>& clip, bool is_root, bool loop);
     void place(Clip& clip, const PlaceInfo& p, int frame);
     void create_object(Clip& clip, const PlaceInfo& p, int frame);
+    // Places `c` (the new clip when it is one); a script's clips are left
+    // to the script to construct and to go-tos to keep.
+    std::shared_ptr<Clip> add_object(Clip& clip, const PlaceInfo& p, const Character* c, int frame,
+                                     bool by_script);
+    // Queues the constructor Object.registerClass gave an exported sprite.
+    void construct_registered(const std::shared_ptr<Clip>& clip, uint16_t char_id);
     void run_queue();
     void run_actions(const std::shared_ptr<Clip>& clip, const std::vector<uint8_t>& code);
     std::shared_ptr<Clip> new_clip(const Timeline* tl, const std::shared_ptr<Clip>& parent);
@@ -263,6 +271,14 @@ private:
     void update_drag();
     std::shared_ptr<Clip> clip_under(const std::shared_ptr<Clip>& clip, const Matrix& m, float x, float y,
                                      const Clip* skip);
+    // Clips made by script (script_clips.cpp).
+    std::shared_ptr<Clip> attach_clip(const std::shared_ptr<Clip>& parent, const std::string& export_name,
+                                      const std::string& name, int depth) override;
+    std::shared_ptr<Clip> duplicate_clip(const std::shared_ptr<Clip>& clip, const std::string& name,
+                                         int depth) override;
+    void remove_clip(const std::shared_ptr<Clip>& clip) override;
+    void swap_depths(const std::shared_ptr<Clip>& clip, int depth) override;
+    int swf_version(const Clip&) override { return data_->version; }
 
     void draw_clip(Canvas& canvas, Clip& clip, const Matrix& m, const ColorTransform& cx,
                    bool mask_mode, int level);

@@ -182,12 +182,19 @@ struct ControlTag {
     std::shared_ptr<const StartSoundTag> sound;  // StartSound
 };
 
+// DefineSceneAndFrameLabelData: a scene of the main timeline.
+struct Scene {
+    std::string name;
+    uint32_t first_frame = 0;  // 0-based
+};
+
 struct Timeline {
     int frame_count = 1;
     // The frames that have tags; the declared count may run beyond them
     // with empty frames, which take no memory.
     std::vector<std::vector<ControlTag>> frames;
     std::map<std::string, int> labels;  // lower-case name -> frame
+    std::vector<Scene> scenes;          // the main timeline's, when the file names them
     // Stream sound: the head, and the blocks in frame order.
     bool has_stream = false;
     StreamHead stream;

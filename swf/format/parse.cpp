@@ -20,7 +20,7 @@ enum Tag {
     kDefineFontAlignZones = 73, kCSMTextSettings = 74, kDefineFont3 = 75, kDoABC = 82,
     kDefineShape4 = 83, kDefineMorphShape2 = 84, kDefineFontName = 88, kDefineBitsJPEG4 = 90, kDefineScalingGrid = 78,
     kDefineSound = 14, kStartSound = 15, kSoundStreamHead = 18, kSoundStreamBlock = 19,
-    kSoundStreamHead2 = 45, kExportAssets = 56, kStartSound2 = 89,
+    kSoundStreamHead2 = 45, kExportAssets = 56, kStartSound2 = 89, kDefineSceneAndFrameLabelData = 86,
     kDefineButton = 7, kDefineButtonSound = 17, kDefineButtonCxform = 23, kDefineButton2 = 34,
 };
 
@@ -352,6 +352,23 @@ struct Parser {
             case kFileAttributes:
                 m->as3 = (t.u8() & 0x08) != 0;
                 return;
+            case kDefineSceneAndFrameLabelData: {
+                // Counts come from the file: entries are read while bytes last.
+                uint32_t scenes = t.encoded_u32();
+                for (uint32_t i = 0; i < scenes && t.ok(); ++i) {
+                    Scene sc;
+                    sc.first_frame = t.encoded_u32();
+                    sc.name = decode(t.str());
+                    if (t.ok()) m->root.scenes.push_back(std::move(sc));
+                }
+                uint32_t labels = t.encoded_u32();
+                for (uint32_t i = 0; i < labels && t.ok(); ++i) {
+                    uint32_t frame = t.encoded_u32();
+                    std::string name = decode(t.str());
+                    if (t.ok() && !name.empty() && frame < 0x10000) m->root.labels.emplace(lower(name), int(frame));
+                }
+                return;
+            }
             case kScriptLimits: {
                 int calls = t.u16();
                 if (t.ok() && calls > 0) m->max_recursion = calls;

@@ -43,6 +43,16 @@ uint32_t Reader::u32() {
     return lo | (uint32_t(u16()) << 16);
 }
 
+uint32_t Reader::encoded_u32() {
+    uint32_t v = 0;
+    for (int i = 0; i < 5; ++i) {
+        uint8_t b = u8();
+        v |= uint32_t(b & 0x7F) << (7 * i);
+        if (!(b & 0x80)) break;
+    }
+    return v;
+}
+
 double Reader::f64() {
     uint64_t hi = u32();
     uint64_t lo = u32();

@@ -30,6 +30,7 @@ public:
     uint8_t u8();
     uint16_t u16();
     uint32_t u32();
+    uint32_t encoded_u32();  // 7 bits a byte, low first, at most 5 bytes
     int16_t s16() { return int16_t(u16()); }
     float fixed8() { return float(s16()) / 256.0f; }
     double f64();  // the action format's double: high word first

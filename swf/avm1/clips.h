@@ -1,0 +1,38 @@
+// Clips made by script: the depth ranges scripts see, the classes
+// Object.registerClass ties to exported sprites, and the helpers the
+// MovieClip methods and the matching actions share (movieclip_create.cpp).
+#pragma once
+#include <memory>
+#include <string>
+
+#include "swf/avm1/avm1.h"
+
+namespace swf {
+namespace avm1 {
+
+// A script's depth is the display list's less kDepthOffset: what the
+// timeline places (depth 1 up) comes out negative, what scripts make
+// lives from 0 up.
+constexpr int kDepthOffset = 16384;
+constexpr int kMaxDepth = 2130706428;           // the deepest a script may place anything
+constexpr int kMaxRemovableDepth = 2130706415;  // removeMovieClip works from kDepthOffset to here
+
+// A script's depth argument as the display list's depth (wrapped to 32
+// bits as the player converts it), or -1 when out of range.
+int display_depth(Vm& vm, const Value& depth);
+// The clip's depth in its parent's display list (0 for a root).
+int depth_of(const Clip& clip);
+
+std::shared_ptr<Clip> duplicate(Vm& vm, const std::shared_ptr<Clip>& clip, const std::string& name,
+                                const Value& depth, const Value& init);
+// Only clips at script depths go; the timeline's own stay.
+void remove(Vm& vm, const std::shared_ptr<Clip>& clip);
+
+// The constructor registered for an exported sprite, or undefined.
+Value clip_class(Vm& vm, const std::string& export_name);
+// Gives a new clip its class's prototype, then the init object's
+// properties, then runs the constructor on it.
+void construct_clip(Vm& vm, const std::shared_ptr<Clip>& clip, const Value& ctor, const Value& init);
+
+}  // namespace avm1
+}  // namespace swf

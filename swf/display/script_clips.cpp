@@ -1,0 +1,111 @@
+// Clips that scripts make, copy, move in depth and remove, and the classes
+// Object.registerClass gives the sprites the timeline places.
+#include "swf/avm1/clips.h"
+#include "swf/display/movie.h"
+
+namespace swf {
+namespace {
+
+// What createEmptyMovieClip makes: a sprite with one empty frame.
+const SpriteDef& empty_sprite() {
+    static const SpriteDef kEmpty;
+    return kEmpty;
+}
+
+DisplayObject* display_object(Clip& parent, const Clip& clip, int* depth) {
+    for (auto& kv : parent.objects)
+        if (kv.second.clip.get() == &clip) {
+            *depth = kv.first;
+            return &kv.second;
+        }
+    return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<Clip> Movie::attach_clip(const std::shared_ptr<Clip>& parent, const std::string& export_name,
+                                         const std::string& name, int depth) {
+    const Character* c = &empty_sprite();
+    PlaceInfo p;
+    if (!export_name.empty()) {
+        c = data_->find_export(export_name);
+        if (!c || c->kind != Character::Sprite) return nullptr;
+        for (auto& kv : data_->exports)
+            if (data_->find(kv.second) == c) p.char_id = kv.second;
+    }
+    p.depth = depth;
+    p.has_name = true;
+    p.name = name;
+    return add_object(*parent, p, c, parent->frame, true);
+}
+
+std::shared_ptr<Clip> Movie::duplicate_clip(const std::shared_ptr<Clip>& clip, const std::string& name, int depth) {
+    auto parent = clip->parent.lock();
+    int from_depth = 0;
+    DisplayObject* from = parent ? display_object(*parent, *clip, &from_depth) : nullptr;
+    if (!from) return nullptr;
+    PlaceInfo p;
+    p.char_id = from->char_id;
+    p.depth = depth;
+    p.has_matrix = p.has_cxform = p.has_name = true;
+    p.matrix = from->matrix;
+    p.cxform = from->cxform;
+    p.name = name;
+    p.clip_actions = clip->clip_actions;
+    bool scripted = from->scripted;
+    double scale_rotation[3] = {from->script_scale_rotation[0], from->script_scale_rotation[1],
+                                from->script_scale_rotation[2]};
+    const Character* c = from->character;
+    // The original may stand at the depth the copy takes.
+    auto made = add_object(*parent, p, c, parent->frame, true);
+    if (!made) return nullptr;
+    int depth_made = 0;
+    if (DisplayObject* o = display_object(*parent, *made, &depth_made)) {
+        o->scripted = scripted;
+        std::copy(scale_rotation, scale_rotation + 3, o->script_scale_rotation);
+    }
+    return made;
+}
+
+void Movie::remove_clip(const std::shared_ptr<Clip>& clip) {
+    auto parent = clip->parent.lock();
+    if (!parent) return;
+    for (auto it = parent->objects.begin(); it != parent->objects.end(); ++it)
+        if (it->second.clip == clip) {
+            remove_object(*parent, it);
+            return;
+        }
+}
+
+void Movie::swap_depths(const std::shared_ptr<Clip>& clip, int depth) {
+    auto parent = clip->parent.lock();
+    int from_depth = 0;
+    if (!parent || !display_object(*parent, *clip, &from_depth) || from_depth == depth) return;
+    auto from = parent->objects.find(from_depth);
+    auto to = parent->objects.find(depth);
+    if (to != parent->objects.end()) {
+        std::swap(from->second, to->second);
+        from->second.placed_by_script = true;
+        to->second.placed_by_script = true;
+        return;
+    }
+    auto node = parent->objects.extract(from);
+    node.key() = depth;
+    node.mapped().placed_by_script = true;
+    parent->objects.insert(std::move(node));
+}
+
+void Movie::construct_registered(const std::shared_ptr<Clip>& clip, uint16_t char_id) {
+    for (auto& kv : data_->exports) {
+        if (kv.second != char_id) continue;
+        avm1::Value ctor = avm1::clip_class(*vm_, kv.first);
+        if (ctor.type != avm1::Value::Obj) continue;
+        QueuedActions q;
+        q.clip = clip;
+        q.ctor = ctor;
+        queue(Construct, q);
+        return;
+    }
+}
+
+}  // namespace swf

@@ -1,0 +1,152 @@
+// Clips made by script: attachMovie, duplicates, empty clips, depths and
+// removal, registered classes, scenes.
+#include <gtest/gtest.h>
+
+#include "swf_support.h"
+
+using namespace swfw;
+using namespace swftest;
+
+namespace {
+
+// Arguments of a call: strings, numbers, or the value of a variable ("@name").
+struct Arg {
+    std::string s;
+    double n = 0;
+    bool is_num = false;
+    Arg(const char* v) : s(v) {}
+    Arg(double v) : n(v), is_num(true) {}
+};
+
+Actions& push_arg(Actions& a, const Arg& v) {
+    if (v.is_num) return a.push(v.n);
+    if (!v.s.empty() && v.s[0] == '@') return a.push(v.s.substr(1)).op(0x1C);
+    return a.push(v.s);
+}
+
+// object.method(args), leaving the result on the stack; `on_stack` more
+// arguments after these were pushed before.
+Actions& call(Actions& a, const std::string& object, const std::string& method, const std::vector<Arg>& args,
+              int on_stack = 0) {
+    for (size_t i = args.size(); i-- > 0;) push_arg(a, args[i]);
+    return a.push(double(args.size() + size_t(on_stack))).push(object).op(0x1C).push(method).op(0x52);
+}
+
+// trace(expression) where the expression is a variable or a path.
+Actions& trace_var(Actions& a, const std::string& name) { return a.push(name).op(0x1C).trace(); }
+
+// A 20x20 box sprite, exported as "Box", that traces its name when it starts.
+void define_box(MovieWriter& m) {
+    m.define_shape(1, rect_shape(0, 0, 20, 20, solid(255, 0, 0)));
+    Timeline box;
+    box.place(1, 1);
+    box.action(Actions().push("start ").push("_name").op(0x1C).op(0x47).trace());
+    box.show_frame();
+    m.define_sprite(2, box);
+    m.tag(56, [] {
+        Buffer b;
+        b.u16(1);
+        b.u16(2);
+        b.str("Box");
+        return b;
+    }());
+}
+
+std::vector<std::string> play(const MovieWriter& m, int advances) {
+    swf::Player p;
+    std::vector<std::string> out;
+    p.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
+    load(p, m.finish(false));
+    for (int i = 0; i < advances; ++i) p.advance();
+    return out;
+}
+
+TEST(SwfClips, ScriptClipsTakeDepthsAndNames) {
+    MovieWriter m(8, 100, 100, 12);
+    define_box(m);
+    Place t;
+    t.depth = 1;
+    t.id = 2;
+    t.name = "t";
+    m.place(t);
+    m.action(Actions().push("a").op(0x1C).trace());
+    m.show_frame();
+    Actions a;
+    // mc = attachMovie("Box", "a", 5, {_x: 10}); trace(mc); trace(a._x); trace(a.getDepth())
+    a.push("mc").push("_x").push(10).push(1).op(0x43);
+    call(a, "_root", "attachMovie", {"Box", "a", 5}, 1);
+    a.op(0x1D);
+    trace_var(a, "mc");
+    trace_var(a, "a._x");
+    call(a, "a", "getDepth", {}).trace();
+    // b = createEmptyMovieClip("b", 7); trace(b); trace(b._totalframes); trace(getNextHighestDepth())
+    a.push("b");
+    call(a, "_root", "createEmptyMovieClip", {"b", 7});
+    a.op(0x1D);
+    trace_var(a, "b");
+    trace_var(a, "b._totalframes");
+    call(a, "_root", "getNextHighestDepth", {}).trace();
+    // a.duplicateMovieClip("c", 9); trace(c._x): the copy keeps the placement
+    call(a, "a", "duplicateMovieClip", {"c", 9}).op(0x17);
+    trace_var(a, "c._x");
+    // a.swapDepths(7): b takes depth 5
+    call(a, "a", "swapDepths", {7}).op(0x17);
+    call(a, "b", "getDepth", {}).trace();
+    call(a, "_root", "getInstanceAtDepth", {7}).trace();
+    // a.swapDepths(c): a clip trades places with a sibling
+    call(a, "a", "swapDepths", {"@c"}).op(0x17);
+    call(a, "a", "getDepth", {}).trace();
+    // the timeline's own clip stays; a script's goes
+    call(a, "t", "removeMovieClip", {}).op(0x17);
+    call(a, "c", "removeMovieClip", {}).op(0x17);
+    trace_var(a, "t");
+    call(a, "_root", "getInstanceAtDepth", {7}).trace();
+    // nothing exported as "Nope"; depths past the last one refused
+    call(a, "_root", "attachMovie", {"Nope", "x", 3}).trace();
+    call(a, "_root", "attachMovie", {"Box", "y", 2130690045.0}).trace();
+    call(a, "t", "getSWFVersion", {}).trace();
+    m.action(a);
+    m.show_frame();
+    // Going back to frame 1 rebuilds the timeline's display list; the
+    // script's clips stay.
+    m.action(Actions().goto_frame(0));
+    m.show_frame();
+    EXPECT_EQ(play(m, 2), (std::vector<std::string>{
+                              "start t", "undefined",
+                              "_level0.a", "10", "5", "_level0.b", "1", "8", "10", "5", "_level0.a", "9",
+                              "_level0.t", "undefined", "undefined", "undefined", "8", "start a",
+                              "_level0.a"}));
+}
+
+// Frame numbers after a scene name count from that scene's first frame;
+// a name the movie does not know leaves them counting from the start.
+TEST(SwfClips, GotoWithASceneCountsFromItsFirstFrame) {
+    struct Case {
+        const char* scene;
+        double frame;
+        const char* traced;
+    };
+    const Case cases[] = {{"B", 2, "frame 4"}, {"b", 1, "frame 3"}, {"A", 2, "frame 2"}, {"Nowhere", 2, "frame 2"}};
+    for (const Case& c : cases) {
+        MovieWriter m(8, 100, 100, 12);
+        Buffer scenes;
+        scenes.u8(2);
+        scenes.u8(0);
+        scenes.str("A");
+        scenes.u8(2);
+        scenes.str("B");
+        scenes.u8(0);
+        m.tag(86, scenes);
+        Actions a;
+        call(a, "_root", "gotoAndStop", {c.scene, c.frame}).op(0x17);
+        m.action(a);
+        m.show_frame();
+        for (int f = 2; f <= 4; ++f) {
+            m.action(Actions().push("frame " + std::to_string(f)).trace());
+            m.show_frame();
+        }
+        EXPECT_EQ(play(m, 0), std::vector<std::string>{c.traced}) << c.scene;
+    }
+}
+
+}  // namespace
