@@ -121,7 +121,7 @@ Value swap_depths(Vm& vm, const Value& self, Args& a) {
     if (!parent || a.empty() || a[0].type == Value::Undefined) return Value();
     int depth = -1;
     if (a[0].type != Value::Number) {
-        auto other = target_clip(vm, parent, a[0]);
+        auto other = target_clip(vm, c, a[0]);
         if (other) {
             if (other->parent.lock() != parent) return Value();
             depth = depth_of(*other);

@@ -190,7 +190,12 @@ std::shared_ptr<Clip> Movie::add_object(Clip& clip, const PlaceInfo& p, const Ch
     }
     clip_event(child, clip_event::Initialize, nullptr);
     // A script that makes a clip constructs it itself.
-    if (!by_script) construct_registered(child, p.char_id);
+    if (!by_script && registered_class(*child, p.char_id).type == avm1::Value::Obj) {
+        QueuedActions q;
+        q.clip = child;
+        q.construct_id = p.char_id;
+        queue(Construct, q);
+    }
     clip_event(child, clip_event::Construct, nullptr);
     clip_event(child, clip_event::Load, "onLoad");
     run_frame(child, 0, true);
@@ -344,8 +349,8 @@ void Movie::run_queue() {
         if (q.clip->removed && !q.unload) continue;
         if (q.code) {
             run_actions(q.clip, *q.code);
-        } else if (q.ctor.type == avm1::Value::Obj) {
-            avm1::construct_clip(*vm_, q.clip, q.ctor, avm1::Value());
+        } else if (q.construct_id) {
+            avm1::construct_clip(*vm_, q.clip, registered_class(*q.clip, q.construct_id), avm1::Value());
         } else if (q.listeners) {
             std::vector<avm1::Value> args;
             if (q.arg) args.push_back(avm1::Value::number(q.arg));

@@ -196,7 +196,7 @@ private:
         bool unload = false;                         // runs after the clip left the stage
         const char* listeners = nullptr;  // or: _global[listeners] tells its listeners `method`
         double arg = 0;                   // onMouseWheel's delta
-        avm1::Value ctor = avm1::Value();  // or: the class Object.registerClass gave the clip
+        uint16_t construct_id = 0;        // or: construct as the class registered for this character
     };
 
     void run_frame(const std::shared_ptr<Clip>& clip, int frame, bool with_actions);
@@ -209,8 +209,8 @@ private:
     // to the script to construct and to go-tos to keep.
     std::shared_ptr<Clip> add_object(Clip& clip, const PlaceInfo& p, const Character* c, int frame,
                                      bool by_script);
-    // Queues the constructor Object.registerClass gave an exported sprite.
-    void construct_registered(const std::shared_ptr<Clip>& clip, uint16_t char_id);
+    // The class Object.registerClass gave an exported sprite, if any.
+    avm1::Value registered_class(const Clip& clip, uint16_t char_id);
     void run_queue();
     void run_actions(const std::shared_ptr<Clip>& clip, const std::vector<uint8_t>& code);
     std::shared_ptr<Clip> new_clip(const Timeline* tl, const std::shared_ptr<Clip>& parent);

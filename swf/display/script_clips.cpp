@@ -95,17 +95,13 @@ void Movie::swap_depths(const std::shared_ptr<Clip>& clip, int depth) {
     parent->objects.insert(std::move(node));
 }
 
-void Movie::construct_registered(const std::shared_ptr<Clip>& clip, uint16_t char_id) {
+avm1::Value Movie::registered_class(const Clip&, uint16_t char_id) {
     for (auto& kv : data_->exports) {
         if (kv.second != char_id) continue;
         avm1::Value ctor = avm1::clip_class(*vm_, kv.first);
-        if (ctor.type != avm1::Value::Obj) continue;
-        QueuedActions q;
-        q.clip = clip;
-        q.ctor = ctor;
-        queue(Construct, q);
-        return;
+        if (ctor.type == avm1::Value::Obj) return ctor;
     }
+    return avm1::Value();
 }
 
 }  // namespace swf
