@@ -3,6 +3,7 @@
 #include "native/code_page.h"
 #include "native/font_host.h"
 #include "native/mp3_decoder.h"
+#include "native/wall_clock.h"
 #include "swf/player.h"
 
 namespace native {
@@ -10,11 +11,13 @@ namespace native {
 struct Hosts {
     FontHost fonts;
     CodePage code_page;
+    WallClock clock;
     explicit Hosts(const std::string& code_page_name = "CP932") : code_page(code_page_name) {}
     void attach(swf::Player& player) {
         player.set_font_host(&fonts);
         player.set_code_page(&code_page);
         player.set_mp3_decoder(&make_mp3_decoder);
+        player.set_wall_clock(&clock);
     }
 };
 

@@ -55,6 +55,9 @@ public:
     // The machine as System.capabilities reports it; takes effect with the
     // next load.
     void set_machine(const avm1::Machine& machine) { machine_ = machine; }
+    // The machine's clock and time zone for Date (see avm1/wall_clock.h);
+    // it must outlive the player. Takes effect with the next load.
+    void set_wall_clock(avm1::WallClock* clock) { machine_.clock = clock; }
     bool load_memory(const uint8_t* data, size_t size);
     bool loaded() const;
 

@@ -36,6 +36,7 @@ void install_loadvars(Vm& vm);          // loadvars.cpp: LoadVars (decode, toStr
 void install_system(Vm& vm);            // system.cpp: System.security and the rest of System
 void install_media_stubs(Vm& vm);       // media_stubs.cpp: Video, NetStream, Camera, Microphone
 void install_context_menu(Vm& vm);      // context_menu.cpp: ContextMenu, ContextMenuItem
+void install_date(Vm& vm);              // date.cpp: Date
 void install_error(Vm& vm);             // error.cpp: Error
 void install_external_interface(Vm& vm);  // external_interface.cpp: flash.external.ExternalInterface
 void install_clip_effects(Vm& vm);      // clip_effects.cpp: MovieClip's filters, blendMode, cacheAsBitmap, ...

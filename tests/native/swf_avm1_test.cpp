@@ -2,6 +2,9 @@
 // objects, and bytecode that must not upset the player.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "swf/avm1/wall_clock.h"
 #include "swf_support.h"
 
 using namespace swfw;
@@ -9,13 +12,15 @@ using namespace swftest;
 
 namespace {
 
-std::vector<std::string> run(int version, const Actions& a, int frames = 1) {
+std::vector<std::string> run(int version, const Actions& a, int frames = 1,
+                             swf::avm1::WallClock* clock = nullptr) {
     MovieWriter m(version, 10, 10, 12);
     m.action(a);
     m.show_frame();
     m.action(Actions().push("next").trace());
     m.show_frame();
     swf::Player p;
+    p.set_wall_clock(clock);
     std::vector<std::string> out;
     p.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
     load(p, m.finish(false));
@@ -251,6 +256,58 @@ TEST(SwfAvm1, ColorSetsTheClipsTransform) {
     player.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
     load(player, m.finish(false));
     EXPECT_EQ(out, (std::vector<std::string>{"3368601", "50", "51", "-10", "102"}));
+}
+
+// A clock fixed at one moment in a zone nine hours ahead of UTC.
+struct FixedClock : swf::avm1::WallClock {
+    double now_ms() override { return 1234567890123; }
+    double local_offset_ms(double) override { return 9 * 3600000.0; }
+};
+
+// r1 = new Date(args...), then r1.method(margs...) for each call in turn;
+// the last call's result is traced.
+Actions date_calls(std::vector<double> args, std::vector<std::pair<const char*, std::vector<double>>> calls) {
+    Actions a;
+    for (size_t i = args.size(); i-- > 0;) a.push(args[i]);
+    a.push(double(args.size())).push("Date").op(0x40).op(0x87, {1}).op(0x17);
+    for (size_t c = 0; c < calls.size(); ++c) {
+        for (size_t i = calls[c].second.size(); i-- > 0;) a.push(calls[c].second[i]);
+        a = reg(a.push(double(calls[c].second.size())), 1).push(calls[c].first).op(0x52);
+        if (c + 1 < calls.size()) a.op(0x17);
+    }
+    return a;
+}
+
+TEST(SwfAvm1, DateReadsTheHostClockInLocalTime) {
+    struct Case {
+        Actions code;
+        const char* traced;
+    };
+    Case cases[] = {
+        {date_calls({0}, {{"toString", {}}}), "Thu Jan 1 09:00:00 GMT+0900 1970"},
+        {date_calls({}, {{"getTime", {}}}), "1234567890123"},
+        {date_calls({0}, {{"getDay", {}}}), "4"},
+        {date_calls({0}, {{"getTimezoneOffset", {}}}), "-540"},
+        {date_calls({2000, 1, 29, 12, 30}, {{"getDate", {}}}), "29"},
+        {date_calls({2000, 1, 29, 12, 30}, {{"getUTCHours", {}}}), "3"},
+        {date_calls({99, 11, 31}, {{"getFullYear", {}}}), "1999"},
+        // months and days past their end carry into the next year
+        {date_calls({2026, 11, 31}, {{"setMonth", {12}}, {"getFullYear", {}}}), "2027"},
+        {date_calls({2026, 0, 31}, {{"setDate", {29}}, {"setMonth", {1}}, {"getMonth", {}}}), "2"},
+        {date_calls({2026, 0, 1}, {{"setUTCHours", {-1}}, {"getUTCDate", {}}}), "30"},
+        {date_calls({2026, 0, 1, 23, 59, 59, 999}, {{"setMilliseconds", {1000}}, {"getDate", {}}}), "2"},
+        {date_calls({NAN}, {{"toString", {}}}), "Invalid Date"},
+        {date_calls({NAN}, {{"setHours", {1}}, {"getTime", {}}}), "NaN"},
+        {date_calls({NAN}, {{"setFullYear", {2001}}, {"getFullYear", {}}}), "2001"},
+        {date_calls({-1}, {{"getUTCFullYear", {}}}), "1969"},
+        {Actions().push(1).push(0).push(99).push(3).push("Date").op(0x1C).push("UTC").op(0x52), "915148800000"},
+    };
+    FixedClock clock;
+    for (Case& c : cases) {
+        std::vector<std::string> out = run(7, c.code.trace(), 1, &clock);
+        ASSERT_FALSE(out.empty()) << c.traced;
+        EXPECT_EQ(out[0], c.traced);
+    }
 }
 
 TEST(SwfAvm1, VariablesLiveOnTheTimelineAcrossFrames) {
