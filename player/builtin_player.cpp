@@ -4,6 +4,7 @@
 
 #include "player/frame_clock.h"
 #include "player/shockwave_flash.h"
+#include "player/wall_clock.h"
 #include "swf/player.h"
 
 namespace {
@@ -52,6 +53,7 @@ private:
     void FreeBitmap();
 
     HWND hwnd_ = nullptr;
+    player::WallClock wall_clock_;  // outlives player_
     swf::Player player_;
     player::FrameClock clock_;
     bool loop_ = true;
@@ -289,6 +291,7 @@ HRESULT BuiltinPlayer::Invoke(DISPID dispid, WORD, DISPPARAMS* params, VARIANT* 
     switch (dispid) {
     case 0x66:  // Movie
         if (!Argument(params, VT_BSTR, &arg)) return DISP_E_TYPEMISMATCH;
+        player_.set_wall_clock(&wall_clock_);
         player_.load_file(AnsiText(arg.bstrVal));
         ::VariantClear(&arg);
         StartClock();
