@@ -1,6 +1,8 @@
 // Whole frames through the public player, single core, at 1920x1080 (the
 // screen a screen saver fills):
 //   frame/demo           the demo movie
+//   frame/clips-500      500 clips, each moved and turned by its own
+//                        onEnterFrame script every tick
 //   frame/peer/<test>    each peer visual movie (skipped without the folder),
 //                        with their median and worst printed at the end
 //   load/...             a ~1.5 MB movie made here (large JPEG and lossless
@@ -213,6 +215,48 @@ void add(std::vector<std::pair<std::string, double>>* figures, const std::string
     figures->push_back({name, v});
 }
 
+// 500 clips of a square on a 1920x1080 stage; a frame script gives each
+// of them an onEnterFrame function that moves it along (wrapping at the
+// right edge) and turns it.
+Bytes clips_movie() {
+    swfw::MovieWriter m(8, kW, kH, 30);
+    swfw::ShapeBuilder square;
+    square.style(-1, square.add_fill(swfw::Fill::solid({40, 120, 220, 255})), -1);
+    square.rect(-400, -400, 800, 800);
+    m.define_shape(1, square);
+    swfw::Timeline sprite;
+    sprite.place(1, 1);
+    sprite.show_frame();
+    m.define_sprite(2, sprite);
+    // this[prop] = (this[prop] + step) % wrap
+    auto step = [](swfw::Actions& a, const char* prop, double by, double wrap) {
+        a.push("this").op(0x1C).push(prop);
+        a.push("this").op(0x1C).push(prop).op(0x4E).push(by).op(0x47).push(wrap).op(0x3F);
+        a.op(0x4F);
+    };
+    swfw::Actions body;
+    step(body, "_x", 3, kW);
+    step(body, "_rotation", 5, 360);
+    std::vector<uint8_t> code = body.bytes();
+    code.pop_back();  // no End inside a function
+    swfw::Actions script;
+    script.push("move").op(0x9B, {0, 0, 0, uint8_t(code.size()), uint8_t(code.size() >> 8)}).raw(code).op(0x1D);
+    for (int i = 0; i < 500; ++i) {
+        swfw::Place p;
+        p.depth = uint16_t(i + 1);
+        p.id = 2;
+        p.name = "c" + std::to_string(i);
+        p.has_matrix = true;
+        p.matrix = swfw::Mat::translate((i % 25) * 76 * 20 + 800, (i / 25) * 53 * 20 + 800);
+        m.place(p);
+        script.push(p.name).op(0x1C).push("onEnterFrame").push("move").op(0x1C).op(0x4F);
+    }
+    m.action(script);
+    m.show_frame();
+    m.show_frame();
+    return m.finish(false);
+}
+
 // A frame row: the player made once, each step one tick.
 Row frame_row(const std::string& name, std::shared_ptr<const Bytes> movie) {
     auto player = std::make_shared<swf::Player>();
@@ -262,6 +306,7 @@ Row load_row(const std::string& name, bool compress, bool from_file) {
 std::vector<Row> all_rows(const Options& o) {
     std::vector<Row> rows;
     rows.push_back(frame_row("frame/demo", std::make_shared<const Bytes>(swfw::demo_movie())));
+    rows.push_back(frame_row("frame/clips-500", std::make_shared<const Bytes>(clips_movie())));
     std::vector<std::filesystem::path> movies;
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(o.peer, ec);

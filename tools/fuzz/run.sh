@@ -15,7 +15,7 @@ mkdir -p "$out/corpus" "$out/seeds"
 
 clang++ -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root" -I/usr/include/stb -I/usr/include/freetype2 \
-  $(find "$root/swf" "$root/native" -name "*.cpp") "$root/tools/fuzz/fuzz_player.cpp" -lz -lfreetype -lfontconfig \
+  $(find "$root/swf" "$root/native" -name "*.cpp") "$root/tools/fuzz/fuzz_player.cpp" -lz -lfreetype -lfontconfig -lmpg123 \
   -o "$out/fuzz_player"
 
 peer=$root/../shared/peer-tests
