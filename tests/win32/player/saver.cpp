@@ -41,6 +41,20 @@ Bytes StopMovie() {
     return Finish(m);
 }
 
+Bytes ButtonMovie() {
+    swfw::MovieWriter m(6, 200, 150, 12);
+    m.background({0, 0, 255});
+    m.define_shape(1, Rect(0, 0, 100, 150, {255, 0, 0}));
+    m.define_shape(2, Rect(0, 0, 200, 150, {0, 255, 0}));
+    m.define_button(3, {{15, 1, 1, {}}}, {{0x004, swfw::Actions().goto_frame(1)}});
+    m.place(1, 3);
+    m.action(swfw::Actions().stop());
+    m.show_frame();
+    m.place(2, 2);
+    m.show_frame();
+    return Finish(m);
+}
+
 UINT FrameMessage() { return ::RegisterWindowMessageA("reelscreen.player.CurrentFrame"); }
 
 Saver::Saver(const char* stub, const Bytes& movie, const std::string& settings, const std::string& programPath) {

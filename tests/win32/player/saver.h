@@ -19,6 +19,9 @@ using Bytes = std::vector<unsigned char>;
 Bytes ColourMovie();
 // 6 frames at 5 fps whose frame 2 stops the movie.
 Bytes StopMovie();
+// ColourMovie's stage with a button over the red left half; a press on it
+// shows frame 2, all green.
+Bytes ButtonMovie();
 
 // Registered message that the built-in player's window answers with the
 // frame it shows.

@@ -166,6 +166,25 @@ TEST(ScreenSaver, CloseRules) {
     }
 }
 
+// With the default rules a left click is not a closing input: it reaches
+// the movie, whose button shows another frame; a key still closes.
+TEST(ScreenSaver, AClickReachesTheMoviesButton) {
+    Saver s(REELSCREEN_STUB, pt::ButtonMovie());
+    ASSERT_TRUE(s.Start());
+    RECT client;
+    ::GetClientRect(s.player, &client);
+    const int w = client.right, h = client.bottom;
+    ASSERT_TRUE(ts::WaitUntil([&] { return pt::ScreenPixel(w / 4, h / 2) == RGB(255, 0, 0); }, 5000));
+    s.Post(WM_MOUSEMOVE, 0, MAKELPARAM(w / 4, h / 2));
+    s.Post(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(w / 4, h / 2));
+    s.Post(WM_LBUTTONUP, 0, MAKELPARAM(w / 4, h / 2));
+    EXPECT_TRUE(ts::WaitUntil([&] { return pt::ScreenPixel(3 * w / 4, h / 2) == RGB(0, 255, 0); }, 5000))
+        << std::hex << pt::ScreenPixel(3 * w / 4, h / 2);
+    EXPECT_FALSE(s.Ends(200));
+    s.Post(WM_KEYDOWN, 'A', 0x001E0001);
+    EXPECT_TRUE(s.Ends(ts::kWaitMs));
+}
+
 TEST(ScreenSaver, SystemCommands16To31OpenTheVersionBox) {
     Saver s(REELSCREEN_STUB, pt::ColourMovie());
     ASSERT_TRUE(s.Start());
