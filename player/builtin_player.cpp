@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "player/ansi_code_page.h"
 #include "player/frame_clock.h"
+#include "player/gdi_font_host.h"
 #include "player/shockwave_flash.h"
 #include "player/wall_clock.h"
 #include "swf/player.h"
@@ -54,6 +56,8 @@ private:
 
     HWND hwnd_ = nullptr;
     player::WallClock wall_clock_;  // outlives player_
+    player::GdiFontHost fonts_;  // before the player, which uses them
+    player::AnsiCodePage code_page_;
     swf::Player player_;
     player::FrameClock clock_;
     bool loop_ = true;
@@ -78,6 +82,8 @@ CControlSite* BuiltinPlayer::Create(CWnd* host, LPCSTR windowName, DWORD style, 
     // here; the host owns the returned site and deletes it with the window.
     auto* control = new BuiltinPlayer;
     control->hwnd_ = host->m_hWnd;
+    control->player_.set_font_host(&control->fonts_);
+    control->player_.set_code_page(&control->code_page_);
     ::SetWindowLongPtrA(control->hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
     control->StartClock();
     return control;

@@ -61,7 +61,7 @@ bool Player::load_memory(const uint8_t* data, size_t size) {
     try {
         auto parsed = std::make_unique<MovieData>();
         if (!parse_movie(data, size, parsed.get(), code_page_)) return false;
-        movie_ = std::make_unique<Movie>(std::move(parsed), font_host_, machine_);
+        movie_ = std::make_unique<Movie>(std::move(parsed), font_host_, code_page_, machine_);
         movie_->mixer().set_mp3_decoder(mp3_);
         audio_ticks_ = 0;
         movie_->set_trace([this](const std::string& s) {

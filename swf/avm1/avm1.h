@@ -20,10 +20,15 @@
 #include "swf/avm1/machine.h"
 #include "swf/avm1/value.h"
 #include "swf/format/reader.h"
+#include "swf/text/text.h"
 
 namespace swf {
 
 struct Clip;
+namespace text {
+struct TextField;
+class FontSet;
+}  // namespace text
 
 namespace avm1 {
 
@@ -89,6 +94,7 @@ struct Object {
     std::unique_ptr<Function> fn;
     Value prim;                // String, Number and Boolean objects
     std::weak_ptr<Clip> clip;  // a timeline's own object
+    std::weak_ptr<text::TextField> field;  // a text field's own object
     Object* super_proto = nullptr;  // a "super" object: the prototype above which it looks
     Value super_this;
     std::vector<Object*> interfaces;  // a prototype's: what its class implements
@@ -149,6 +155,12 @@ public:
     // Moves a clip to another depth of its parent; what was there takes its place.
     virtual void swap_depths(const std::shared_ptr<Clip>& clip, int depth) = 0;
     virtual int swf_version(const Clip& clip) = 0;  // of the movie file the clip came from
+    // Text fields: the fonts that lay them out, and fields made and removed
+    // by scripts (false when the depth or the object limit refuses).
+    virtual text::FontSet& fonts() = 0;
+    virtual bool create_text_field(const std::shared_ptr<Clip>& parent, const std::string& name, int depth,
+                                   const Rect& bounds) = 0;
+    virtual void remove_field(const std::shared_ptr<text::TextField>& field) = 0;
 };
 
 // The timeline behind a clip's object, if it still lives.
@@ -162,7 +174,7 @@ constexpr std::chrono::milliseconds kScriptTimePerTick{3000};
 // The prototypes the interpreter itself reaches for.
 enum class Proto {
     Object, Function, Array, String, Number, Boolean, MovieClip, Button,
-    Point, Rectangle, Matrix, ColorTransform, Transform,
+    Point, Rectangle, Matrix, ColorTransform, Transform, TextField,
     Count
 };
 
@@ -218,6 +230,18 @@ public:
     Object* new_array(Args elems);
     Object* new_native(Native fn);  // a function object that runs `fn`
     Object* clip_object(const std::shared_ptr<Clip>& clip);
+    Object* field_object(const std::shared_ptr<text::TextField>& field);
+    // A variable by name or path as seen from a timeline (text fields
+    // bound to variables); `found` tells undefined from missing.
+    Value get_variable_at(const std::shared_ptr<Clip>& clip, const std::string& path, bool* found);
+    void set_variable_at(const std::shared_ptr<Clip>& clip, const std::string& path, const Value& v);
+
+    // Strings of SWF 5 and older movies are in the system's code page.
+    void set_decoder(const text::TextDecoder& decoder) { decoder_ = decoder; }
+    std::string decode(const std::string& bytes) const { return decoder_(bytes); }
+    // Text from outside the movie (loaded variables): in the code page
+    // below SWF 6 or when System.useCodepage is set, else UTF-8.
+    std::string decode_external(const std::string& bytes);
     // Reads and writes as scripts do: getters and setters, watches, read-only
     // properties, clips' own properties.
     Value get_member(const Value& base, const std::string& name);
@@ -305,6 +329,7 @@ private:
 
     Host* host_;
     int version_;
+    text::TextDecoder decoder_;
     int depth_ = 0;   // nested calls and blocks on the native stack
     int calls_ = 0;   // nested function calls, as the movie's recursion limit counts them
     int max_recursion_ = 256;

@@ -63,23 +63,61 @@ bool box_in_parent(Vm& vm, Clip& c, const DisplayObject* o, double* w, double* h
 
 }  // namespace
 
-bool get_clip_property(Vm& vm, Clip& c, const std::string& name, Value* out) {
-    std::string k = lower(name);
-    if (k.empty() || k[0] != '_') return false;
-    const DisplayObject* o = display_of(c);
+bool get_display_property(const DisplayObject* o, const std::string& k, Value* out) {
     Placement p = placement_of(o);
     if (k == "_x") *out = Value::number(p.x);
     else if (k == "_y") *out = Value::number(p.y);
     else if (k == "_xscale") *out = Value::number(p.sx);
     else if (k == "_yscale") *out = Value::number(p.sy);
     else if (k == "_rotation") *out = Value::number(p.rotation);
-    else if (k == "_width" || k == "_height") {
+    else if (k == "_alpha") *out = Value::number(o ? o->cxform.mul[3] * 100.0 : 100);
+    else if (k == "_visible") *out = Value::boolean(o ? o->visible : true);
+    else return false;
+    return true;
+}
+
+bool set_display_property(DisplayObject* o, const std::string& k, double v, bool truth) {
+    Placement p = placement_of(o);
+    if (o && !o->scripted) {
+        o->scripted = true;
+        o->script_scale_rotation[0] = p.sx;
+        o->script_scale_rotation[1] = p.sy;
+        o->script_scale_rotation[2] = p.rotation;
+    }
+    bool finite = std::isfinite(v) && std::fabs(v) < 1e9;
+    if (k == "_x") p.x = finite ? v : p.x;
+    else if (k == "_y") p.y = finite ? v : p.y;
+    else if (k == "_xscale") p.sx = finite ? v : p.sx;
+    else if (k == "_yscale") p.sy = finite ? v : p.sy;
+    else if (k == "_rotation") p.rotation = finite ? v : p.rotation;
+    else if (k == "_alpha") {
+        if (o && finite) o->cxform.mul[3] = float(v / 100);
+        return true;
+    } else if (k == "_visible") {
+        if (o) o->visible = truth;
+        return true;
+    } else {
+        return false;
+    }
+    if (o) {
+        o->matrix = matrix_of(p);
+        o->script_scale_rotation[0] = p.sx;
+        o->script_scale_rotation[1] = p.sy;
+        o->script_scale_rotation[2] = p.rotation;
+    }
+    return true;
+}
+
+bool get_clip_property(Vm& vm, Clip& c, const std::string& name, Value* out) {
+    std::string k = lower(name);
+    if (k.empty() || k[0] != '_') return false;
+    const DisplayObject* o = display_of(c);
+    if (get_display_property(o, k, out)) return true;
+    if (k == "_width" || k == "_height") {
         double w = 0, h = 0;
         box_in_parent(vm, c, o, &w, &h);
         *out = Value::number(k == "_width" ? w : h);
     }
-    else if (k == "_alpha") *out = Value::number(o ? o->cxform.mul[3] * 100.0 : 100);
-    else if (k == "_visible") *out = Value::boolean(o ? o->visible : true);
     else if (k == "_currentframe") *out = Value::number(c.frame + 1);
     else if (k == "_totalframes" || k == "_framesloaded") *out = Value::number(c.timeline->frame_count);
     else if (k == "_name") *out = Value::string(c.name);
@@ -105,42 +143,18 @@ bool set_clip_property(Vm& vm, Clip& c, const std::string& name, double v, bool 
     std::string k = lower(name);
     if (k.empty() || k[0] != '_') return false;
     DisplayObject* o = display_of(c);
-    Placement p = placement_of(o);
-    if (o && !o->scripted) {
-        o->scripted = true;
-        o->script_scale_rotation[0] = p.sx;
-        o->script_scale_rotation[1] = p.sy;
-        o->script_scale_rotation[2] = p.rotation;
-    }
-    bool finite = std::isfinite(v) && std::fabs(v) < 1e9;
-    if (k == "_x") p.x = finite ? v : p.x;
-    else if (k == "_y") p.y = finite ? v : p.y;
-    else if (k == "_xscale") p.sx = finite ? v : p.sx;
-    else if (k == "_yscale") p.sy = finite ? v : p.sy;
-    else if (k == "_rotation") p.rotation = finite ? v : p.rotation;
-    else if (k == "_width" || k == "_height") {
+    if (k == "_width" || k == "_height") {
         // Scales the clip's own box to the size, along its own axis.
         double w = 0, h = 0;
-        if (!finite || !box_in_parent(vm, c, nullptr, &w, &h)) return true;
         bool across = k == "_width";
-        double own = across ? w : h;
-        if (own > 0) (across ? p.sx : p.sy) = v / own * 100;
-    }    else if (k == "_alpha") {
-        if (o && finite) o->cxform.mul[3] = float(v / 100);
+        double scale = std::nan("");
+        if (std::isfinite(v) && box_in_parent(vm, c, nullptr, &w, &h) && (across ? w : h) > 0)
+            scale = v / (across ? w : h) * 100;
+        set_display_property(o, across ? "_xscale" : "_yscale", scale, truth);
         return true;
-    } else if (k == "_visible") {
-        if (o) o->visible = truth;
-        return true;
-    } else {
-        return k == "_currentframe" || k == "_totalframes" || k == "_framesloaded" || k == "_target";
     }
-    if (o) {
-        o->matrix = matrix_of(p);
-        o->script_scale_rotation[0] = p.sx;
-        o->script_scale_rotation[1] = p.sy;
-        o->script_scale_rotation[2] = p.rotation;
-    }
-    return true;
+    if (set_display_property(o, k, v, truth)) return true;
+    return k == "_currentframe" || k == "_totalframes" || k == "_framesloaded" || k == "_target";
 }
 
 }  // namespace avm1

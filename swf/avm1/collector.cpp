@@ -61,7 +61,7 @@ void Vm::collect_now() {
     work.insert(work.end(), std::begin(protos_), std::end(protos_));
     for (auto& o : heap_) {
         o->marked = false;
-        if (!o->clip.expired()) work.push_back(o.get());  // a living clip's own object
+        if (!o->clip.expired() || !o->field.expired()) work.push_back(o.get());  // a living clip's or field's own object
     }
     auto add = [&work](const Value& v) {
         if (v.type == Value::Obj) work.push_back(v.obj);

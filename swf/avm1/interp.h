@@ -78,6 +78,13 @@ extern const char* const kPropertyNames[22];
 DisplayObject* display_of(const Clip& c);
 bool get_clip_property(Vm& vm, Clip& c, const std::string& name, Value* out);
 bool set_clip_property(Vm& vm, Clip& c, const std::string& name, double v, bool truth);
+// The placement every display object has (_x, _y, _xscale, _yscale,
+// _rotation, _alpha, _visible), by lower-case name.
+bool get_display_property(const DisplayObject* o, const std::string& k, Value* out);
+bool set_display_property(DisplayObject* o, const std::string& k, double v, bool truth);
+// Text fields' own properties (text_field.cpp), any letter case.
+bool get_field_property(Vm& vm, const std::shared_ptr<text::TextField>& f, const std::string& name, Value* out);
+bool set_field_property(Vm& vm, const std::shared_ptr<text::TextField>& f, const std::string& name, const Value& v);
 
 }  // namespace avm1
 }  // namespace swf

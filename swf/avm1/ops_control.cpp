@@ -25,14 +25,14 @@ Vm::Exit Vm::control_op(Step& s) {
         case 0x88: {                                            // ConstantPool
             auto pool = std::make_shared<std::vector<Value>>();
             int n = a.u16();
-            for (int k = 0; k < n && a.ok(); ++k) pool->push_back(Value::string(a.str()));
+            for (int k = 0; k < n && a.ok(); ++k) pool->push_back(Value::string(decode(a.str())));
             f.pool = pool;
             break;
         }
         case 0x9B: case 0x8E: {                                 // DefineFunction, DefineFunction2
             Function fn;
             fn.v2 = s.op == 0x8E;
-            std::string name = a.str();
+            std::string name = decode(a.str());
             int n = a.u16();
             if (fn.v2) {
                 fn.reg_count = a.u8();
@@ -40,7 +40,7 @@ Vm::Exit Vm::control_op(Step& s) {
             }
             for (int k = 0; k < n && a.ok(); ++k) {
                 fn.param_regs.push_back(fn.v2 ? a.u8() : 0);
-                fn.params.push_back(a.str());
+                fn.params.push_back(decode(a.str()));
             }
             fn.size = a.u16();
             if (!a.ok() || fn.size > r.remaining()) return Exit::Abort;
@@ -96,7 +96,7 @@ Vm::Exit Vm::control_op(Step& s) {
             std::string catch_name;
             uint8_t catch_reg = 0;
             if (flags & 4) catch_reg = a.u8();
-            else catch_name = a.str();
+            else catch_name = decode(a.str());
             if (!a.ok() || try_size + catch_size + finally_size > r.remaining()) return Exit::Abort;
             const uint8_t* t = r.here();
             r.skip(try_size + catch_size + finally_size);

@@ -197,7 +197,7 @@ Vm::Exit Vm::stack_op(Step& s) {
                 Value v;
                 uint8_t type = s.a.u8();
                 switch (type) {
-                    case 0: v = Value::string(s.a.str()); break;
+                    case 0: v = Value::string(decode(s.a.str())); break;
                     case 1: v.type = Value::Number; v.num = s.a.f32(); break;
                     case 2: v.type = Value::Null; break;
                     case 3: break;

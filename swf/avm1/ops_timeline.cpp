@@ -23,7 +23,7 @@ Vm::Exit Vm::timeline_op(Step& s) {
         case 0x07: f.clip->playing = false; break;              // Stop
         case 0x81: host_->goto_frame(f.clip, s.a.u16(), false); break;  // GotoFrame
         case 0x8C: {                                            // GotoLabel
-            auto it = f.clip->timeline->labels.find(lower(s.a.str()));
+            auto it = f.clip->timeline->labels.find(lower(decode(s.a.str())));
             if (it != f.clip->timeline->labels.end()) host_->goto_frame(f.clip, it->second, false);
             break;
         }
@@ -57,7 +57,7 @@ Vm::Exit Vm::timeline_op(Step& s) {
             break;
         }
         case 0x8B: {                                            // SetTarget
-            std::string path = s.a.str();
+            std::string path = decode(s.a.str());
             Value c = resolve_path(f, path);
             auto clip = c.type == Value::Obj ? c.obj->clip.lock() : nullptr;
             retarget(f, clip && !path.empty() ? clip : f.base);

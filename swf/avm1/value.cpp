@@ -43,14 +43,16 @@ double scan_decimal(const std::string& s, size_t start, size_t* used) {
 
 }  // namespace
 
-std::vector<uint32_t> chars_of(const std::string& s, int version) {
+// Strings of every version are UTF-8 here: those of SWF 5 and older movies
+// were decoded from the system's code page as they were read.
+std::vector<uint32_t> chars_of(const std::string& s, int /*version*/) {
     std::vector<uint32_t> out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
         unsigned char c = s[i];
         int n = 0;
         uint32_t cp = c;
-        if (version >= 6 && c >= 0xC0) {
+        if (c >= 0xC0) {
             n = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
             cp = c & (0x3F >> n);
             if (i + n >= s.size()) n = int(s.size() - 1 - i);
@@ -67,15 +69,15 @@ std::vector<uint32_t> chars_of(const std::string& s, int version) {
     return out;
 }
 
-std::string text_of(const std::vector<uint32_t>& cs, size_t from, size_t to, int version) {
+std::string text_of(const std::vector<uint32_t>& cs, size_t from, size_t to, int /*version*/) {
     std::string out;
     for (size_t i = from; i < to && i < cs.size(); ++i) {
         uint32_t c = cs[i];
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < to && i + 1 < cs.size() && cs[i + 1] >= 0xDC00 && cs[i + 1] < 0xE000)
             c = 0x10000 + ((c - 0xD800) << 10) + (cs[++i] - 0xDC00);
-        else if (version >= 6 && c >= 0xD800 && c < 0xE000)
+        else if (c >= 0xD800 && c < 0xE000)
             c = 0xFFFD;  // half a pair has no UTF-8 of its own
-        if (version < 6 || c < 0x80) {
+        if (c < 0x80) {
             out += char(c);
         } else if (c < 0x800) {
             out += char(0xC0 | (c >> 6));

@@ -81,9 +81,10 @@ int32_t to_int32(double d);
 std::string number_text(double n);
 double parse_number(const std::string& s, int version);  // ToNumber of a string
 
-// Strings count characters, not bytes: from SWF 6 on they are UTF-8 text
+// Strings count characters, not bytes: they are UTF-8 text (that of SWF 5
+// and older movies decoded from the system's code page as it is read),
 // counted in UTF-16 units as the player holds them (a character past
-// U+FFFF is two), below SWF 6 one byte each.
+// U+FFFF is two).
 std::vector<uint32_t> chars_of(const std::string& s, int version);
 std::string text_of(const std::vector<uint32_t>& cs, size_t from, size_t to, int version);
 

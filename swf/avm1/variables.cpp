@@ -75,6 +75,29 @@ void Vm::set_variable(Frame& f, const std::string& name, const Value& v) {
     set_member(Value::object(clip_object(f.clip)), name, v);
 }
 
+Value Vm::get_variable_at(const std::shared_ptr<Clip>& clip, const std::string& path, bool* found) {
+    Frame f;
+    f.clip = f.base = clip;
+    f.scope.push_back(clip_object(clip));
+    Object* o = f.scope.front();
+    std::string name = path;
+    size_t sep = path.find_last_of(":.");
+    if (sep != std::string::npos) {
+        Value base = resolve_path(f, path.substr(0, sep));
+        o = base.type == Value::Obj ? base.obj : nullptr;
+        name = path.substr(sep + 1);
+    }
+    *found = false;
+    return o ? lookup(o, name, found) : Value();
+}
+
+void Vm::set_variable_at(const std::shared_ptr<Clip>& clip, const std::string& path, const Value& v) {
+    Frame f;
+    f.clip = f.base = clip;
+    f.scope.push_back(clip_object(clip));
+    set_variable(f, path, v);
+}
+
 // tellTarget: timeline actions and variables both go to the new clip.
 void Vm::retarget(Frame& f, const std::shared_ptr<Clip>& clip) {
     Object* o = clip_object(clip);

@@ -9,6 +9,7 @@
 #include "swf/avm1/builtins.h"
 #include "swf/avm1/interp.h"
 #include "swf/display/movie.h"
+#include "swf/text/text_field.h"
 
 namespace swf {
 namespace avm1 {
@@ -66,6 +67,21 @@ Object* Vm::new_native(Native fn) {
     Object* o = new_object(proto(Proto::Function));
     if (o) o->native = fn;
     return o;
+}
+
+Object* Vm::field_object(const std::shared_ptr<text::TextField>& field) {
+    if (!field->object) {
+        field->object = new_object(proto(Proto::TextField));
+        if (field->object) field->object->field = field;
+    }
+    return field->object;
+}
+
+std::string Vm::decode_external(const std::string& bytes) {
+    bool found = false;
+    Object* system = lookup(global_, "System", &found).obj;
+    bool codepage = system && to_boolean(lookup(system, "useCodepage", &found), version_);
+    return text::TextDecoder{codepage ? 5 : version_, decoder_.code_page}(bytes);
 }
 
 Object* Vm::clip_object(const std::shared_ptr<Clip>& clip) {
@@ -192,11 +208,20 @@ Value Vm::lookup(Object* o, const std::string& name, bool* found, const Value& s
                 *found = p != nullptr;
                 return p ? Value::object(clip_object(p)) : Value();
             }
-            for (auto& kv : c->objects)
-                if (kv.second.clip && key(kv.second.name) == k) {
+            for (auto& kv : c->objects) {
+                if (key(kv.second.name) != k) continue;
+                if (kv.second.clip || kv.second.field) {
                     *found = true;
-                    return Value::object(clip_object(kv.second.clip));
+                    return Value::object(kv.second.clip ? clip_object(kv.second.clip) : field_object(kv.second.field));
                 }
+            }
+        }
+        if (auto tf = o->field.lock()) {
+            Value v;
+            if (get_field_property(*this, tf, name, &v)) {
+                *found = true;
+                return v;
+            }
         }
     }
     *found = false;
@@ -241,6 +266,8 @@ void Vm::set_member(const Value& base, const std::string& name, const Value& v, 
     if (auto c = o->clip.lock())
         if (!name.empty() && name[0] == '_' && set_clip_property(*this, *c, name, to_num(v), to_boolean(v, version_)))
             return;
+    if (auto tf = o->field.lock())
+        if (set_field_property(*this, tf, name, v)) return;
     if (k == "__proto__") {
         o->proto = v.obj;  // any value reads back as written, only objects inherit
         hidden = true;

@@ -49,11 +49,13 @@ void merge_place(PlaceInfo* into, const PlaceInfo& p) {
 
 }  // namespace
 
-Movie::Movie(std::unique_ptr<MovieData> data, text::FontHost* fonts, const avm1::Machine& machine)
+Movie::Movie(std::unique_ptr<MovieData> data, text::FontHost* fonts, const text::CodePage* code_page,
+             const avm1::Machine& machine)
     : data_(std::move(data)), fonts_(data_.get(), fonts), machine_(machine) {
     root_ = new_clip(&data_->root, nullptr);
     vm_ = std::make_unique<avm1::Vm>(static_cast<avm1::Host*>(this), data_->version);
     vm_->set_recursion_limit(data_->max_recursion);
+    vm_->set_decoder({data_->version, code_page});
 }
 
 std::shared_ptr<Clip> Movie::new_clip(const Timeline* tl, const std::shared_ptr<Clip>& parent) {
@@ -180,6 +182,7 @@ std::shared_ptr<Clip> Movie::add_object(Clip& clip, const PlaceInfo& p, const Ch
         o.field = std::make_shared<text::TextField>(
             def, font && font->kind == Character::Font ? static_cast<const text::FontDef*>(font) : nullptr,
             def->bounds);
+        o.field->parent = clip.shared_from_this();
     }
     std::shared_ptr<Clip> child = o.clip;
     clip.objects.emplace(p.depth, std::move(o));
@@ -330,6 +333,65 @@ void Movie::tick(bool loop) {
     update_hover();
 }
 
+bool Movie::create_text_field(const std::shared_ptr<Clip>& parent, const std::string& name, int depth,
+                              const Rect& r) {
+    if (object_count_ >= limits::kMaxDisplayObjects) return false;
+    parent->objects.erase(depth);
+    DisplayObject o(&object_count_);
+    o.character = &script_field_;
+    o.name = name;
+    o.place_frame = parent->frame;
+    o.scripted = o.placed_by_script = true;
+    o.script_scale_rotation[0] = o.script_scale_rotation[1] = 100;
+    o.matrix = Matrix::translate(float(r.xmin), float(r.ymin));
+    Rect bounds;
+    bounds.xmax = r.xmax - r.xmin;
+    bounds.ymax = r.ymax - r.ymin;
+    o.field = std::make_shared<text::TextField>(nullptr, nullptr, bounds);
+    o.field->parent = parent;
+    parent->objects.emplace(depth, std::move(o));
+    return true;
+}
+
+void Movie::remove_field(const std::shared_ptr<text::TextField>& field) {
+    auto parent = field->parent.lock();
+    if (!parent) return;
+    for (auto it = parent->objects.begin(); it != parent->objects.end(); ++it)
+        if (it->second.field == field) {
+            parent->objects.erase(it);
+            return;
+        }
+}
+
+void Movie::sync_text_variables() {
+    std::vector<Clip*> clips{root_.get()};
+    for (size_t i = 0; i < clips.size(); ++i) {
+        std::vector<std::shared_ptr<text::TextField>> fields;
+        for (auto& kv : clips[i]->objects) {
+            if (kv.second.clip) clips.push_back(kv.second.clip.get());
+            if (kv.second.field && !kv.second.field->variable.empty()) fields.push_back(kv.second.field);
+        }
+        std::shared_ptr<Clip> clip = clips[i]->shared_from_this();
+        for (const auto& f : fields) {
+            bool found = false;
+            avm1::Value v = vm_->get_variable_at(clip, f->variable, &found);
+            if (!found || v.type == avm1::Value::Undefined) {
+                if (f->bound) continue;
+                f->bound_value = f->plain_text();
+                f->bound = true;
+                vm_->set_variable_at(clip, f->variable, avm1::Value::string(f->bound_value));
+                continue;
+            }
+            std::string s = vm_->to_string(v);
+            if (f->bound && s == f->bound_value) continue;
+            f->bound_value = s;
+            f->bound = true;
+            if (f->html) f->set_html_text(s);
+            else f->set_text(s);
+        }
+    }
+}
+
 void Movie::goto_frame(int frame) {
     actions_this_tick_ = 0;
     vm_->begin_tick();
@@ -340,6 +402,12 @@ void Movie::goto_frame(int frame) {
 }
 
 void Movie::run_queue() {
+    run_actions_queue();
+    sync_text_variables();
+    collect_garbage();
+}
+
+void Movie::run_actions_queue() {
     size_t next[kPriorities] = {};
     while (actions_this_tick_ < limits::kMaxScriptWorkPerTick) {
         int p = kPriorities - 1;
@@ -362,7 +430,6 @@ void Movie::run_queue() {
         }
     }
     for (auto& q : queues_) q.clear();
-    collect_garbage();
 }
 
 void Movie::run_actions(const std::shared_ptr<Clip>& clip, const std::vector<uint8_t>& code) {

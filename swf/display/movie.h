@@ -124,8 +124,10 @@ struct RenderOptions {
 
 class Movie : private avm1::Host {
 public:
-    // `fonts` (the machine's fonts) may be null: device text then shows nothing.
-    Movie(std::unique_ptr<MovieData> data, text::FontHost* fonts, const avm1::Machine& machine = {});
+    // `fonts` (the machine's fonts) may be null: device text then shows
+    // nothing; `code_page` decodes the scripts' strings of SWF 5 and older.
+    Movie(std::unique_ptr<MovieData> data, text::FontHost* fonts, const text::CodePage* code_page,
+          const avm1::Machine& machine = {});
 
     const MovieData& data() const { return *data_; }
     int current_frame() const { return root_->frame; }
@@ -211,7 +213,9 @@ private:
                                      bool by_script);
     // The class Object.registerClass gave an exported sprite, if any.
     avm1::Value registered_class(const Clip& clip, uint16_t char_id);
+    // Runs the queued frame actions, then brings text variables up to date.
     void run_queue();
+    void run_actions_queue();
     void run_actions(const std::shared_ptr<Clip>& clip, const std::vector<uint8_t>& code);
     std::shared_ptr<Clip> new_clip(const Timeline* tl, const std::shared_ptr<Clip>& parent);
     void collect_garbage();
@@ -279,6 +283,13 @@ private:
     void remove_clip(const std::shared_ptr<Clip>& clip) override;
     void swap_depths(const std::shared_ptr<Clip>& clip, int depth) override;
     int swf_version(const Clip&) override { return data_->version; }
+    text::FontSet& fonts() override { return fonts_; }
+    bool create_text_field(const std::shared_ptr<Clip>& parent, const std::string& name, int depth,
+                           const Rect& bounds) override;
+    void remove_field(const std::shared_ptr<text::TextField>& field) override;
+    // Fields show the variables they name, and a variable that does not
+    // exist yet takes the field's text.
+    void sync_text_variables();
 
     void draw_clip(Canvas& canvas, Clip& clip, const Matrix& m, const ColorTransform& cx,
                    bool mask_mode, int level);
@@ -305,6 +316,7 @@ private:
     audio::Mixer mixer_;    // after data_: its voices read the sound data
     std::vector<StreamPlay> streams_;
     bool loop_ = true;      // the main timeline loops (as last ticked)
+    text::EditTextDef script_field_;  // what fields made by scripts are
     int object_count_ = 0;  // before root_: outlives every object
     int instances_ = 0;     // unnamed objects made, for their "instanceN" names
     int64_t cache_bytes_ = 0;  // cached bitmaps; before root_ too

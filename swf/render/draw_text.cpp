@@ -63,21 +63,40 @@ void Movie::draw_field(Canvas& canvas, text::TextField& f, const Matrix& m, cons
     const text::TextLayout& l = f.layout(fonts_);
     const Rect& b = f.bounds;
     float x0 = float(b.xmin), y0 = float(b.ymin), x1 = float(b.xmax), y1 = float(b.ymax);
+    // On an unrotated field the box lies on whole pixels and the border is
+    // one pixel wide, crisp: the top and left lines take both corners.
+    Matrix id;
+    bool straight = m.b == 0 && m.c == 0 && !mask_mode;
+    float dx0 = 0, dy0 = 0, dx1 = 0, dy1 = 0;
+    if (straight) {
+        m.apply(x0, y0, &dx0, &dy0);
+        m.apply(x1, y1, &dx1, &dy1);
+        dx0 = std::round(std::min(dx0, dx1)), dx1 = std::round(std::max(dx0, dx1));
+        dy0 = std::round(std::min(dy0, dy1)), dy1 = std::round(std::max(dy0, dy1));
+    }
     if (f.background) {
         Paint bg;
         bg.color = rgb(f.background_color);
         bg.cxform = cx;
-        canvas.fill_path(rect_path(x0, y0, x1, y1, m), FillRule::NonZero, bg);
+        canvas.fill_path(straight ? rect_path(dx0, dy0, dx1, dy1, id) : rect_path(x0, y0, x1, y1, m),
+                         FillRule::NonZero, bg);
     }
     if (f.border) {
         Paint line;
         line.color = rgb(f.border_color);
         line.cxform = cx;
-        StrokeStyle hairline;
-        hairline.width = 0;
-        hairline.join = StrokeStyle::MiterJoin;
-        hairline.start_cap = hairline.end_cap = StrokeStyle::SquareCap;
-        canvas.fill_path(stroke_path(rect_path(x0, y0, x1, y1, m), hairline), FillRule::NonZero, line);
+        if (straight) {
+            canvas.fill_path(rect_path(dx0, dy0, dx1 + 1, dy0 + 1, id), FillRule::NonZero, line);
+            canvas.fill_path(rect_path(dx0, dy0 + 1, dx0 + 1, dy1 + 1, id), FillRule::NonZero, line);
+            canvas.fill_path(rect_path(dx1, dy0 + 1, dx1 + 1, dy1, id), FillRule::NonZero, line);
+            canvas.fill_path(rect_path(dx0 + 1, dy1, dx1, dy1 + 1, id), FillRule::NonZero, line);
+        } else {
+            StrokeStyle hairline;
+            hairline.width = 0;
+            hairline.join = StrokeStyle::MiterJoin;
+            hairline.start_cap = hairline.end_cap = StrokeStyle::SquareCap;
+            canvas.fill_path(stroke_path(rect_path(x0, y0, x1, y1, m), hairline), FillRule::NonZero, line);
+        }
     }
     if (l.lines.empty()) return;
     size_t first = size_t(std::max(1, f.scroll) - 1);

@@ -2,12 +2,17 @@
 // see them, its layout, and the variable it shows.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "swf/text/layout.h"
 #include "swf/text/rich_text.h"
 
 namespace swf {
+struct Clip;
+namespace avm1 {
+struct Object;
+}
 namespace text {
 
 enum class AutoSize : uint8_t { None, Left, Center, Right };
@@ -35,6 +40,9 @@ struct TextField {
     // Variable binding: the text last taken from or given to the variable.
     std::string bound_value;
     bool bound = false;
+
+    std::weak_ptr<Clip> parent;         // the timeline it is on
+    avm1::Object* object = nullptr;     // its script object, made on first use
 
     // Plain text in the new format; HTML read into formats.
     void set_text(const std::string& utf8);

@@ -1,0 +1,462 @@
+// TextField and TextFormat: text fields as scripts see them (their text,
+// HTML, formats, settings, scrolling and placement), fields made with
+// MovieClip.createTextField, and the TextFormat objects that carry
+// formats in and out.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "swf/avm1/builtins.h"
+#include "swf/avm1/interp.h"
+#include "swf/display/movie.h"
+#include "swf/text/code_page.h"
+
+namespace swf {
+namespace avm1 {
+namespace {
+
+using text::Align;
+using text::TextField;
+using text::TextFormat;
+
+std::shared_ptr<TextField> field_of(const Value& v) {
+    return v.type == Value::Obj && v.obj ? v.obj->field.lock() : nullptr;
+}
+
+DisplayObject* display_of(const TextField& f) {
+    auto p = f.parent.lock();
+    if (!p) return nullptr;
+    for (auto& kv : p->objects)
+        if (kv.second.field.get() == &f) return &kv.second;
+    return nullptr;
+}
+
+const char* align_name(Align a) {
+    return a == Align::Right ? "right" : a == Align::Center ? "center" : a == Align::Justify ? "justify" : "left";
+}
+
+// The TextFormat properties, in the order the constructor takes the first thirteen.
+const char* const kFormatNames[] = {"font", "size", "color", "bold", "italic", "underline", "url", "target", "align",
+                                    "leftMargin", "rightMargin", "indent", "leading", "blockIndent", "bullet",
+                                    "tabStops", "letterSpacing", "kerning"};
+
+Value format_value(Vm& vm, const TextFormat& f, int i) {
+    switch (i) {
+        case 0: return Value::string(f.font);
+        case 1: return Value::number(f.size);
+        case 2: return Value::number(f.color);
+        case 3: return Value::boolean(f.bold);
+        case 4: return Value::boolean(f.italic);
+        case 5: return Value::boolean(f.underline);
+        case 6: return Value::string(f.url);
+        case 7: return Value::string(f.target);
+        case 8: return Value::string(align_name(f.align));
+        case 9: return Value::number(f.left_margin);
+        case 10: return Value::number(f.right_margin);
+        case 11: return Value::number(f.indent);
+        case 12: return Value::number(f.leading);
+        case 13: return Value::number(f.block_indent);
+        case 14: return Value::boolean(f.bullet);
+        case 15: {
+            Args stops;
+            for (float s : f.tab_stops) stops.push_back(Value::number(s));
+            return Value::object(vm.new_array(stops));
+        }
+        case 16: return Value::number(f.letter_spacing);
+        default: return Value::boolean(f.kerning);
+    }
+}
+
+// Sets what a TextFormat object names (null and undefined leave a property).
+void apply_format(Vm& vm, const Value& tf, TextFormat* f) {
+    for (int i = 0; i < 18; ++i) {
+        Value v = vm.get_member(tf, kFormatNames[i]);
+        if (v.type == Value::Undefined || v.type == Value::Null) continue;
+        double n = vm.to_num(v);
+        bool b = to_boolean(v, vm.version());
+        auto px = [&](float* out) {
+            if (std::isfinite(n)) *out = float(std::max(-10000.0, std::min(10000.0, n)));
+        };
+        switch (i) {
+            case 0: f->font = vm.to_string(v); break;
+            case 1: px(&f->size); f->size = std::max(0.f, f->size); break;
+            case 2: f->color = uint32_t(to_int32(n)) & 0xFFFFFF; break;
+            case 3: f->bold = b; break;
+            case 4: f->italic = b; break;
+            case 5: f->underline = b; break;
+            case 6: f->url = vm.to_string(v); break;
+            case 7: f->target = vm.to_string(v); break;
+            case 8: {
+                std::string a = lower(vm.to_string(v));
+                f->align = a == "right" ? Align::Right : a == "center" ? Align::Center
+                           : a == "justify" ? Align::Justify : a == "left" ? Align::Left : f->align;
+                break;
+            }
+            case 9: px(&f->left_margin); break;
+            case 10: px(&f->right_margin); break;
+            case 11: px(&f->indent); break;
+            case 12: px(&f->leading); break;
+            case 13: px(&f->block_indent); break;
+            case 14: f->bullet = b; break;
+            case 15:
+                if (Object* a = array_of(v)) {
+                    f->tab_stops.clear();
+                    for (const Value& s : a->elems) f->tab_stops.push_back(float(vm.to_num(s)));
+                }
+                break;
+            case 16: px(&f->letter_spacing); break;
+            default: f->kerning = b; break;
+        }
+    }
+}
+
+// A TextFormat object of characters [from, to): null where they differ.
+Value format_object(Vm& vm, const TextField& field, size_t from, size_t to) {
+    Value proto = vm.get_member(vm.get_member(Value::object(vm.global()), "TextFormat"), "prototype");
+    Object* o = vm.new_object(proto.type == Value::Obj ? proto.obj : vm.proto(Proto::Object));
+    if (!o) return Value();
+    const text::RichText& t = field.text;
+    to = std::min(to, t.size());
+    for (int i = 0; i < 18; ++i) {
+        const TextFormat& first = from < to ? t.format_at(from) : field.new_format;
+        Value v = format_value(vm, first, i);
+        for (size_t k = from + 1; k < to && v.type != Value::Null; ++k) {
+            if (t.format_of[k] == t.format_of[k - 1]) continue;
+            Value w = format_value(vm, t.format_at(k), i);
+            bool same = w.type == v.type && (w.type == Value::String ? w.str() == v.str() : w.num == v.num);
+            if (i == 15) same = t.format_at(k).tab_stops == first.tab_stops;
+            if (!same) v = Value::null();
+        }
+        vm.set_member(Value::object(o), kFormatNames[i], v);
+    }
+    return Value::object(o);
+}
+
+// The Flash player's HTML for a field's text: a P (in a TEXTFORMAT when
+// the paragraph has block settings) and a FONT per paragraph, B, I, U and
+// A inside.
+std::string escape(const std::u32string& s) {
+    std::string out;
+    for (char32_t c : s) {
+        if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '&') out += "&amp;";
+        else if (c == '"') out += "&quot;";
+        else text::append_utf8(&out, c);
+    }
+    return out;
+}
+
+std::string number_attr(float v) { return number_text(double(v)); }
+
+std::string color_attr(uint32_t c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%06X", c & 0xFFFFFF);
+    return buf;
+}
+
+std::string html_of(const text::RichText& t) {
+    std::string out;
+    size_t start = 0, n = t.size();
+    if (n == 0) return out;
+    while (start <= n) {
+        size_t end = t.chars.find(U'\r', start);
+        if (end == std::u32string::npos) end = n;
+        const TextFormat& p = t.format_at(std::min(start, n - 1));
+        std::string block;
+        if (p.left_margin) block += " LEFTMARGIN=\"" + number_attr(p.left_margin) + "\"";
+        if (p.right_margin) block += " RIGHTMARGIN=\"" + number_attr(p.right_margin) + "\"";
+        if (p.indent) block += " INDENT=\"" + number_attr(p.indent) + "\"";
+        if (p.block_indent) block += " BLOCKINDENT=\"" + number_attr(p.block_indent) + "\"";
+        if (p.leading) block += " LEADING=\"" + number_attr(p.leading) + "\"";
+        if (!block.empty()) out += "<TEXTFORMAT" + block + ">";
+        if (p.bullet) {
+            out += "<LI>";
+        } else {
+            std::string a = align_name(p.align);
+            for (char& c : a) c = char(std::toupper(static_cast<unsigned char>(c)));
+            out += "<P ALIGN=\"" + a + "\">";
+        }
+        out += "<FONT FACE=\"" + escape(text::utf8_to_u32(p.font)) + "\" SIZE=\"" + number_attr(p.size) +
+               "\" COLOR=\"" + color_attr(p.color) + "\" LETTERSPACING=\"" + number_attr(p.letter_spacing) +
+               "\" KERNING=\"" + (p.kerning ? "1" : "0") + "\">";
+        for (size_t k = start; k < end;) {
+            size_t run = k;
+            while (run < end && t.format_of[run] == t.format_of[k]) ++run;
+            const TextFormat& f = t.format_at(k);
+            std::string open, close;
+            std::string font;
+            if (f.font != p.font) font += " FACE=\"" + escape(text::utf8_to_u32(f.font)) + "\"";
+            if (f.size != p.size) font += " SIZE=\"" + number_attr(f.size) + "\"";
+            if (f.color != p.color) font += " COLOR=\"" + color_attr(f.color) + "\"";
+            if (!font.empty()) open += "<FONT" + font + ">", close = "</FONT>" + close;
+            if (!f.url.empty())
+                open += "<A HREF=\"" + escape(text::utf8_to_u32(f.url)) + "\" TARGET=\"" +
+                        escape(text::utf8_to_u32(f.target)) + "\">",
+                    close = "</A>" + close;
+            if (f.bold) open += "<B>", close = "</B>" + close;
+            if (f.italic) open += "<I>", close = "</I>" + close;
+            if (f.underline) open += "<U>", close = "</U>" + close;
+            out += open + escape(t.chars.substr(k, run - k)) + close;
+            k = run;
+        }
+        out += std::string("</FONT>") + (p.bullet ? "</LI>" : "</P>");
+        if (!block.empty()) out += "</TEXTFORMAT>";
+        if (end >= n) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+// Text a script gives a field also goes to the variable it shows.
+void text_changed(Vm& vm, TextField& f) {
+    f.changed();
+    auto parent = f.parent.lock();
+    if (f.variable.empty() || !parent) return;
+    f.bound_value = f.html ? html_of(f.text) : f.plain_text();
+    f.bound = true;
+    vm.set_variable_at(parent, f.variable, Value::string(f.bound_value));
+}
+
+// The same change to every character's format and to the new format.
+template <typename Fn>
+void restyle_all(TextField& f, Fn fn) {
+    for (TextFormat& t : f.text.formats) fn(t);
+    fn(f.new_format);
+    f.changed();
+}
+
+Value get_text_format(Vm& vm, const Value& self, Args& a) {
+    auto f = field_of(self);
+    if (!f) return Value();
+    size_t n = f->text.size();
+    double b = a.size() > 0 ? arg_num(vm, a, 0) : 0, e = a.size() > 1 ? arg_num(vm, a, 1) : a.size() == 1 ? b + 1 : n;
+    if (!(b >= 0) || !(e > b)) return format_object(vm, *f, 0, 0);
+    return format_object(vm, *f, size_t(std::min(b, double(n))), size_t(std::min(e, double(n))));
+}
+
+Value set_text_format(Vm& vm, const Value& self, Args& a) {
+    auto f = field_of(self);
+    if (!f || a.empty()) return Value();
+    Value tf = a.back();
+    size_t n = f->text.size();
+    double b = a.size() > 1 ? arg_num(vm, a, 0) : 0;
+    double e = a.size() > 2 ? arg_num(vm, a, 1) : a.size() == 2 ? b + 1 : double(n);
+    if (!(b >= 0) || !(e > b)) return Value();
+    size_t from = size_t(std::min(b, double(n))), to = size_t(std::min(e, double(n)));
+    // Paragraph settings reach the whole paragraphs the range touches.
+    size_t pfrom = from, pto = to;
+    while (pfrom > 0 && f->text.chars[pfrom - 1] != '\r') --pfrom;
+    while (pto < n && f->text.chars[pto] != '\r') ++pto;
+    if (pto < n) ++pto;
+    for (size_t k = pfrom; k < pto; ++k) {
+        TextFormat fmt = f->text.format_at(k), changed = fmt;
+        apply_format(vm, tf, &changed);
+        if (k < from || k >= to) {
+            // Outside the range: only the paragraph's own settings.
+            changed.font = fmt.font, changed.size = fmt.size, changed.color = fmt.color;
+            changed.bold = fmt.bold, changed.italic = fmt.italic, changed.underline = fmt.underline;
+            changed.url = fmt.url, changed.target = fmt.target;
+            changed.letter_spacing = fmt.letter_spacing, changed.kerning = fmt.kerning;
+        }
+        if (changed != fmt) f->text.format_of[k] = f->text.intern(changed);
+    }
+    f->changed();
+    return Value();
+}
+
+Value set_new_text_format(Vm& vm, const Value& self, Args& a) {
+    if (auto f = field_of(self)) apply_format(vm, arg(a, 0), &f->new_format);
+    return Value();
+}
+
+Value get_new_text_format(Vm& vm, const Value& self, Args&) {
+    auto f = field_of(self);
+    return f ? format_object(vm, *f, f->text.size(), f->text.size()) : Value();
+}
+
+Value replace_sel(Vm& vm, const Value& self, Args& a) {
+    auto f = field_of(self);
+    if (!f || a.empty()) return Value();
+    // Without a selection the text goes at the end.
+    f->text.append(text::utf8_to_u32(vm.to_string(a[0])), f->new_format);
+    text_changed(vm, *f);
+    return Value();
+}
+
+Value remove_text_field(Vm& vm, const Value& self, Args&) {
+    if (auto f = field_of(self)) vm.host().remove_field(f);
+    return Value();
+}
+
+Value get_depth(Vm&, const Value& self, Args&) {
+    auto f = field_of(self);
+    auto p = f ? f->parent.lock() : nullptr;
+    if (p)
+        for (auto& kv : p->objects)
+            if (kv.second.field == f) return Value::number(kv.first - 16384);
+    return Value();
+}
+
+Value create_text_field(Vm& vm, const Value& self, Args& a) {
+    auto c = clip_of(self);
+    if (!c || a.size() < 6) return Value();
+    double n[5];
+    for (int i = 0; i < 5; ++i) n[i] = arg_num(vm, a, size_t(i + 1));
+    for (double d : n)
+        if (!std::isfinite(d) || std::fabs(d) > 1e7) return Value();
+    Rect r;
+    r.xmin = int32_t(std::lround(n[1] * 20));
+    r.ymin = int32_t(std::lround(n[2] * 20));
+    r.xmax = r.xmin + int32_t(std::lround(std::fabs(n[3]) * 20));
+    r.ymax = r.ymin + int32_t(std::lround(std::fabs(n[4]) * 20));
+    int depth = int(n[0]) + 16384;  // script depths count from -16384
+    if (depth < 0 || depth > 65535 + 16384) return Value();
+    if (!vm.host().create_text_field(c, vm.to_string(a[0]), depth, r)) return Value();
+    return vm.get_member(self, vm.to_string(a[0]));
+}
+
+// TextFormat(font, size, color, bold, italic, underline, url, target,
+// align, leftMargin, rightMargin, indent, leading): unset ones are null.
+Value text_format_ctor(Vm& vm, const Value& self, Args& a) {
+    if (self.type != Value::Obj) return Value();
+    for (size_t i = 0; i < 18; ++i)
+        vm.set_member(self, kFormatNames[i], i < 13 && i < a.size() ? a[i] : Value::null());
+    return Value();
+}
+
+}  // namespace
+
+bool get_field_property(Vm& vm, const std::shared_ptr<TextField>& f, const std::string& name, Value* out) {
+    std::string k = lower(name);
+    text::FontSet& fonts = vm.host().fonts();
+    DisplayObject* o = display_of(*f);
+    if (k == "text") *out = Value::string(f->plain_text());
+    else if (k == "htmltext") *out = Value::string(f->html ? html_of(f->text) : f->plain_text());
+    else if (k == "html") *out = Value::boolean(f->html);
+    else if (k == "length") *out = Value::number(double(f->text.size()));
+    else if (k == "textcolor") *out = Value::number(f->text.size() ? f->text.format_at(0).color : f->new_format.color);
+    else if (k == "autosize") {
+        static const char* const kNames[] = {"none", "left", "center", "right"};
+        *out = Value::string(kNames[int(f->auto_size)]);
+    } else if (k == "wordwrap") *out = Value::boolean(f->word_wrap);
+    else if (k == "multiline") *out = Value::boolean(f->multiline);
+    else if (k == "border") *out = Value::boolean(f->border);
+    else if (k == "background") *out = Value::boolean(f->background);
+    else if (k == "bordercolor") *out = Value::number(f->border_color);
+    else if (k == "backgroundcolor") *out = Value::number(f->background_color);
+    else if (k == "embedfonts") *out = Value::boolean(f->embed_fonts);
+    else if (k == "selectable") *out = Value::boolean(f->selectable);
+    else if (k == "password") *out = Value::boolean(f->password);
+    else if (k == "condensewhite") *out = Value::boolean(f->condense_white);
+    else if (k == "type") *out = Value::string(f->editable ? "input" : "dynamic");
+    else if (k == "maxchars") *out = f->max_chars ? Value::number(f->max_chars) : Value::null();
+    else if (k == "variable") *out = f->variable.empty() ? Value::null() : Value::string(f->variable);
+    else if (k == "textwidth") *out = Value::number(std::round(f->layout(fonts).text_width / 20));
+    else if (k == "textheight") *out = Value::number(std::round(f->layout(fonts).text_height / 20));
+    else if (k == "scroll") {
+        f->layout(fonts);
+        *out = Value::number(f->scroll);
+    } else if (k == "maxscroll") *out = Value::number(f->max_scroll(fonts));
+    else if (k == "bottomscroll") *out = Value::number(f->bottom_scroll(fonts));
+    else if (k == "hscroll") *out = Value::number(f->hscroll / 20);
+    else if (k == "maxhscroll") {
+        float room = float(f->bounds.xmax - f->bounds.xmin) - 2 * text::kGutter;
+        *out = Value::number(std::max(0.f, std::round((f->layout(fonts).text_width - room) / 20)));
+    } else if (k == "_width" || k == "_height") {
+        f->layout(fonts);
+        Matrix m = o ? o->matrix : Matrix();
+        bool w = k == "_width";
+        double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
+        double size = w ? (f->bounds.xmax - f->bounds.xmin) * sx : (f->bounds.ymax - f->bounds.ymin) * sy;
+        *out = Value::number(size / 20);
+    } else if (k == "_name") *out = Value::string(o ? o->name : "");
+    else if (k == "_parent") {
+        auto p = f->parent.lock();
+        *out = p ? Value::object(vm.clip_object(p)) : Value();
+    } else if (k == "_target") {
+        auto p = f->parent.lock();
+        std::string path = p ? vm.to_string(Value::object(vm.clip_object(p))) : "";
+        *out = Value::string(path + "." + (o ? o->name : ""));
+    } else return get_display_property(o, k, out);
+    return true;
+}
+
+bool set_field_property(Vm& vm, const std::shared_ptr<TextField>& f, const std::string& name, const Value& v) {
+    std::string k = lower(name);
+    bool b = to_boolean(v, vm.version());
+    double n = vm.to_num(v);
+    auto flag = [&](bool* field) {
+        *field = b;
+        f->changed();
+    };
+    if (k == "text") {
+        f->set_text(vm.to_string(v));
+        text_changed(vm, *f);
+    } else if (k == "htmltext") {
+        std::string s = vm.to_string(v);
+        if (f->html) f->set_html_text(s);
+        else f->set_text(s);
+        text_changed(vm, *f);
+    } else if (k == "html") flag(&f->html);
+    else if (k == "textcolor") {
+        uint32_t c = uint32_t(to_int32(n)) & 0xFFFFFF;
+        restyle_all(*f, [c](TextFormat& t) { t.color = c; });
+    } else if (k == "autosize") {
+        std::string s = v.type == Value::String ? lower(v.str()) : b ? "left" : "none";
+        f->auto_size = s == "left" ? text::AutoSize::Left : s == "center" ? text::AutoSize::Center
+                       : s == "right" ? text::AutoSize::Right : text::AutoSize::None;
+        f->changed();
+    } else if (k == "wordwrap") flag(&f->word_wrap);
+    else if (k == "multiline") flag(&f->multiline);
+    else if (k == "border") flag(&f->border);
+    else if (k == "background") flag(&f->background);
+    else if (k == "embedfonts") flag(&f->embed_fonts);
+    else if (k == "selectable") flag(&f->selectable);
+    else if (k == "password") flag(&f->password);
+    else if (k == "condensewhite") flag(&f->condense_white);
+    else if (k == "bordercolor") f->border_color = uint32_t(to_int32(n)) & 0xFFFFFF;
+    else if (k == "backgroundcolor") f->background_color = uint32_t(to_int32(n)) & 0xFFFFFF;
+    else if (k == "type") {
+        std::string s = lower(vm.to_string(v));
+        if (s == "input" || s == "dynamic") f->editable = s == "input";
+    } else if (k == "maxchars") f->max_chars = std::isfinite(n) && n > 0 ? int(std::min(n, 1e9)) : 0;
+    else if (k == "variable") {
+        f->variable = v.type == Value::Undefined || v.type == Value::Null ? "" : vm.to_string(v);
+        f->bound = false;
+    } else if (k == "scroll") {
+        if (std::isfinite(n)) f->scroll = std::max(1, std::min(int(std::max(1.0, std::min(n, 1e9))),
+                                                               f->max_scroll(vm.host().fonts())));
+    } else if (k == "hscroll") {
+        if (std::isfinite(n)) f->hscroll = float(std::max(0.0, std::min(n, 1e6))) * 20;
+    } else if (k == "_width" || k == "_height") {
+        // A field's size is its bounds, not its scale.
+        if (!std::isfinite(n) || n < 0 || n > 1e6) return true;
+        if (k == "_width") f->bounds.xmax = f->bounds.xmin + int32_t(std::lround(n * 20));
+        else f->bounds.ymax = f->bounds.ymin + int32_t(std::lround(n * 20));
+        f->changed();
+    } else if (k == "_name") {
+        if (DisplayObject* o = display_of(*f)) o->name = vm.to_string(v);
+    } else if (!k.empty() && k[0] == '_') {
+        return set_display_property(display_of(*f), k, n, b) || k == "_target" || k == "_parent";
+    } else {
+        return k == "length" || k == "textwidth" || k == "textheight" || k == "maxscroll" ||
+               k == "bottomscroll" || k == "maxhscroll";  // read-only
+    }
+    return true;
+}
+
+void install_text_field(Vm& vm) {
+    Object* proto = vm.new_object(vm.proto(Proto::Object));
+    vm.define_class("TextField", no_op, proto, Proto::TextField);
+    vm.methods(proto, {{"getTextFormat", get_text_format}, {"setTextFormat", set_text_format},
+                       {"setNewTextFormat", set_new_text_format}, {"getNewTextFormat", get_new_text_format},
+                       {"replaceSel", replace_sel}, {"removeTextField", remove_text_field},
+                       {"getDepth", get_depth}});
+    Object* format_proto = vm.new_object(vm.proto(Proto::Object));
+    vm.define_class("TextFormat", text_format_ctor, format_proto);
+    vm.method(vm.proto(Proto::MovieClip), "createTextField", create_text_field);
+}
+
+}  // namespace avm1
+}  // namespace swf
