@@ -8,6 +8,10 @@
 //   load/...             a ~1.5 MB movie made here (large JPEG and lossless
 //                        bitmaps under many gradient shapes), loaded and its
 //                        first frame rendered
+//   text/...             2,000 glyphs in text fields of an embedded font and
+//                        of the device's _sans at five sizes: a frame once the
+//                        glyphs are cached (target 4 ms), and loading with the
+//                        first frame (target 20 ms)
 // A frame row is the time of one tick: advance, then render, averaged over
 // the movie's frames as it plays on (looping). Targets: a frame under 8 ms
 // (a quarter of a 30 fps frame), loading plus the first frame under 50 ms.
@@ -45,13 +49,19 @@
 #include <vector>
 
 #include "demo_movie.h"
+#ifdef _WIN32
+#include "player/ansi_code_page.h"
+#include "player/gdi_font_host.h"
+#else
+#include "native/hosts.h"
+#endif
 #include "swf/player.h"
 #include "swfwriter.h"
 
 namespace {
 
 constexpr int kW = 1920, kH = 1080;
-constexpr double kFrameTargetMs = 8, kLoadTargetMs = 50;
+constexpr double kFrameTargetMs = 8, kLoadTargetMs = 50, kTextFrameTargetMs = 4, kTextFirstTargetMs = 20;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -98,6 +108,66 @@ std::vector<swfw::Color> artwork(int size, unsigned seed) {
 
 // 1024x768 stage: three photos filling and overlapping the stage, two
 // artwork bitmaps, and 300 gradient and solid shapes over them.
+// 2,000 glyphs: ten fields of 100 letters in an embedded font (a disc and
+// a bar each, curves as real glyphs have) and ten in _sans, sizes 12 to 48.
+Bytes text_movie() {
+    swfw::MovieWriter m(8, kW, kH, 30);
+    m.background({250, 250, 240});
+    swfw::FontSpec font;
+    font.name = "Bench";
+    for (int c = 'a'; c <= 'z'; ++c) {
+        swfw::FontGlyph g;
+        g.code = uint16_t(c);
+        g.advance = 560 + (c % 5) * 40;
+        int f = g.shape.add_fill(swfw::Fill::solid({0, 0, 0}));
+        g.shape.style(-1, f, -1);
+        g.shape.circle(280, -300, 180 + (c % 7) * 15);
+        g.shape.rect(40 + (c % 3) * 60, -720, 90, 720);
+        font.glyphs.push_back(g);
+    }
+    font.glyphs.push_back({swfw::ShapeBuilder(), ' ', 300});
+    m.define_font(1, font);
+    swfw::FontSpec sans;
+    sans.name = "_sans";
+    sans.layout = false;
+    m.define_font(2, sans);
+    std::string words;
+    for (int i = 0; words.size() < 100; ++i) words += std::string(1, char('a' + (i * 7) % 26)) + (i % 6 == 5 ? " " : "");
+    words.resize(100);
+    const int sizes[] = {12, 16, 24, 32, 48};
+    for (int i = 0; i < 20; ++i) {
+        swfw::EditText e;
+        e.font = i < 10 ? 1 : 2;
+        e.use_outlines = i < 10;
+        e.height = sizes[i % 5] * 20;
+        e.xmin = (i % 2) * 960 * 20 + 200;
+        e.xmax = e.xmin + 940 * 20;
+        e.ymin = (i / 2) * 108 * 20;
+        e.ymax = e.ymin + 106 * 20;
+        e.word_wrap = e.multiline = true;
+        e.has_color = true;
+        e.color = {uint8_t(i * 12), 40, 90, 255};
+        e.has_text = true;
+        e.text = words;
+        m.define_edit_text(uint16_t(10 + i), e);
+        m.place(uint16_t(i + 1), uint16_t(10 + i));
+    }
+    m.show_frame();
+    return m.finish(true);
+}
+
+// The machine's fonts and code page, as the program and the tools give them.
+void attach_hosts(swf::Player& p) {
+#ifdef _WIN32
+    static player::GdiFontHost fonts;
+    static player::AnsiCodePage code_page;
+    p.set_font_host(&fonts);
+    p.set_code_page(&code_page);
+#else
+    native::hosts().attach(p);
+#endif
+}
+
 Bytes big_movie(bool compress) {
     using namespace swfw;
     MovieWriter m(8, 1024, 768, 30);
@@ -258,19 +328,39 @@ Bytes clips_movie() {
 }
 
 // A frame row: the player made once, each step one tick.
-Row frame_row(const std::string& name, std::shared_ptr<const Bytes> movie) {
+Row frame_row(const std::string& name, std::shared_ptr<const Bytes> movie, double target_ms = kFrameTargetMs) {
     auto player = std::make_shared<swf::Player>();
     auto pixels = std::make_shared<std::vector<swf::Pixel>>();
     return {name,
             [=] {
                 pixels->resize(size_t(kW) * kH);
+                attach_hosts(*player);
                 return player->load_memory(movie->data(), movie->size());
             },
             [=](std::vector<std::pair<std::string, double>>*) {
                 player->advance();
                 player->render(pixels->data(), kW, kH, kW);
             },
-            kFrameTargetMs};
+            target_ms};
+}
+
+// Text: a new player loads the text movie and renders its first frame,
+// every glyph drawn for the first time.
+Row first_text_frame_row() {
+    auto movie = std::make_shared<Bytes>();
+    auto pixels = std::make_shared<std::vector<swf::Pixel>>();
+    auto setup = [=] {
+        pixels->resize(size_t(kW) * kH);
+        *movie = text_movie();
+        return true;
+    };
+    auto step = [=](std::vector<std::pair<std::string, double>>*) {
+        swf::Player player;
+        attach_hosts(player);
+        player.load_memory(movie->data(), movie->size());
+        player.render(pixels->data(), kW, kH, kW);
+    };
+    return {"text/first_frame", setup, step, kTextFirstTargetMs};
 }
 
 // A load row: each step loads the movie into a new player and renders its
@@ -290,6 +380,7 @@ Row load_row(const std::string& name, bool compress, bool from_file) {
     };
     auto step = [=](std::vector<std::pair<std::string, double>>* figures) {
         auto player = std::make_unique<swf::Player>();
+        attach_hosts(*player);
         double f0 = thread_page_faults(), t0 = thread_cpu_ms();
         from_file ? player->load_file(path) : player->load_memory(movie->data(), movie->size());
         double t1 = thread_cpu_ms();
@@ -320,6 +411,8 @@ std::vector<Row> all_rows(const Options& o) {
         std::string name = path.parent_path().lexically_relative(o.peer).generic_string();
         rows.push_back(frame_row("frame/peer/" + name, bytes));
     }
+    rows.push_back(frame_row("text/frame", std::make_shared<const Bytes>(text_movie()), kTextFrameTargetMs));
+    rows.push_back(first_text_frame_row());
     rows.push_back(load_row("load/memory/CWS", true, false));
     rows.push_back(load_row("load/memory/FWS", false, false));
     rows.push_back(load_row("load/file/CWS", true, true));

@@ -82,23 +82,30 @@ GdiFontHost::~GdiFontHost() {
 int GdiFontHost::find_face(const std::string& name, bool bold, bool italic) {
     std::wstring wide = Wide(name);
     std::wstring l = Lower(wide);
-    if (l == L"_sans") wide = L"Arial";
-    else if (l == L"_serif") wide = L"Times New Roman";
-    else if (l == L"_typewriter") wide = L"Courier New";
-    return open(wide, bold, italic);
+    BYTE family = 0;
+    if (l == L"_sans") wide = L"Arial", family = FF_SWISS;
+    else if (l == L"_serif") wide = L"Times New Roman", family = FF_ROMAN;
+    else if (l == L"_typewriter") wide = L"Courier New", family = FF_MODERN | FIXED_PITCH;
+    int face = open(wide, bold, italic, 0);
+    // Without the usual font, the system's own choice of that kind.
+    if (face < 0 && family) face = open(L"", bold, italic, family);
+    return face;
 }
 
 // A face of a font the system has, or -1 (GDI would otherwise make up one).
-int GdiFontHost::open(const std::wstring& name, bool bold, bool italic) {
-    if (!dc_ || name.empty() || name.size() >= LF_FACESIZE) return -1;
+// `family` set: any font of that kind (FF_SWISS...), named or not.
+int GdiFontHost::open(const std::wstring& name, bool bold, bool italic, BYTE family) {
+    if (!dc_ || (name.empty() && !family) || name.size() >= LF_FACESIZE) return -1;
     for (size_t i = 0; i < faces_.size(); ++i)
-        if (faces_[i].bold == bold && faces_[i].italic == italic && Lower(faces_[i].name) == Lower(name))
+        if (faces_[i].bold == bold && faces_[i].italic == italic && faces_[i].family == family &&
+            Lower(faces_[i].name) == Lower(name))
             return static_cast<int>(i);
     LOGFONTW lf = {};
     lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfPitchAndFamily = family;
     name.copy(lf.lfFaceName, LF_FACESIZE - 1);
-    bool found = false;
-    ::EnumFontFamiliesExW(dc_, &lf, FoundFont, reinterpret_cast<LPARAM>(&found), 0);
+    bool found = family != 0;
+    if (!found) ::EnumFontFamiliesExW(dc_, &lf, FoundFont, reinterpret_cast<LPARAM>(&found), 0);
     if (!found) return -1;
     lf.lfHeight = -kEm;
     lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
@@ -106,7 +113,7 @@ int GdiFontHost::open(const std::wstring& name, bool bold, bool italic) {
     lf.lfOutPrecision = OUT_TT_ONLY_PRECIS;
     HFONT font = ::CreateFontIndirectW(&lf);
     if (!font) return -1;
-    faces_.push_back({name, bold, italic, font});
+    faces_.push_back({name, bold, italic, family, font});
     return static_cast<int>(faces_.size() - 1);
 }
 
@@ -172,7 +179,7 @@ bool GdiFontHost::glyph(int face, uint32_t c, swf::text::DeviceGlyph* out) {
     const wchar_t* const kSans[] = {L"MS UI Gothic", L"MS Gothic", L"Arial"};
     const wchar_t* const kSerif[] = {L"MS Mincho", L"MS Gothic", L"Arial"};
     for (const wchar_t* name : serif ? kSerif : kSans) {
-        int other = open(name, f.bold, f.italic);
+        int other = open(name, f.bold, f.italic, 0);
         if (other >= 0 && other != face && load(faces_[other], static_cast<wchar_t>(c), out)) return true;
     }
     return false;

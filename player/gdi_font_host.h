@@ -28,9 +28,10 @@ private:
     struct Face {
         std::wstring name;
         bool bold = false, italic = false;
+        BYTE family = 0;
         HFONT font = nullptr;
     };
-    int open(const std::wstring& name, bool bold, bool italic);
+    int open(const std::wstring& name, bool bold, bool italic, BYTE family);
     bool has(const Face& f, wchar_t c);
     bool load(const Face& f, wchar_t c, swf::text::DeviceGlyph* out);
 

@@ -41,14 +41,21 @@ cleanup() { [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
 source "$here/xvfb.sh"
 
-ready="$WINEPREFIX/.reelscreen-ready-3"
+ready="$WINEPREFIX/.reelscreen-ready-4"
 if [ ! -f "$ready" ]; then
   mkdir -p "$WINEPREFIX"
   (
     flock 9
     if [ ! -f "$ready" ]; then
       wine wineboot -i >/dev/null 2>&1 || true
-      wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS UI Gothic' /d IPAPGothic /f >/dev/null 2>&1
+      # The Windows fonts the player asks for, as the same Debian fonts the
+      # native tools use (Liberation: metric twins of Arial, Times New Roman
+      # and Courier New; IPA for the Japanese fonts).
+      for pair in 'MS UI Gothic=IPAPGothic' 'MS Gothic=IPAGothic' 'MS PGothic=IPAPGothic' \
+                  'MS Mincho=IPAMincho' 'MS PMincho=IPAPMincho' 'Arial=Liberation Sans' \
+                  'Times New Roman=Liberation Serif' 'Courier New=Liberation Mono'; do
+        wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${pair%%=*}" /d "${pair#*=}" /f >/dev/null 2>&1
+      done
       # Wine draws the frames itself: without a window manager (Xvfb) a
       # managed window waits two seconds for it on every hide.
       wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
