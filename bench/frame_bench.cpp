@@ -109,7 +109,7 @@ std::vector<swfw::Color> artwork(int size, unsigned seed) {
 // 1024x768 stage: three photos filling and overlapping the stage, two
 // artwork bitmaps, and 300 gradient and solid shapes over them.
 // 2,000 glyphs: ten fields of 100 letters in an embedded font (a disc and
-// a bar each, curves as real glyphs have) and ten in _sans, sizes 12 to 48.
+// a bar each, curves as real glyphs have) and ten in _sans, sizes 10 to 26.
 Bytes text_movie() {
     swfw::MovieWriter m(8, kW, kH, 30);
     m.background({250, 250, 240});
@@ -134,7 +134,7 @@ Bytes text_movie() {
     std::string words;
     for (int i = 0; words.size() < 100; ++i) words += std::string(1, char('a' + (i * 7) % 26)) + (i % 6 == 5 ? " " : "");
     words.resize(100);
-    const int sizes[] = {12, 16, 24, 32, 48};
+    const int sizes[] = {10, 14, 18, 22, 26};
     for (int i = 0; i < 20; ++i) {
         swfw::EditText e;
         e.font = i < 10 ? 1 : 2;
