@@ -84,11 +84,11 @@ TEST(ScreenSaverText, FieldsShowTheirText) {
         SCOPED_TRACE(c.name);
         pt::Saver s(REELSCREEN_STUB, FieldMovie(c.version, c.embedded));
         ASSERT_TRUE(s.Start());
-        EXPECT_TRUE(ts::WaitUntil([&] { return DarkPixels(10, 10, 190, 60) > 400; }, 5000))
+        EXPECT_TRUE(ts::WaitUntil([&] { return DarkPixels(10, 10, 190, 60) > 400; }, ts::kWaitMs))
             << DarkPixels(10, 10, 190, 60);
         EXPECT_EQ(DarkPixels(0, 70, 200, 150), 0);
         ::PostMessageA(s.player, WM_KEYDOWN, 'A', 0x001E0001);
-        EXPECT_TRUE(s.Ends(5000));
+        EXPECT_TRUE(s.Ends(ts::kWaitMs));
     }
 }
 
