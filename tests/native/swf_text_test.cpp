@@ -324,6 +324,87 @@ TEST(SwfText, CodePagesDecode) {
     EXPECT_EQ(swf::text::utf8_to_u32("a\xe6\x97"), (std::u32string{U'a', 0xE6, 0x97}));
 }
 
+// Scripts reading and writing fields: a field follows the variable it
+// names and gives it its text; fields made by createTextField; formats.
+std::vector<std::string> run_field_scripts() {
+    MovieWriter m(6, 200, 100, 12);
+    m.define_font(1, box_font(2));
+    const char* vars[] = {"score", "greeting"};
+    for (int i = 0; i < 2; ++i) {
+        EditText e;
+        e.font = 1;
+        e.use_outlines = true;
+        e.variable = vars[i];
+        e.has_text = i == 1;
+        e.text = "Hello";
+        m.define_edit_text(uint16_t(2 + i), e);
+        Place pl;
+        pl.depth = uint16_t(1 + i);
+        pl.id = 2 + i;
+        pl.name = i == 0 ? "a" : "b";
+        m.place(pl);
+    }
+    auto get = [](Actions& a, const char* path) -> Actions& { return a.push(path).op(0x1C); };
+    auto set = [](Actions& a, const char* path, const char* v) -> Actions& { return a.push(path).push(v).op(0x1D); };
+    auto call = [&](Actions& a, const char* obj, const char* method, int args) -> Actions& {
+        a.push(args);
+        get(a, obj);
+        return a.push(method).op(0x52);
+    };
+    Actions f1;
+    set(f1, "score", "42");
+    m.action(f1);
+    m.show_frame();
+    Actions f2;
+    get(f2, "a.text").trace();    // the variable reached the field
+    get(f2, "greeting").trace();  // the field's text made the variable
+    set(f2, "a.text", "hi");
+    get(f2, "score").trace();     // the script's text reached the variable
+    set(f2, "score", "later");
+    // createTextField("c", 5, 0, 50, 100, 20), then text, HTML and formats.
+    f2.push(20).push(100).push(50).push(0).push(5).push("c");
+    call(f2, "_root", "createTextField", 6).op(0x17);
+    set(f2, "c.html", "1");
+    set(f2, "c.htmlText", "<b>bo&amp;ld</b> plain");
+    get(f2, "c.text").trace();
+    get(f2, "c.length").trace();
+    f2.push(0);
+    call(f2, "c", "getTextFormat", 1).push("bold").op(0x4E).trace();
+    f2.push(7);
+    call(f2, "c", "getTextFormat", 1).push("bold").op(0x4E).trace();
+    f2.push("tf").push(0).push("TextFormat").op(0x40).op(0x1D);
+    set(f2, "tf.italic", "1");
+    get(f2, "tf");
+    call(f2, "c", "setTextFormat", 1).op(0x17);
+    f2.push(7);
+    call(f2, "c", "getTextFormat", 1).push("italic").op(0x4E).trace();
+    get(f2, "c._y").trace();
+    m.action(f2);
+    m.show_frame();
+    Actions f3;
+    get(f3, "a.text").trace();  // the variable changed again after the field did
+    call(f3, "c", "removeTextField", 0).op(0x17);
+    get(f3, "c.text").trace();
+    f3.stop();
+    m.action(f3);
+    m.show_frame();
+
+    swf::Player p;
+    native::hosts().attach(p);
+    std::vector<std::string> out;
+    p.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
+    load(p, m.finish(false));
+    p.advance();
+    p.advance();
+    return out;
+}
+
+TEST(SwfText, ScriptsAndVariablesDriveFields) {
+    std::vector<std::string> want = {"42",   "Hello", "hi",   "bo&ld plain", "11", "true", "false", "true",
+                                     "50",   "later", "undefined"};
+    EXPECT_EQ(run_field_scripts(), want);
+}
+
 TEST(SwfText, DamagedTextTagsShowWhatTheyCan) {
     // Glyph indexes out of range, heights of zero and the largest, a
     // missing font: nothing to draw for those, no crash.

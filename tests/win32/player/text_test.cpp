@@ -44,10 +44,15 @@ pt::Bytes FieldMovie(int version, bool embedded) {
     return pt::Bytes(bytes.begin(), bytes.end());
 }
 
+// Screen pixels per stage pixel (the stage is letterboxed on the screen).
+double ScreenScale() {
+    return std::min(::GetSystemMetrics(SM_CXSCREEN) / 200.0, ::GetSystemMetrics(SM_CYSCREEN) / 150.0);
+}
+
 // Dark pixels on the screen inside a rectangle of the stage.
 int DarkPixels(int x0, int y0, int x1, int y1) {
     const int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
-    const double s = std::min(w / 200.0, h / 150.0);
+    const double s = ScreenScale();
     const int ox = static_cast<int>((w - 200 * s) / 2), oy = static_cast<int>((h - 150 * s) / 2);
     const int left = ox + static_cast<int>(x0 * s), top = oy + static_cast<int>(y0 * s);
     const int cw = static_cast<int>((x1 - x0) * s), ch = static_cast<int>((y1 - y0) * s);
@@ -84,9 +89,16 @@ TEST(ScreenSaverText, FieldsShowTheirText) {
         SCOPED_TRACE(c.name);
         pt::Saver s(REELSCREEN_STUB, FieldMovie(c.version, c.embedded));
         ASSERT_TRUE(s.Start());
-        EXPECT_TRUE(ts::WaitUntil([&] { return DarkPixels(10, 10, 190, 60) > 400; }, ts::kWaitMs))
-            << DarkPixels(10, 10, 190, 60);
-        EXPECT_EQ(DarkPixels(0, 70, 200, 150), 0);
+        // The window is black until the first frame is painted: wait for the
+        // white stage below the field, then for glyphs (not a dark box) in it.
+        int in_field = 0, below = -1;
+        const int field_area = 180 * 50;
+        auto shows_text = [&] {
+            below = DarkPixels(0, 70, 200, 150);
+            in_field = DarkPixels(10, 10, 190, 60);
+            return below == 0 && in_field > 400 && in_field < field_area * ScreenScale() * ScreenScale() / 2;
+        };
+        EXPECT_TRUE(ts::WaitUntil(shows_text, ts::kWaitMs)) << "in the field " << in_field << ", below " << below;
         ::PostMessageA(s.player, WM_KEYDOWN, 'A', 0x001E0001);
         EXPECT_TRUE(s.Ends(ts::kWaitMs));
     }
