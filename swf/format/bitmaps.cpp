@@ -131,13 +131,27 @@ bool is_png_or_gif(const uint8_t* d, size_t n) {
     return n >= 4 && (std::memcmp(d, png, 4) == 0 || std::memcmp(d, "GIF8", 4) == 0);
 }
 
-bool decode_stb(const uint8_t* d, size_t n, int64_t* budget, Bitmap* out) {
-    if (n == 0 || n > size_t(INT32_MAX)) return false;
+// Sizes a JPEG, PNG or GIF stream and charges it to the budget.
+bool read_stb(std::vector<uint8_t> d, int64_t* budget, EncodedBitmap* out) {
+    if (d.empty() || d.size() > size_t(INT32_MAX)) return false;
     int w, h, comp;
-    if (!stbi_info_from_memory(d, int(n), &w, &h, &comp)) return false;
+    if (!stbi_info_from_memory(d.data(), int(d.size()), &w, &h, &comp)) return false;
     if (!take_budget(w, h, budget)) return false;
-    unsigned char* rgba = stbi_load_from_memory(d, int(n), &w, &h, &comp, 4);
+    out->format = EncodedBitmap::Stb;
+    out->width = w;
+    out->height = h;
+    out->data = std::move(d);
+    return true;
+}
+
+bool decode_stb(const std::vector<uint8_t>& d, int want_w, int want_h, Bitmap* out) {
+    int w, h, comp;
+    unsigned char* rgba = stbi_load_from_memory(d.data(), int(d.size()), &w, &h, &comp, 4);
     if (!rgba) return false;
+    if (w != want_w || h != want_h) {  // not the size charged at load
+        stbi_image_free(rgba);
+        return false;
+    }
     out->width = w;
     out->height = h;
     out->pixels.resize(size_t(w) * size_t(h));
@@ -175,9 +189,9 @@ bool inflate_capped(const uint8_t* data, size_t size, size_t max_out, std::vecto
     return rc == Z_STREAM_END || out->size() == max_out;
 }
 
-bool decode_jpeg_family(const uint8_t* data, size_t size, const std::vector<uint8_t>& tables,
-                        const uint8_t* alpha_zlib, size_t alpha_size, int64_t* budget, Bitmap* out) {
-    if (is_png_or_gif(data, size)) return decode_stb(data, size, budget, out);
+bool read_jpeg_family(const uint8_t* data, size_t size, const std::vector<uint8_t>& tables,
+                      const uint8_t* alpha_zlib, size_t alpha_size, int64_t* budget, EncodedBitmap* out) {
+    if (is_png_or_gif(data, size)) return read_stb(std::vector<uint8_t>(data, data + size), budget, out);
     if (!is_jpeg(data, size)) return false;
     std::vector<uint8_t> clean = {0xFF, 0xD8};
     JpegGuard guard;
@@ -186,28 +200,48 @@ bool decode_jpeg_family(const uint8_t* data, size_t size, const std::vector<uint
         return false;
     clean.push_back(0xFF);
     clean.push_back(0xD9);
-    if (!decode_stb(clean.data(), clean.size(), budget, out)) return false;
-    if (alpha_zlib && alpha_size > 0) {
-        std::vector<uint8_t> alpha;
-        inflate_capped(alpha_zlib, alpha_size, out->pixels.size(), &alpha);
-        if (alpha.size() == out->pixels.size()) {
-            for (size_t i = 0; i < alpha.size(); ++i) {
-                Pixel p = out->pixels[i];
-                out->pixels[i] = premultiply(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), alpha[i]);
-            }
-        }
-    }
+    if (!read_stb(std::move(clean), budget, out)) return false;
+    if (alpha_zlib) out->alpha.assign(alpha_zlib, alpha_zlib + alpha_size);
     return true;
 }
 
-bool decode_lossless(Reader& r, int version, int64_t* budget, Bitmap* out) {
+bool read_lossless(Reader& r, int version, int64_t* budget, EncodedBitmap* out) {
+    const uint8_t* start = r.here();
+    size_t size = r.remaining();
+    int format = r.u8();
+    int w = r.u16();
+    int h = r.u16();
+    if (format == 3) r.u8();  // colour table size
+    if (!r.ok() || (format != 3 && format != 4 && format != 5)) return false;
+    if (format == 4 && version != 1) return false;
+    if (!take_budget(w, h, budget)) return false;
+    out->format = version == 1 ? EncodedBitmap::Lossless : EncodedBitmap::Lossless2;
+    out->width = w;
+    out->height = h;
+    out->data.assign(start, start + size);
+    return true;
+}
+
+namespace {
+
+void apply_alpha(const std::vector<uint8_t>& alpha_zlib, Bitmap* out) {
+    std::vector<uint8_t> alpha;
+    inflate_capped(alpha_zlib.data(), alpha_zlib.size(), out->pixels.size(), &alpha);
+    if (alpha.size() != out->pixels.size()) return;
+    for (size_t i = 0; i < alpha.size(); ++i) {
+        Pixel p = out->pixels[i];
+        out->pixels[i] = premultiply(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), alpha[i]);
+    }
+}
+
+bool decode_lossless(const EncodedBitmap& in, Bitmap* out) {
+    Reader r(in.data.data(), in.data.size());
+    int version = in.format == EncodedBitmap::Lossless ? 1 : 2;
     int format = r.u8();
     int w = r.u16();
     int h = r.u16();
     int colors = format == 3 ? r.u8() + 1 : 0;
-    if (!r.ok() || (format != 3 && format != 4 && format != 5)) return false;
-    if (format == 4 && version != 1) return false;
-    if (!take_budget(w, h, budget)) return false;
+    if (!r.ok()) return false;
     size_t entry = version == 2 ? 4 : 3;
     size_t row = format == 3 ? padded(size_t(w)) : format == 4 ? padded(size_t(w) * 2) : size_t(w) * 4;
     size_t table = format == 3 ? size_t(colors) * entry : 0;
@@ -240,6 +274,31 @@ bool decode_lossless(Reader& r, int version, int64_t* budget, Bitmap* out) {
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool decode_bitmap(const EncodedBitmap& in, Bitmap* out) {
+    *out = Bitmap();
+    bool ok = in.format == EncodedBitmap::Stb ? decode_stb(in.data, in.width, in.height, out)
+                                              : decode_lossless(in, out);
+    if (!ok) {
+        *out = Bitmap();
+        return false;
+    }
+    if (in.format == EncodedBitmap::Stb && !in.alpha.empty()) apply_alpha(in.alpha, out);
+    // Fully covered pixels of an opaque bitmap are written without blending.
+    out->opaque = std::all_of(out->pixels.begin(), out->pixels.end(), [](Pixel p) { return p >> 24 == 255; });
+    return true;
+}
+
+const Bitmap& BitmapDef::bitmap() const {
+    if (!done_) {
+        decode_bitmap(encoded_, &decoded_);
+        encoded_ = EncodedBitmap();
+        done_ = true;
+    }
+    return decoded_;
 }
 
 }  // namespace swf

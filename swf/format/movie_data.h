@@ -114,9 +114,28 @@ struct MorphShapeDef : Character {
     std::vector<ShapeRecord> start_records, end_records;
 };
 
+// A bitmap tag as loaded: checked and sized, not yet decoded.
+struct EncodedBitmap {
+    enum Format : uint8_t { Stb, Lossless, Lossless2 };
+    Format format = Stb;
+    int width = 0, height = 0;
+    std::vector<uint8_t> data;   // Stb: one JPEG, PNG or GIF stream; Lossless: the tag after the id
+    std::vector<uint8_t> alpha;  // Stb: the zlib-compressed alpha plane of DefineBitsJPEG3/4
+};
+
+// Bitmaps are decoded when first drawn: decoding is most of a big movie's
+// load time and memory, and many of its bitmaps are not on the first frame.
 struct BitmapDef : Character {
-    BitmapDef() : Character(BitmapChar) {}
-    Bitmap bitmap;
+    explicit BitmapDef(EncodedBitmap e) : Character(BitmapChar), width(e.width), height(e.height),
+                                          encoded_(std::move(e)) {}
+    int width, height;
+    // The pixels, decoded on first use; empty when the data turns out damaged.
+    const Bitmap& bitmap() const;
+
+  private:
+    mutable EncodedBitmap encoded_;  // dropped once decoded
+    mutable Bitmap decoded_;
+    mutable bool done_ = false;
 };
 
 // DefineSound: an event sound, decoded only when it plays.
@@ -291,11 +310,13 @@ bool parse_glyph(Reader& r, Path* out);
 ShapeGeometry build_geometry(const std::vector<ShapeRecord>& records);
 void morph_at(const MorphShapeDef& def, float t, StyleTable* styles, ShapeGeometry* geometry);
 
-// Bitmaps (bitmaps.cpp). `pixel_budget` is what the movie may still decode.
-bool decode_jpeg_family(const uint8_t* data, size_t size, const std::vector<uint8_t>& tables,
-                        const uint8_t* alpha_zlib, size_t alpha_size, int64_t* pixel_budget,
-                        Bitmap* out);
-bool decode_lossless(Reader& r, int version, int64_t* pixel_budget, Bitmap* out);
+// Bitmaps (bitmaps.cpp): read_* check and size a tag's data at load and
+// charge its pixels to `pixel_budget`, what the movie may still decode.
+bool read_jpeg_family(const uint8_t* data, size_t size, const std::vector<uint8_t>& tables,
+                      const uint8_t* alpha_zlib, size_t alpha_size, int64_t* pixel_budget,
+                      EncodedBitmap* out);
+bool read_lossless(Reader& r, int version, int64_t* pixel_budget, EncodedBitmap* out);
+bool decode_bitmap(const EncodedBitmap& in, Bitmap* out);
 // Inflates at most max_out bytes; keeps what was inflated before an error.
 bool inflate_capped(const uint8_t* data, size_t size, size_t max_out, std::vector<uint8_t>* out);
 

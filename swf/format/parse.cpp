@@ -218,30 +218,24 @@ struct Parser {
     }
 
     void define_bitmap(int code, Reader& r) {
-        auto def = std::make_unique<BitmapDef>();
+        EncodedBitmap e;
         uint16_t id = r.u16();
         bool ok = false;
         if (code == kDefineBitsLossless || code == kDefineBitsLossless2) {
-            ok = decode_lossless(r, code == kDefineBitsLossless ? 1 : 2, &pixel_budget, &def->bitmap);
+            ok = read_lossless(r, code == kDefineBitsLossless ? 1 : 2, &pixel_budget, &e);
         } else if (code == kDefineBits) {
-            ok = decode_jpeg_family(r.here(), r.remaining(), jpeg_tables, nullptr, 0, &pixel_budget,
-                                    &def->bitmap);
+            ok = read_jpeg_family(r.here(), r.remaining(), jpeg_tables, nullptr, 0, &pixel_budget, &e);
         } else if (code == kDefineBitsJPEG2) {
-            ok = decode_jpeg_family(r.here(), r.remaining(), {}, nullptr, 0, &pixel_budget, &def->bitmap);
+            ok = read_jpeg_family(r.here(), r.remaining(), {}, nullptr, 0, &pixel_budget, &e);
         } else {
             size_t image_size = r.u32();
             if (code == kDefineBitsJPEG4) r.u16();  // deblocking
             if (!r.ok() || image_size > r.remaining()) return;
             const uint8_t* image = r.here();
             r.skip(image_size);
-            ok = decode_jpeg_family(image, image_size, {}, r.here(), r.remaining(), &pixel_budget,
-                                    &def->bitmap);
+            ok = read_jpeg_family(image, image_size, {}, r.here(), r.remaining(), &pixel_budget, &e);
         }
-        if (!ok) return;
-        // Fully covered pixels of an opaque bitmap are written without blending.
-        const std::vector<Pixel>& px = def->bitmap.pixels;
-        def->bitmap.opaque = std::all_of(px.begin(), px.end(), [](Pixel p) { return p >> 24 == 255; });
-        define(id, std::move(def));
+        if (ok) define(id, std::make_unique<BitmapDef>(std::move(e)));
     }
 
     // Reads tags into `tl` until End or the end of the data. Definition tags

@@ -303,8 +303,9 @@ bool Movie::make_paint(const FillStyle& f, const Matrix& m, const ColorTransform
             if (!b) {
                 const Character* c = data_->find(f.bitmap_id);
                 if (!c || c->kind != Character::BitmapChar) return false;
-                b = &static_cast<const BitmapDef*>(c)->bitmap;
+                b = &static_cast<const BitmapDef*>(c)->bitmap();
             }
+            if (b->pixels.empty()) return false;
             p->kind = Paint::BitmapPaint;
             p->bitmap = b;
             p->matrix = m * f.matrix;

@@ -34,7 +34,7 @@ const swf::Bitmap& bitmap(const swf::MovieData& m, uint16_t id) {
     const swf::Character* c = m.find(id);
     EXPECT_TRUE(c && c->kind == swf::Character::BitmapChar) << "bitmap " << id;
     static swf::Bitmap empty;
-    return c && c->kind == swf::Character::BitmapChar ? static_cast<const swf::BitmapDef*>(c)->bitmap : empty;
+    return c && c->kind == swf::Character::BitmapChar ? static_cast<const swf::BitmapDef*>(c)->bitmap() : empty;
 }
 
 bool near_pixel(swf::Pixel p, uint32_t want, int tol) {

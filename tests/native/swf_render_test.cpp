@@ -217,6 +217,30 @@ TEST(SwfRender, BitmapFillsClippedAndRepeating) {
     EXPECT_TRUE(f.near(85, 25, 0, 255, 0, 0));
 }
 
+// Bitmaps are decoded when first drawn: one whose header reads well but
+// whose image data is missing draws nothing, and the rest of the frame draws.
+TEST(SwfRender, BitmapDamagedPastItsHeaderDrawsNothing) {
+    std::vector<uint8_t> png;
+    const uint8_t rgb[2 * 2 * 3] = {};
+    stbi_write_png_to_func([](void* ctx, void* d, int n) {
+        auto* v = static_cast<std::vector<uint8_t>*>(ctx);
+        v->insert(v->end(), static_cast<uint8_t*>(d), static_cast<uint8_t*>(d) + n);
+    }, &png, 2, 2, 3, rgb, 6);
+    png.resize(33);  // signature and IHDR only
+    MovieWriter m = stage_movie();
+    m.define_jpeg2(1, png);
+    m.define_shape(2, rect_shape(0, 0, 50, 50, Fill::bitmap_fill(1, {200, 0, 0, 200, 0, 0}, 0x43)));
+    m.define_shape(3, rect_shape(50, 0, 50, 50, solid(255, 0, 0)));
+    m.place(1, 2);
+    m.place(2, 3);
+    m.show_frame();
+    swf::Player p;
+    load(p, m.finish(false));
+    Frame f = render(p, 100, 50);
+    EXPECT_TRUE(f.near(25, 25, 0, 0, 128));
+    EXPECT_TRUE(f.near(75, 25, 255, 0, 0));
+}
+
 TEST(SwfRender, StrokeWidthScalesWithTheObject) {
     MovieWriter m = stage_movie();
     ShapeBuilder s;
