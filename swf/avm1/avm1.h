@@ -161,6 +161,15 @@ public:
     virtual bool create_text_field(const std::shared_ptr<Clip>& parent, const std::string& name, int depth,
                                    const Rect& bounds) = 0;
     virtual void remove_field(const std::shared_ptr<text::TextField>& field) = 0;
+    // Keyboard focus: the object of the focused clip, button or text field,
+    // or null. Moving it tells the objects (onKillFocus, onSetFocus) and the
+    // Selection listeners before it returns; false when the target cannot
+    // take the focus (null for both takes it away).
+    virtual Value focus() = 0;
+    virtual bool set_focus(const std::shared_ptr<Clip>& clip, const std::shared_ptr<text::TextField>& field) = 0;
+    // After a script hid or removed something: the focus leaves what can no
+    // longer keep it.
+    virtual void check_focus() = 0;
 };
 
 // The timeline behind a clip's object, if it still lives.

@@ -153,7 +153,10 @@ bool set_clip_property(Vm& vm, Clip& c, const std::string& name, double v, bool 
         set_display_property(o, across ? "_xscale" : "_yscale", scale, truth);
         return true;
     }
-    if (set_display_property(o, k, v, truth)) return true;
+    if (set_display_property(o, k, v, truth)) {
+        if (k == "_visible" && !truth) vm.host().check_focus();  // hidden things lose the focus
+        return true;
+    }
     return k == "_currentframe" || k == "_totalframes" || k == "_framesloaded" || k == "_target";
 }
 

@@ -76,6 +76,7 @@ void cap(std::string* s);  // to the longest string a script may build
 extern const char* const kPropertyNames[22];
 // The placed object behind a clip (nullptr for the main timeline).
 DisplayObject* display_of(const Clip& c);
+DisplayObject* display_of(const text::TextField& f);  // text_field.cpp
 bool get_clip_property(Vm& vm, Clip& c, const std::string& name, Value* out);
 bool set_clip_property(Vm& vm, Clip& c, const std::string& name, double v, bool truth);
 // The placement every display object has (_x, _y, _xscale, _yscale,

@@ -13,6 +13,15 @@
 
 namespace swf {
 namespace avm1 {
+
+DisplayObject* display_of(const text::TextField& f) {
+    auto p = f.parent.lock();
+    if (!p) return nullptr;
+    for (auto& kv : p->objects)
+        if (kv.second.field.get() == &f) return &kv.second;
+    return nullptr;
+}
+
 namespace {
 
 using text::Align;
@@ -21,14 +30,6 @@ using text::TextFormat;
 
 std::shared_ptr<TextField> field_of(const Value& v) {
     return v.type == Value::Obj && v.obj ? v.obj->field.lock() : nullptr;
-}
-
-DisplayObject* display_of(const TextField& f) {
-    auto p = f.parent.lock();
-    if (!p) return nullptr;
-    for (auto& kv : p->objects)
-        if (kv.second.field.get() == &f) return &kv.second;
-    return nullptr;
 }
 
 const char* align_name(Align a) {
@@ -278,8 +279,8 @@ Value get_new_text_format(Vm& vm, const Value& self, Args&) {
 Value replace_sel(Vm& vm, const Value& self, Args& a) {
     auto f = field_of(self);
     if (!f || a.empty()) return Value();
-    // Without a selection the text goes at the end.
-    f->text.append(text::utf8_to_u32(vm.to_string(a[0])), f->new_format);
+    // Without a selection (the field has not the focus) the text goes first.
+    f->replace_selection(text::utf8_to_u32(vm.to_string(a[0])));
     text_changed(vm, *f);
     return Value();
 }
@@ -351,6 +352,7 @@ bool get_field_property(Vm& vm, const std::shared_ptr<TextField>& f, const std::
     else if (k == "condensewhite") *out = Value::boolean(f->condense_white);
     else if (k == "type") *out = Value::string(f->editable ? "input" : "dynamic");
     else if (k == "maxchars") *out = f->max_chars ? Value::number(f->max_chars) : Value::null();
+    else if (k == "restrict") *out = f->restricted ? Value::string(text::u32_to_utf8(f->restrict_chars)) : Value::null();
     else if (k == "variable") *out = f->variable.empty() ? Value::null() : Value::string(f->variable);
     else if (k == "textwidth") *out = Value::number(std::round(f->layout(fonts).text_width / 20));
     else if (k == "textheight") *out = Value::number(std::round(f->layout(fonts).text_height / 20));
@@ -421,7 +423,10 @@ bool set_field_property(Vm& vm, const std::shared_ptr<TextField>& f, const std::
         std::string s = lower(vm.to_string(v));
         if (s == "input" || s == "dynamic") f->editable = s == "input";
     } else if (k == "maxchars") f->max_chars = std::isfinite(n) && n > 0 ? int(std::min(n, 1e9)) : 0;
-    else if (k == "variable") {
+    else if (k == "restrict") {
+        f->restricted = v.type != Value::Undefined && v.type != Value::Null;
+        f->restrict_chars = f->restricted ? text::utf8_to_u32(vm.to_string(v)) : U"";
+    } else if (k == "variable") {
         f->variable = v.type == Value::Undefined || v.type == Value::Null ? "" : vm.to_string(v);
         f->bound = false;
     } else if (k == "scroll") {
@@ -438,6 +443,11 @@ bool set_field_property(Vm& vm, const std::shared_ptr<TextField>& f, const std::
     } else if (k == "_name") {
         if (DisplayObject* o = display_of(*f)) o->name = vm.to_string(v);
     } else if (!k.empty() && k[0] == '_') {
+        if (k == "_visible" && !b) {
+            set_display_property(display_of(*f), k, n, b);
+            vm.host().check_focus();  // hidden fields lose the focus
+            return true;
+        }
         return set_display_property(display_of(*f), k, n, b) || k == "_target" || k == "_parent";
     } else {
         return k == "length" || k == "textwidth" || k == "textheight" || k == "maxscroll" ||

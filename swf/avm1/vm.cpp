@@ -109,15 +109,25 @@ std::string Vm::to_string(const Value& v) {
     if (o->prim.type != Value::Undefined) return to_string(o->prim);
     Value f = get_member(v, "toString");
     auto c = o->clip.lock();
-    // Only a string from toString counts; anything else names the type.
-    if (f.type == Value::Obj && (f.obj->fn || f.obj->native) && (f.obj->fn || !c) && depth_ < kMaxCallDepth) {
+    auto field = o->field.lock();
+    // Clips and text fields are named by their paths unless a script's own
+    // toString says otherwise; only a string from toString counts, anything
+    // else names the type.
+    bool named = c || field;
+    if (f.type == Value::Obj && (f.obj->fn || f.obj->native) && (f.obj->fn || !named) && depth_ < kMaxCallDepth) {
         Args none;
         Value r = call(f, v, none);
         if (r.type == Value::String) return r.str();
-        if (!c) return o->native || o->fn ? "[type Function]" : "[type Object]";
+        if (!named) return o->native || o->fn ? "[type Function]" : "[type Object]";
+    }
+    std::string path;
+    if (field) {
+        const DisplayObject* d = display_of(*field);
+        c = field->parent.lock();
+        if (!d || !c) return "[type Object]";
+        path = "." + d->name;
     }
     if (c) {
-        std::string path;
         for (Clip* p = c.get(); p; p = p->parent.lock().get()) {
             if (!p->parent.lock()) return "_level0" + path;
             path = "." + p->name + path;

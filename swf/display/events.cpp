@@ -36,11 +36,11 @@ const Transition kMenuLeave{ButtonAction::OverDownToIdle, clip_event::DragOut, "
 const char* const kMouseMethods[] = {"onPress", "onRelease", "onReleaseOutside", "onRollOver",
                                      "onRollOut", "onDragOver", "onDragOut"};
 
+}  // namespace
+
 bool truthy(const Value& v, bool otherwise) {
     return v.type == Value::Undefined ? otherwise : avm1::to_boolean(v, 7);
 }
-
-}  // namespace
 
 int button_key_code(int code, int ascii) {
     static const struct {
@@ -247,6 +247,15 @@ void Movie::transition(const std::shared_ptr<Clip>& target, const Transition& t)
     }
 }
 
+void Movie::act_as_mouse(const std::shared_ptr<Clip>& target, MouseAct act) {
+    if (act == MouseAct::RollOver) transition(target, kRollOver);
+    else if (act == MouseAct::RollOut) transition(target, kRollOut);
+    else {
+        transition(target, kPress);
+        transition(target, kRelease);
+    }
+}
+
 void Movie::update_hover() {
     if (!mouse_.inside) return;
     auto target = pick(root_, Matrix(), mouse_.x, mouse_.y);
@@ -298,6 +307,7 @@ void Movie::mouse_button(bool down) {
     auto hovered = mouse_.hovered.lock();
     if (hovered && hovered->removed) hovered = nullptr;
     if (down) {
+        focus_by_mouse();
         mouse_.pressed = hovered;
         if (hovered) transition(hovered, kPress);
     } else {
@@ -329,6 +339,8 @@ void Movie::key(bool down, int code, int ascii) {
     }
     broadcast_clip_event(down ? clip_event::KeyDown : clip_event::KeyUp, nullptr);
     queue(Normal, {root_, nullptr, down ? "onKeyDown" : "onKeyUp", false, "Key"});
+    if (down && code == 9) tab(input_.keys[16]);  // Shift+Tab goes back
+    else if (down) focus_key(code, ascii);
     int press = down ? button_key_code(code, ascii) : 0;
     if (press) {
         // Key presses reach every clip's keyPress handler and every button

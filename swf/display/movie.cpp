@@ -324,6 +324,7 @@ void Movie::tick(bool loop) {
         clip_event(c, clip_event::EnterFrame, "onEnterFrame");
         advance_clip(c, c == root_, loop);
     }
+    check_focus();  // the timelines may have taken the focused object away
     run_queue();
     // Timers run after the frame's scripts, at the movie's own time.
     vm_->run_timers(movie_time_ms(), &actions_this_tick_, limits::kMaxScriptWorkPerTick);
@@ -359,6 +360,7 @@ void Movie::remove_field(const std::shared_ptr<text::TextField>& field) {
     for (auto it = parent->objects.begin(); it != parent->objects.end(); ++it)
         if (it->second.field == field) {
             parent->objects.erase(it);
+            check_focus();
             return;
         }
 }

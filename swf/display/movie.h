@@ -32,6 +32,9 @@ struct Transition;
 // the character, or 1 to 19 for the arrows, Home, End, Insert, Delete,
 // Backspace, Enter, Page Up/Down, Tab and Escape; 0 for other keys.
 int button_key_code(int code, int ascii);
+// A flag a script may set (enabled, tabEnabled, ...): `otherwise` while
+// it is undefined.
+bool truthy(const avm1::Value& v, bool otherwise);
 
 // Morph shapes redone for one ratio, kept while the ratio holds.
 struct MorphCache {
@@ -256,6 +259,27 @@ private:
     void transition(const std::shared_ptr<Clip>& target, const Transition& t);
     void update_hover();
 
+    // Keyboard focus (focus.cpp).
+    avm1::Value focus() override;
+    bool set_focus(const std::shared_ptr<Clip>& clip, const std::shared_ptr<text::TextField>& field) override;
+    void check_focus() override;
+    bool can_focus(const std::shared_ptr<Clip>& clip, const std::shared_ptr<text::TextField>& field);
+    void move_focus(const std::shared_ptr<Clip>& clip, const std::shared_ptr<text::TextField>& field);
+    // Tab and Shift+Tab: the next object in the tab order takes the focus.
+    void tab(bool back);
+    // Keys for the focused object: typing into a field, Enter or Space
+    // pressing a button.
+    void focus_key(int code, int ascii);
+    // A press on a text field that takes the focus, or elsewhere, which
+    // takes it from a field.
+    void focus_by_mouse();
+    std::shared_ptr<text::TextField> field_under(Clip& clip, const Matrix& m);
+    // The keyboard acting as the mouse on a button or a clip acting as one.
+    enum class MouseAct { RollOver, RollOut, Click };
+    void act_as_mouse(const std::shared_ptr<Clip>& target, MouseAct act);
+    // Draws the yellow rectangle around what Tab focused.
+    void draw_focus_rect(Canvas& canvas, const Matrix& view);
+
     // avm1::Host
     void goto_frame(const std::shared_ptr<Clip>& clip, int frame, bool play) override;
     std::shared_ptr<Clip> root() override { return root_; }
@@ -308,6 +332,7 @@ private:
     void draw_static_text(Canvas& canvas, const text::StaticTextDef& def, const Matrix& m, const ColorTransform& cx);
     void draw_field(Canvas& canvas, text::TextField& field, const Matrix& m, const ColorTransform& cx,
                     bool mask_mode);
+    void draw_caret(Canvas& canvas, text::TextField& f, const Matrix& m, const ColorTransform& cx);
     void draw_glyph(Canvas& canvas, const text::GlyphInfo& g, const Matrix& m, Rgba color, const ColorTransform& cx);
 
     std::unique_ptr<MovieData> data_;
@@ -327,6 +352,11 @@ private:
     // Every timeline in the order it was made; a tick runs the newest first.
     std::vector<std::weak_ptr<Clip>> exec_list_;
     MouseState mouse_;
+    struct Focus {
+        std::weak_ptr<Clip> clip;                // a button or clip, or
+        std::weak_ptr<text::TextField> field;  // a text field
+        bool shown = false;  // moved there by Tab: the focus rectangle shows it
+    } focus_;
     // startDrag: the clip follows the mouse, kept `dx`, `dy` away (twips of
     // its parent), within `limits` when constrained.
     struct Drag {

@@ -73,6 +73,7 @@ void Movie::remove_clip(const std::shared_ptr<Clip>& clip) {
     for (auto it = parent->objects.begin(); it != parent->objects.end(); ++it)
         if (it->second.clip == clip) {
             remove_object(*parent, it);
+            check_focus();
             return;
         }
 }

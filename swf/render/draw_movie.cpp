@@ -23,6 +23,33 @@ void Movie::render(Canvas& canvas, const Matrix& view, const RenderOptions& opti
     layer_depth_ = 0;
     canvas.set_antialias(options.antialias);
     draw_clip(canvas, *root_, view, ColorTransform(), false, 0);
+    draw_focus_rect(canvas, view);
+}
+
+// Flash's yellow rectangle, two pixels wide, around what Tab focused;
+// _focusrect false (on the object, or on the main timeline for all) hides it.
+void Movie::draw_focus_rect(Canvas& canvas, const Matrix& view) {
+    auto clip = focus_.clip.lock();
+    if (!focus_.shown || !clip || clip->removed) return;
+    avm1::Value own = clip->vars ? vm_->get_member(avm1::Value::object(clip->vars), "_focusrect") : avm1::Value();
+    avm1::Value all = vm_->get_member(avm1::Value::object(vm_->clip_object(root_)), "_focusrect");
+    if (!truthy(own.type == avm1::Value::Undefined ? all : own, true)) return;
+    Rect r;
+    if (!bounds(*clip, view * to_stage(*clip), true, &r)) return;
+    // `bounds` rounds to whole units: here device pixels, as the mapping gives them.
+    float x0 = float(r.xmin), y0 = float(r.ymin), x1 = float(r.xmax), y1 = float(r.ymax);
+    Paint yellow;
+    yellow.color = Rgba{255, 255, 0, 255};
+    // The box two pixels out, less the box itself.
+    Path p;
+    for (float w : {2.f, 0.f}) {
+        p.move_to(x0 - w, y0 - w);
+        p.line_to(x1 + w, y0 - w);
+        p.line_to(x1 + w, y1 + w);
+        p.line_to(x0 - w, y1 + w);
+        p.line_to(x0 - w, y0 - w);
+    }
+    canvas.fill_path(p, FillRule::EvenOdd, yellow);
 }
 
 void Movie::draw_clip(Canvas& canvas, Clip& clip, const Matrix& m, const ColorTransform& cx,

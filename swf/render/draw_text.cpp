@@ -98,6 +98,7 @@ void Movie::draw_field(Canvas& canvas, text::TextField& f, const Matrix& m, cons
             canvas.fill_path(stroke_path(rect_path(x0, y0, x1, y1, m), hairline), FillRule::NonZero, line);
         }
     }
+    if (f.editable && f.sel_caret >= 0 && !mask_mode) draw_caret(canvas, f, m, cx);
     if (l.lines.empty()) return;
     size_t first = size_t(std::max(1, f.scroll) - 1);
     if (first >= l.lines.size()) return;
@@ -133,6 +134,36 @@ void Movie::draw_field(Canvas& canvas, text::TextField& f, const Matrix& m, cons
         }
     }
     if (clip) canvas.pop_mask();
+}
+
+// The caret of a field that has the focus: a line as tall as its line of
+// text (or its new format's size), a pixel wide, in the text's colour.
+void Movie::draw_caret(Canvas& canvas, text::TextField& f, const Matrix& m, const ColorTransform& cx) {
+    const text::TextLayout& l = f.layout(fonts_);
+    size_t caret = size_t(f.sel_caret), first = size_t(std::max(1, f.scroll) - 1);
+    float x = 0, top = 0, height = f.new_format.size * 20;
+    uint32_t color = f.new_format.color;
+    if (first < l.lines.size()) {
+        const text::Line* line = &l.lines[first];
+        for (size_t i = first; i < l.lines.size() && l.lines[i].begin <= caret; ++i) line = &l.lines[i];
+        size_t k = std::min(caret, line->end) - line->begin;
+        x = line->x + (k < line->glyphs.size() ? line->glyphs[k].x : line->width);
+        top = line->top - l.lines[first].top;
+        height = line->ascent + line->descent;
+        if (caret > 0 && caret <= f.text.size()) color = f.text.format_at(caret - 1).color;
+    }
+    float px = float(f.bounds.xmin) + text::kGutter - f.hscroll + x, py = float(f.bounds.ymin) + text::kGutter + top;
+    if (px > f.bounds.xmax || py > f.bounds.ymax) return;
+    Paint p;
+    p.color = rgb(color);
+    p.cxform = cx;
+    Path line, device;
+    line.move_to(px, py);
+    line.line_to(px, py + height);
+    device.append(line, m);
+    StrokeStyle hairline;
+    hairline.width = 0;
+    canvas.fill_path(stroke_path(device, hairline), FillRule::NonZero, p);
 }
 
 }  // namespace swf

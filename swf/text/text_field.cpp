@@ -117,5 +117,94 @@ int TextField::max_scroll(FontSet& fonts) {
     return int(first + 1);
 }
 
+void TextField::select(double anchor, double caret) {
+    double n = double(text.size());
+    auto clamp = [n](double d) { return int(std::isnan(d) ? 0 : std::max(0.0, std::min(d, n))); };
+    sel_anchor = clamp(anchor);
+    sel_caret = clamp(caret);
+}
+
+void TextField::replace_selection(const std::u32string& s) {
+    size_t from = sel_anchor < 0 ? 0 : size_t(sel_begin()), to = sel_anchor < 0 ? 0 : size_t(sel_end());
+    std::u32string add = s.substr(0, kMaxTextChars - std::min(kMaxTextChars, text.size() - (to - from)));
+    text.replace(from, to, add, new_format);
+    sel_anchor = sel_caret = int(from + add.size());
+    dirty_ = true;
+}
+
+bool TextField::type_key(int code, char32_t ch) {
+    if (sel_anchor < 0) select(double(text.size()), double(text.size()));
+    int n = int(text.size()), begin = sel_begin(), end = sel_end();
+    auto move = [&](int to) {
+        sel_anchor = sel_caret = std::max(0, std::min(to, n));
+        return false;
+    };
+    auto erase = [&](int from, int to) {
+        if (from < 0 || from >= to) return false;
+        text.replace(size_t(from), size_t(to), U"", new_format);
+        sel_anchor = sel_caret = from;
+        dirty_ = true;
+        return true;
+    };
+    switch (code) {
+        case 8: return begin < end ? erase(begin, end) : erase(begin - 1, begin);   // Backspace
+        case 46: return begin < end ? erase(begin, end) : erase(end, end + 1);      // Delete
+        case 37: return move(begin < end ? begin : sel_caret - 1);                  // Left
+        case 39: return move(begin < end ? end : sel_caret + 1);                    // Right
+        case 36: return move(0);                                                    // Home
+        case 35: return move(n);                                                    // End
+        case 13:
+            if (!multiline) return false;
+            ch = U'\r';
+            break;
+        default:
+            if (ch < 32 || ch == 127) return false;
+            if (restricted && !restrict_allows(restrict_chars, ch)) return false;
+    }
+    if (max_chars > 0 && n - (end - begin) >= max_chars) return false;
+    replace_selection(std::u32string(1, ch));
+    return true;
+}
+
+int TextField::char_at(FontSet& fonts, float x, float y) {
+    const TextLayout& l = layout(fonts);
+    size_t first = size_t(std::max(1, scroll) - 1);
+    if (first >= l.lines.size()) return int(text.size());
+    float ox = float(bounds.xmin) + kGutter - hscroll;
+    float oy = float(bounds.ymin) + kGutter - l.lines[first].top;
+    const Line* line = &l.lines[first];
+    for (size_t i = first; i < l.lines.size() && oy + l.lines[i].top <= y; ++i) line = &l.lines[i];
+    // Glyphs stand one for each character of the line.
+    size_t at = line->begin;
+    for (const PlacedGlyph& g : line->glyphs) {
+        size_t next = at + 1;
+        float right = next - line->begin < line->glyphs.size() ? line->glyphs[next - line->begin].x : line->width;
+        if (x < ox + line->x + (g.x + right) / 2 || at >= line->end) break;
+        at = next;
+    }
+    return int(std::min(at, line->end));
+}
+
+bool restrict_allows(const std::u32string& set, char32_t c) {
+    bool allowed = !set.empty() && set[0] == U'^';
+    bool keep_out = false;
+    for (size_t i = 0; i < set.size(); ++i) {
+        char32_t lo = set[i];
+        if (lo == U'^') {
+            keep_out = !keep_out;
+            continue;
+        }
+        if (lo == U'\\' && i + 1 < set.size()) lo = set[++i];
+        char32_t hi = lo;
+        if (i + 2 < set.size() && set[i + 1] == U'-') {
+            hi = set[i + 2];
+            if (hi == U'\\' && i + 3 < set.size()) ++i, hi = set[i + 2];
+            i += 2;
+        }
+        if (c >= lo && c <= hi) allowed = !keep_out;
+    }
+    return allowed;
+}
+
 }  // namespace text
 }  // namespace swf

@@ -1,6 +1,7 @@
 // A text field on stage: its text and formats, its settings as scripts
 // see them, its layout, and the variable it shows.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,6 +36,11 @@ struct TextField {
     int max_chars = 0;
     std::string variable;
     int scroll = 1;    // first line shown, from 1
+    std::u32string restrict_chars;  // what typing may enter (restrict); empty: anything
+    bool restricted = false;        // restrict set (an empty set lets nothing in)
+    // The selection, in characters: from the anchor to the caret; -1 while
+    // the field has no selection (it has one only while it has the focus).
+    int sel_anchor = -1, sel_caret = -1;
     float hscroll = 0; // twips
 
     // Variable binding: the text last taken from or given to the variable.
@@ -53,12 +59,31 @@ struct TextField {
     const TextLayout& layout(FontSet& fonts);
     void changed() { dirty_ = true; }
     int max_scroll(FontSet& fonts);
+    // Selection: both ends clamped to the text; `all` selects everything.
+    void select(double anchor, double caret);
+    void select_all() { select(0, double(text.size())); }
+    int sel_begin() const { return std::min(sel_anchor, sel_caret); }
+    int sel_end() const { return std::max(sel_anchor, sel_caret); }
+    // Puts `s` in place of the selection (at the start without one), in
+    // the new format; the caret goes after it.
+    void replace_selection(const std::u32string& s);
+    // A key typed while the field has the focus: a character (`ch`, 0 for
+    // none) or an editing key (Windows key codes: Backspace, Delete, the
+    // arrows, Home, End, Enter). Returns true when the text changed.
+    bool type_key(int code, char32_t ch);
+    // The character boundary nearest a point of the field (its own twips).
+    int char_at(FontSet& fonts, float x, float y);
     int bottom_scroll(FontSet& fonts);
 
 private:
     TextLayout layout_;
     bool dirty_ = true;
 };
+
+// Whether restrict's character set lets `c` in: characters and ranges
+// ("A-Z"), "^" switching to characters kept out, "\\" taking the next one
+// as it is.
+bool restrict_allows(const std::u32string& set, char32_t c);
 
 // Twips between the field's bounds and its text on each side.
 constexpr float kGutter = 40;

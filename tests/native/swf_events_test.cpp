@@ -505,3 +505,75 @@ TEST(SwfEvents, HitAreaTakesTheMouseForItsClip) {
 }
 
 }  // namespace
+
+// Keyboard focus on a stage with an input field at the top and two
+// buttons below it (the right one placed first): Tab goes in reading
+// order and wraps, Shift+Tab goes back, keys edit the focused field (its
+// variable and onChanged follow), Enter presses the focused button, and
+// the yellow rectangle shows what Tab focused until the mouse is pressed.
+TEST(SwfEvents, TabMovesTheFocusAndKeysGoToIt) {
+    MovieWriter m(8, 200, 100, 12);
+    EditText e;
+    e.read_only = false;
+    e.variable = "typed";
+    m.define_edit_text(1, e);
+    m.define_shape(2, rect_shape(0, 0, 20, 20, solid(0, 0, 255)));
+    m.define_button(3, {{15, 2, 1, {}}}, {{0x004, say("b press")}, {0x008, say("b release")}});
+    m.define_button(4, {{15, 2, 1, {}}}, {{0x004, say("a press")}, {0x008, say("a release")}});
+    const struct {
+        int id;
+        const char* name;
+        int x, y;
+    } places[] = {{3, "b", 2000, 1000}, {1, "f", 0, 0}, {4, "a", 200, 1000}};
+    for (const auto& pl : places) {
+        Place p;
+        p.depth = uint16_t(&pl - places + 1);
+        p.id = pl.id;
+        p.name = pl.name;
+        p.has_matrix = true;
+        p.matrix = Mat::translate(pl.x, pl.y);
+        m.place(p);
+    }
+    // Selection tells a listener the new focus; the field says its text.
+    Actions script = Actions().push("l").push(0).push("Object").op(0x40).op(0x1D);
+    script.push("l").op(0x1C).push("onSetFocus");
+    function(script, Actions().push(0).push("Selection").op(0x1C).push("getFocus").op(0x52).trace()).op(0x4F);
+    script.push("l").op(0x1C).push(1).push("Selection").op(0x1C).push("addListener").op(0x52).op(0x17);
+    script.push("f").op(0x1C).push("onChanged");
+    function(script, Actions().push("typed").op(0x1C).trace()).op(0x4F);
+    m.action(script);
+    m.show_frame();
+    Session s;
+    ASSERT_TRUE(load(s.p, m.finish(false)));
+    auto key = [&](int code, int ascii) {
+        s.p.key_down(code, ascii);
+        s.p.key_up(code, ascii);
+    };
+    auto yellow_left_of_a = [&] { return render(s.p, 200, 100).near(8, 55, 255, 255, 0); };
+    key(9, 9);
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"_level0.f"}));
+    for (auto k : {std::make_pair('H', 'h'), std::make_pair('I', 'i'), std::make_pair('1', '!')}) key(k.first, k.second);
+    key(8, 8);     // Backspace
+    key(36, 0);    // Home
+    key(46, 127);  // Delete
+    key(39, 0);    // Right: past the end, nothing changes
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"h", "hi", "hi!", "hi", "i"}));
+    key(9, 9);
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"_level0.a"}));
+    EXPECT_TRUE(yellow_left_of_a());
+    key(13, 13);
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"a press", "a release"}));
+    key(9, 9);
+    key(9, 9);
+    s.p.key_down(16, 0);  // Shift+Tab
+    key(9, 9);
+    s.p.key_up(16, 0);
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"_level0.b", "_level0.f", "_level0.b"}));
+    key('X', 'x');  // a button takes no text
+    key(9, 9);
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"_level0.f"}));
+    key(9, 9);
+    s.p.mouse_down(150, 90);
+    s.p.mouse_up(150, 90);
+    EXPECT_FALSE(yellow_left_of_a());
+}

@@ -479,3 +479,53 @@ TEST(SwfText, DamagedTextTagsShowWhatTheyCan) {
 }
 
 }  // namespace
+
+// Keys typed into a field with the focus: characters replace the
+// selection, editing keys move and delete, maxChars and restrict keep
+// characters out, Enter breaks only multiline fields.
+TEST(SwfText, TypingEditsTheSelection) {
+    struct Case {
+        const char* text;
+        int anchor, caret;
+        const char* restrict;  // null: none
+        int max_chars;
+        bool multiline;
+        std::vector<std::pair<int, char32_t>> keys;  // code, character
+        const char* after;
+        int caret_after;
+    };
+    const Case cases[] = {
+        {"abc", 3, 3, nullptr, 0, false, {{'D', 'd'}}, "abcd", 4},
+        {"abc", 0, 2, nullptr, 0, false, {{'X', 'x'}}, "xc", 1},          // replaces the selection
+        {"abc", 1, 1, nullptr, 0, false, {{8, 8}}, "bc", 0},              // Backspace
+        {"abc", 0, 0, nullptr, 0, false, {{8, 8}}, "abc", 0},             // nothing before the start
+        {"abc", 1, 1, nullptr, 0, false, {{46, 127}}, "ac", 1},           // Delete
+        {"abc", 3, 1, nullptr, 0, false, {{46, 127}}, "a", 1},            // the selection
+        {"abc", 1, 1, nullptr, 0, false, {{37, 0}, {37, 0}, {37, 0}, {'X', 'x'}}, "xabc", 1},
+        {"abc", 1, 1, nullptr, 0, false, {{35, 0}, {'X', 'x'}, {36, 0}, {'Y', 'y'}}, "yabcx", 1},
+        {"abc", 0, 3, nullptr, 0, false, {{39, 0}, {'X', 'x'}}, "abcx", 4},  // Right ends the selection
+        {"abc", 3, 3, nullptr, 3, false, {{'D', 'd'}}, "abc", 3},         // maxChars
+        {"abc", 0, 1, nullptr, 3, false, {{'D', 'd'}}, "dbc", 1},         // a replacement fits
+        {"", 0, 0, "0-9", 0, false, {{'A', 'a'}, {'7', '7'}}, "7", 1},
+        {"", 0, 0, "^a-c", 0, false, {{'A', 'a'}, {'D', 'd'}}, "d", 1},
+        {"", 0, 0, "A-Z^Q", 0, false, {{'Q', 'Q'}, {'R', 'R'}}, "R", 1},
+        {"", 0, 0, "\\-", 0, false, {{189, '-'}, {'A', 'A'}}, "-", 1},
+        {"", 0, 0, "", 0, false, {{'A', 'a'}}, "", 0},                    // an empty set lets nothing in
+        {"ab", 1, 1, nullptr, 0, false, {{13, 13}}, "ab", 1},
+        {"ab", 1, 1, nullptr, 0, true, {{13, 13}}, "a\rb", 2},
+        {"ab", 1, 1, nullptr, 0, false, {{9, 9}, {27, 27}, {16, 0}}, "ab", 1},  // no control characters
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        swf::text::TextField f(nullptr, nullptr, swf::Rect{0, 2000, 0, 400});
+        f.set_text(c.text);
+        f.max_chars = c.max_chars;
+        f.multiline = c.multiline;
+        f.restricted = c.restrict != nullptr;
+        if (c.restrict) f.restrict_chars = swf::text::utf8_to_u32(c.restrict);
+        f.select(c.anchor, c.caret);
+        for (const auto& k : c.keys) f.type_key(k.first, k.second);
+        EXPECT_EQ(f.plain_text(), c.after);
+        EXPECT_EQ(f.sel_caret, c.caret_after);
+    }
+}
