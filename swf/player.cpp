@@ -67,6 +67,7 @@ bool Player::load_memory(const uint8_t* data, size_t size) {
         movie_->set_trace([this](const std::string& s) {
             if (trace_) trace_(s);
         });
+        if (viewport_w_ > 0) movie_->resize(viewport_w_, viewport_h_);
         movie_->start();
         return true;
     } catch (const std::bad_alloc&) {
@@ -175,22 +176,38 @@ void Player::render(Pixel* pixels, int width, int height, int stride_pixels) {
         Rgba bg = background();
         canvas.clear(0xFF000000u | uint32_t(bg.r) << 16 | uint32_t(bg.g) << 8 | bg.b);
         if (!movie_) return;
+        set_viewport(width, height);
+        if (!movie_) return;  // its scripts ran out of memory
         const Rect& st = movie_->data().stage;
         double sw = double(st.xmax) - st.xmin, sh = double(st.ymax) - st.ymin;
         // Any stage size draws: the cost follows the output size, and the
         // rasterizer clips every path to the canvas.
         if (sw <= 0 || sh <= 0) return;
-        double s = std::min(width / sw, height / sh);  // pixels per twip
-        double ox = (width - sw * s) / 2, oy = (height - sh * s) / 2;
-        Matrix view = Matrix::translate(float(ox - st.xmin * s), float(oy - st.ymin * s)) *
-                      Matrix::scale(float(s), float(s));
+        const avm1::StageView& how = movie_->view_settings();
+        double sx = width / sw, sy = height / sh;  // pixels per twip
+        switch (how.scale) {
+            case avm1::StageView::ShowAll: sx = sy = std::min(sx, sy); break;
+            case avm1::StageView::NoBorder: sx = sy = std::max(sx, sy); break;
+            case avm1::StageView::NoScale: sx = sy = 1.0 / 20; break;
+            case avm1::StageView::ExactFit: break;
+        }
+        // Aligned to the sides named, centred between the others.
+        auto place = [](double room, double size, bool low, bool high) {
+            return low ? 0.0 : high ? room - size : (room - size) / 2;
+        };
+        using V = avm1::StageView;
+        double ox = place(width, sw * sx, how.align & V::Left, how.align & V::Right);
+        double oy = place(height, sh * sy, how.align & V::Top, how.align & V::Bottom);
+        Matrix view = Matrix::translate(float(ox - st.xmin * sx), float(oy - st.ymin * sy)) *
+                      Matrix::scale(float(sx), float(sy));
         view_ = view;
         rendered_ = true;
-        // Content beyond the stage stays out of the borders.
-        bool borders = ox >= 0.5 || oy >= 0.5;
+        // Content beyond the stage stays out of the borders where the movie
+        // is shown whole; a movie that does not scale owns the window.
+        bool borders = how.scale == V::ShowAll && (ox >= 0.5 || oy >= 0.5);
         if (borders) {
             Path stage;
-            float x0 = float(ox), y0 = float(oy), x1 = float(width - ox), y1 = float(height - oy);
+            float x0 = float(ox), y0 = float(oy), x1 = float(ox + sw * sx), y1 = float(oy + sh * sy);
             stage.move_to(x0, y0);
             stage.line_to(x1, y0);
             stage.line_to(x1, y1);
@@ -204,6 +221,13 @@ void Player::render(Pixel* pixels, int width, int height, int stride_pixels) {
     } catch (const std::bad_alloc&) {
         // Out of memory while drawing: the frame stays as far as it got.
     }
+}
+
+void Player::set_viewport(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    viewport_w_ = width;
+    viewport_h_ = height;
+    if (movie_) input([&](Movie& m) { m.resize(width, height); });
 }
 
 // Runs an input event on the movie; a movie that runs out of memory on

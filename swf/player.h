@@ -93,9 +93,15 @@ public:
     // automatic qualities.
     void report_frame_time(double ms);
 
-    // Renders the stage scaled to fit (aspect kept, centred) into a buffer
-    // of any size; the borders get the background colour.
+    // Renders the stage into a buffer of any size, as Stage.scaleMode and
+    // Stage.align fit it (by default scaled to fit, aspect kept, centred;
+    // the borders get the background colour). The buffer's size is the
+    // window's, as set_viewport takes it.
     void render(Pixel* pixels, int width, int height, int stride_pixels);
+    // The host's window is now `width` x `height` pixels (given before
+    // loading, or when it changes; render() gives it too): a movie that
+    // does not scale sees it as its stage size and hears Stage.onResize.
+    void set_viewport(int width, int height);
 
     // Input, given between frames; the movie's handlers run at once. Mouse
     // positions are in the coordinates of the last render's buffer (stage
@@ -158,6 +164,7 @@ private:
     uint64_t audio_ticks_ = 0;  // ticks mixed by mix_tick_audio
     size_t audio_latency_ = 0;
     Matrix view_;  // stage twips -> buffer pixels of the last render
+    int viewport_w_ = 0, viewport_h_ = 0;
     bool rendered_ = false;
     friend class Movie;
 };

@@ -118,6 +118,15 @@ struct Input {
     bool mouse_hidden = false;       // Mouse.hide
 };
 
+// How the movie fits the host's window (Stage.scaleMode, Stage.align) and
+// the window's size in pixels.
+struct StageView {
+    enum Scale : uint8_t { ShowAll, ExactFit, NoBorder, NoScale } scale = ShowAll;
+    enum : uint8_t { Left = 1, Top = 2, Right = 4, Bottom = 8 };
+    uint8_t align = 0;          // the bits above; none: centred
+    int width = 0, height = 0;  // the window; 0 until the host says
+};
+
 // Callbacks into the timelines.
 class Host {
 public:
@@ -132,6 +141,7 @@ public:
     virtual Input& input() = 0;
     virtual const Machine& machine() = 0;
     virtual Rect stage() = 0;
+    virtual StageView& stage_view() = 0;
     virtual Matrix to_stage(const Clip& clip) = 0;  // the clip's own space -> the stage
     virtual bool hit_test(Clip& clip, float x, float y, bool shape) = 0;  // a stage point
     // The box around what the clip shows, its own space mapped by `m`, in

@@ -1,21 +1,68 @@
-// Stage (its size and the settings a movie may read back) and
+// Stage (its size, how the movie fits the window, onResize) and
 // System.capabilities (what the host says about the machine).
+#include <cctype>
+
 #include "swf/avm1/builtins.h"
+#include "swf/avm1/interp.h"
+#include "swf/format/movie_data.h"
 
 namespace swf {
 namespace avm1 {
 namespace {
 
-// The movie always fills the window at its own proportions, so the stage
-// keeps the size the movie declares and onResize is never told.
-Value stage_width(Vm& vm, const Value&, Args&) {
+// The size scripts see: the window's when the movie does not scale, else
+// the movie's own.
+double stage_size(Vm& vm, bool across) {
+    const StageView& v = vm.host().stage_view();
+    if (v.scale == StageView::NoScale && v.width > 0 && v.height > 0) return across ? v.width : v.height;
     Rect r = vm.host().stage();
-    return Value::number((double(r.xmax) - r.xmin) / 20);
+    return across ? (double(r.xmax) - r.xmin) / 20 : (double(r.ymax) - r.ymin) / 20;
 }
 
-Value stage_height(Vm& vm, const Value&, Args&) {
-    Rect r = vm.host().stage();
-    return Value::number((double(r.ymax) - r.ymin) / 20);
+Value stage_width(Vm& vm, const Value&, Args&) { return Value::number(stage_size(vm, true)); }
+Value stage_height(Vm& vm, const Value&, Args&) { return Value::number(stage_size(vm, false)); }
+
+const char* const kScaleNames[] = {"showAll", "exactFit", "noBorder", "noScale"};
+
+Value get_scale_mode(Vm& vm, const Value&, Args&) {
+    return Value::string(kScaleNames[vm.host().stage_view().scale]);
+}
+
+// Any letter case; anything else shows all. A change of the size scripts
+// see tells the listeners at once.
+Value set_scale_mode(Vm& vm, const Value&, Args& a) {
+    std::string mode = lower(vm.to_string(arg(a, 0)));
+    StageView& v = vm.host().stage_view();
+    double w = stage_size(vm, true), h = stage_size(vm, false);
+    v.scale = StageView::ShowAll;
+    for (int i = 0; i < 4; ++i)
+        if (mode == lower(kScaleNames[i])) v.scale = StageView::Scale(i);
+    if (w != stage_size(vm, true) || h != stage_size(vm, false)) {
+        Args none;
+        int budget = 0;
+        vm.notify_listeners("Stage", "onResize", none, &budget, limits::kMaxScriptWorkPerTick);
+    }
+    return Value();
+}
+
+// The letters L, T, R and B in any order and case, among anything else;
+// read back in that order.
+const char kAlignLetters[] = "LTRB";
+
+Value get_align(Vm& vm, const Value&, Args&) {
+    std::string out;
+    for (int i = 0; i < 4; ++i)
+        if (vm.host().stage_view().align & (1 << i)) out += kAlignLetters[i];
+    return Value::string(out);
+}
+
+Value set_align(Vm& vm, const Value&, Args& a) {
+    uint8_t bits = 0;
+    for (char c : vm.to_string(arg(a, 0)))
+        for (int i = 0; i < 4; ++i)
+            if (std::toupper(static_cast<unsigned char>(c)) == kAlignLetters[i]) bits |= uint8_t(1 << i);
+    vm.host().stage_view().align = bits;
+    return Value();
 }
 
 }  // namespace
@@ -25,8 +72,8 @@ void install_stage_system(Vm& vm) {
     make_broadcaster(vm, stage);
     vm.property(stage, "width", stage_width, nullptr);
     vm.property(stage, "height", stage_height, nullptr);
-    vm.define(stage, "scaleMode", Value::string("showAll"), kDontEnum);
-    vm.define(stage, "align", Value::string(""), kDontEnum);
+    vm.property(stage, "scaleMode", get_scale_mode, set_scale_mode);
+    vm.property(stage, "align", get_align, set_align);
     vm.define(stage, "showMenu", Value::boolean(true), kDontEnum);
     vm.define(vm.global(), "Stage", Value::object(stage), kDontEnum);
 

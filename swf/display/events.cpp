@@ -361,6 +361,16 @@ void Movie::key(bool down, int code, int ascii) {
     update_hover();
 }
 
+void Movie::resize(int width, int height) {
+    if (width == stage_view_.width && height == stage_view_.height) return;
+    stage_view_.width = width;
+    stage_view_.height = height;
+    if (stage_view_.scale != avm1::StageView::NoScale) return;
+    actions_this_tick_ = 0;
+    queue(Normal, {root_, nullptr, "onResize", false, "Stage"});
+    run_queue();
+}
+
 void Movie::mouse_wheel(int delta) {
     actions_this_tick_ = 0;
     QueuedActions a{root_, nullptr, "onMouseWheel", false, "Mouse"};

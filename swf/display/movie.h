@@ -154,6 +154,10 @@ public:
     void mouse_button(bool down);
     void mouse_wheel(int delta);
     void key(bool down, int code, int ascii);
+    // The host's window is now `width` x `height` pixels: a movie that does
+    // not scale is told (Stage.onResize).
+    void resize(int width, int height);
+    const avm1::StageView& view_settings() const { return stage_view_; }
     bool mouse_hidden() const { return input_.mouse_hidden; }
     // A button or a clip acting as one is under the mouse and wants the hand.
     bool hand_cursor();
@@ -290,6 +294,7 @@ private:
     avm1::Input& input() override { return input_; }
     const avm1::Machine& machine() override { return machine_; }
     Rect stage() override { return data_->stage; }
+    avm1::StageView& stage_view() override { return stage_view_; }
     Matrix to_stage(const Clip& clip) override;
     bool hit_test(Clip& clip, float x, float y, bool shape) override;
     bool bounds(Clip& clip, const Matrix& m, bool strokes, Rect* out) override;
@@ -366,6 +371,7 @@ private:
         Rect limits;
     } drag_;
     avm1::Input input_;
+    avm1::StageView stage_view_;
     avm1::Machine machine_;
     std::function<void(const std::string&)> trace_;
     uint64_t tick_ = 0;

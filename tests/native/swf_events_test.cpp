@@ -577,3 +577,48 @@ TEST(SwfEvents, TabMovesTheFocusAndKeysGoToIt) {
     s.p.mouse_up(150, 90);
     EXPECT_FALSE(yellow_left_of_a());
 }
+
+// A 100x50 movie, its stage all red, in a window of 200x100: each scale
+// mode and alignment puts the stage where Flash does, and only a movie
+// that does not scale sees the window's size and hears of a resize.
+TEST(SwfEvents, StageFitsTheWindowAsItsScaleModeSays) {
+    const struct {
+        const char *mode, *align;
+        std::vector<std::string> on_resize;
+        int red_x, red_y, white_x, white_y;  // a pixel in the stage, one outside it
+    } cases[] = {
+        {"showAll", "", {}, 5, 95, -1, -1},         // 200x100 at 2x: the whole window
+        {"noScale", "", {"200 100"}, 100, 50, 10, 10},  // 100x50 centred
+        {"NOSCALE", "TL", {"200 100"}, 10, 10, 150, 80},
+        {"noScale", "rb", {"200 100"}, 150, 80, 10, 10},
+        {"exactFit", "", {}, 5, 95, -1, -1},        // stretched over the window
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode + std::string(" ") + c.align);
+        MovieWriter m(8, 100, 50, 12);
+        m.background({255, 255, 255, 255});
+        m.define_shape(1, rect_shape(0, 0, 100, 50, solid(255, 0, 0)));
+        m.place(1, 1);
+        auto stage = [](Actions& a) -> Actions& { return a.push("Stage").op(0x1C); };
+        Actions script;
+        stage(script).push("scaleMode").push(c.mode).op(0x4F);
+        stage(script).push("align").push(c.align).op(0x4F);
+        Actions say_size;
+        stage(say_size).push("width").op(0x4E).push(" ").op(0x47);
+        stage(say_size).push("height").op(0x4E).op(0x47).trace();
+        script.push("l").push(0).push("Object").op(0x40).op(0x1D);
+        script.push("l").op(0x1C).push("onResize");
+        function(script, say_size).op(0x4F);
+        stage(script.push("l").op(0x1C).push(1)).push("addListener").op(0x52).op(0x17);
+        m.action(script);
+        m.show_frame();
+        Session s;
+        ASSERT_TRUE(load(s.p, m.finish(false)));
+        Frame f = render(s.p, 200, 100);
+        EXPECT_EQ(s.take(), c.on_resize);
+        EXPECT_TRUE(f.near(c.red_x, c.red_y, 255, 0, 0));
+        if (c.white_x >= 0) EXPECT_TRUE(f.near(c.white_x, c.white_y, 255, 255, 255));
+        render(s.p, 200, 100);  // the same size again: no news
+        EXPECT_TRUE(s.take().empty());
+    }
+}

@@ -52,6 +52,7 @@ struct Comparison {
 struct TestConfig {
     int frames = 1;
     std::string quality = "high";
+    int viewport_w = 0, viewport_h = 0;  // the player's window, when not the stage's size
     std::map<std::string, Comparison> comparisons;
     bool approximate = false;
     double epsilon = 0, max_relative = 0;
@@ -133,6 +134,12 @@ TestConfig read_config(const fs::path& toml) {
         } else if (section == "player_options" && key == "with_renderer") {
             std::smatch m;
             if (std::regex_search(value, m, std::regex("quality\\s*=\\s*\"(\\w+)\""))) c.quality = m[1];
+        } else if (section == "player_options" && key == "viewport_dimensions") {
+            std::smatch m;
+            if (std::regex_search(value, m, std::regex("width\\s*=\\s*(\\d+)\\s*,\\s*height\\s*=\\s*(\\d+)"))) {
+                c.viewport_w = std::atoi(m[1].str().c_str());
+                c.viewport_h = std::atoi(m[2].str().c_str());
+            }
         } else if (section == "approximations") {
             if (key == "epsilon") c.epsilon = std::atof(value.c_str());
             if (key == "max_relative") c.max_relative = std::atof(value.c_str());
@@ -349,6 +356,7 @@ Trace run_trace(const fs::path& dir, const std::string& name, Report& report) {
     swf::Player p;
     native::hosts().attach(p);
     p.set_trace_handler([&ours](const std::string& s) { ours += s + "\n"; });
+    if (c.viewport_w > 0) p.set_viewport(c.viewport_w, c.viewport_h);
     p.load_memory(movie.data(), movie.size());
     for (int shown = 1; shown < c.frames; ++shown) p.advance();
     std::string want = read_text(dir / "output.txt");
