@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "swf/player.h"
+#include "swf/render/bitmap_ops.h"
 #include "swf/render/blend.h"
 #include "swf/render/filters.h"
 #include "swf/render/raster_internal.h"
@@ -133,6 +134,18 @@ BENCHMARK(BM_GlowAndShadow50Clips)
     ->Args({2, 0})
     ->Args({2, 2})
     ->Unit(benchmark::kMillisecond);
+
+// BitmapData.perlinNoise(128, 128, 4, seed, false, true, 7, false) on 512x512.
+void BM_PerlinNoise512x4(benchmark::State& state) {
+    swf::Bitmap b;
+    b.width = b.height = 512;
+    b.pixels.assign(size_t(512) * 512, 0);
+    for (auto _ : state) {
+        swf::bitmap::perlin_noise(b, true, 128, 128, 4, 7, false, true, 7, false, {});
+        benchmark::DoNotOptimize(b.pixels.data());
+    }
+}
+BENCHMARK(BM_PerlinNoise512x4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

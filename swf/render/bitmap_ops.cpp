@@ -235,7 +235,9 @@ public:
         int width, height, wrap_x, wrap_y;
     };
 
-    double noise2(int channel, double vx, double vy, const Stitch* st) const {
+    // Noise at (vx, vy) for each of `count` gradient sets: the lattice cell
+    // and its weights are found once for all of them.
+    void noise2(const int* sets, int count, double vx, double vy, const Stitch* st, double* out) const {
         double t = vx + kPerlinN;
         int bx0 = int(t), bx1 = bx0 + 1;
         double rx0 = t - int(t), rx1 = rx0 - 1;
@@ -250,19 +252,20 @@ public:
         }
         bx0 &= 255, bx1 &= 255, by0 &= 255, by1 &= 255;
         int i = lattice_[bx0], j = lattice_[bx1];
-        const double* q00 = gradient_[channel][lattice_[i + by0]];
-        const double* q10 = gradient_[channel][lattice_[j + by0]];
-        const double* q01 = gradient_[channel][lattice_[i + by1]];
-        const double* q11 = gradient_[channel][lattice_[j + by1]];
+        int b00 = lattice_[i + by0], b10 = lattice_[j + by0], b01 = lattice_[i + by1], b11 = lattice_[j + by1];
         double sx = rx0 * rx0 * (3 - 2 * rx0), sy = ry0 * ry0 * (3 - 2 * ry0);
-        double a = lerp(sx, rx0 * q00[0] + ry0 * q00[1], rx1 * q10[0] + ry0 * q10[1]);
-        double b = lerp(sx, rx0 * q01[0] + ry1 * q01[1], rx1 * q11[0] + ry1 * q11[1]);
-        return lerp(sy, a, b);
+        for (int k = 0; k < count; ++k) {
+            const double(*g)[2] = gradient_[sets[k]];
+            double a = lerp(sx, rx0 * g[b00][0] + ry0 * g[b00][1], rx1 * g[b10][0] + ry0 * g[b10][1]);
+            double b = lerp(sx, rx0 * g[b01][0] + ry1 * g[b01][1], rx1 * g[b11][0] + ry1 * g[b11][1]);
+            out[k] = lerp(sy, a, b);
+        }
     }
 
-    // The sum over the octaves at pixel (x, y) of a w x h tile.
-    double turbulence(int channel, double x, double y, double fx, double fy, int octaves, bool fractal,
-                      bool stitch, double w, double h, const std::vector<double>& offsets) const {
+    // The sums over the octaves at pixel (x, y) of a w x h tile, for each
+    // of `count` gradient sets.
+    void turbulence(const int* sets, int count, double x, double y, double fx, double fy, int octaves, bool fractal,
+                    bool stitch, double w, double h, const std::vector<double>& offsets, double* sum) const {
         Stitch st{};
         if (stitch) {
             // Frequencies adjusted so that the tile's edges meet.
@@ -279,19 +282,19 @@ public:
             st.wrap_x = kPerlinN + st.width;
             st.wrap_y = kPerlinN + st.height;
         }
-        double sum = 0, ratio = 1;
+        for (int k = 0; k < count; ++k) sum[k] = 0;
+        double ratio = 1, n[4];
         for (int o = 0; o < octaves; ++o) {
             double ox = size_t(2 * o + 1) < offsets.size() ? offsets[size_t(2 * o)] : 0;
             double oy = size_t(2 * o + 1) < offsets.size() ? offsets[size_t(2 * o + 1)] : 0;
-            double n = noise2(channel, (x + ox) * fx * ratio, (y + oy) * fy * ratio, stitch ? &st : nullptr);
-            sum += (fractal ? n : std::fabs(n)) / ratio;
+            noise2(sets, count, (x + ox) * fx * ratio, (y + oy) * fy * ratio, stitch ? &st : nullptr, n);
+            for (int k = 0; k < count; ++k) sum[k] += (fractal ? n[k] : std::fabs(n[k])) / ratio;
             ratio *= 2;
             st.width *= 2;
             st.wrap_x = 2 * st.wrap_x - kPerlinN;
             st.height *= 2;
             st.wrap_y = 2 * st.wrap_y - kPerlinN;
         }
-        return sum;
     }
 
 private:
@@ -314,21 +317,20 @@ void perlin_noise(Bitmap& b, bool transparent, double base_x, double base_y, int
         double v = fractal ? (n * 255 + 255 + 0.5) / 2 : n * 255 + 0.5;
         return uint32_t(v <= 0 ? 0 : v >= 255 ? 255 : int(v));
     };
+    // Which gradient set each channel takes: gray uses one for the colour
+    // and the next for alpha; otherwise each channel asked for takes the next.
+    int sets[4], target[4], count = 0;
+    for (int c = 0; c < 4; ++c)
+        if (gray ? c == 0 || (c == 3 && (channels & 8)) : (channels & (1 << c)) != 0) {
+            sets[count] = count;
+            target[count++] = c;
+        }
     for (int y = 0; y < b.height; ++y) {
         for (int x = 0; x < b.width; ++x) {
-            double n[4] = {-1, -1, -1, 1};  // channels left out: nothing, and opaque
-            auto at_channel = [&](int c) {
-                return turb.turbulence(c, x, y, fx, fy, octaves, fractal, stitch, w, h, offsets);
-            };
-            if (gray) {
-                n[0] = n[1] = n[2] = at_channel(0);
-                if (channels & 8) n[3] = at_channel(1);
-            } else {
-                // Each channel asked for takes the next gradient set.
-                int set = 0;
-                for (int c = 0; c < 4; ++c)
-                    if (channels & (1 << c)) n[c] = at_channel(set++);
-            }
+            double n[4] = {-1, -1, -1, 1}, sums[4];  // channels left out: nothing, and opaque
+            turb.turbulence(sets, count, x, y, fx, fy, octaves, fractal, stitch, w, h, offsets, sums);
+            for (int k = 0; k < count; ++k) n[target[k]] = sums[k];
+            if (gray) n[1] = n[2] = n[0];
             uint32_t a = transparent ? byte(n[3]) : 255;
             // Stored as it comes, the colour held at most at the alpha.
             uint32_t r = std::min(byte(n[0]), a), g = std::min(byte(n[1]), a), bl = std::min(byte(n[2]), a);
