@@ -40,6 +40,7 @@ void install_date(Vm& vm);              // date.cpp: Date
 void install_error(Vm& vm);             // error.cpp: Error
 void install_external_interface(Vm& vm);  // external_interface.cpp: flash.external.ExternalInterface
 void install_clip_effects(Vm& vm);      // clip_effects.cpp: MovieClip's filters, blendMode, cacheAsBitmap, ...
+void install_movieclip_draw(Vm& vm);    // movieclip_draw.cpp: lineStyle, beginFill, lineTo, ...
 void install_text_field(Vm& vm);        // text_field.cpp: TextField, TextFormat, createTextField
 void install_selection(Vm& vm);         // selection.cpp: Selection
 

@@ -4,11 +4,17 @@
 #include "swf/display/drawing.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "swf/display/hit_test.h"
 
 namespace swf {
 
+// The revision goes on counting: caches keyed on it must not see an old picture.
 void Drawing::clear() {
+    uint64_t r = revision_;
     *this = Drawing();
+    revision_ = r + 1;
 }
 
 void Drawing::add(Path::Verb v, std::initializer_list<float> pts) {
@@ -117,11 +123,20 @@ Bounds Drawing::bounds(const Matrix& m) const {
         Bounds p = path_bounds(it->path, Matrix());
         if (p.x0 > p.x1) continue;  // no points
         float pad = it->is_fill ? 0 : float(it->line.width) / 2;
-        b.unite(rect_bounds(Rect{int32_t(p.x0 - pad), int32_t(p.x1 + pad + 1), int32_t(p.y0 - pad),
-                                 int32_t(p.y1 + pad + 1)},
+        b.unite(rect_bounds(Rect{int32_t(std::floor(p.x0 - pad)), int32_t(std::ceil(p.x1 + pad)),
+                                 int32_t(std::floor(p.y0 - pad)), int32_t(std::ceil(p.y1 + pad))},
                             m));
     }
     return b;
+}
+
+bool Drawing::contains(float x, float y) const {
+    for (const Item* it : items()) {
+        if (it->is_fill ? path_winding(it->path, x, y) % 2 != 0
+                        : path_near(it->path, std::max(float(it->line.width), 20.0f) / 2, x, y))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace swf

@@ -40,6 +40,9 @@ public:
     bool empty() const { return items_.empty() && !has_fill_ && pending_.empty() && !has_line_; }
     // The box around the drawing mapped by m, lines by half their width.
     Bounds bounds(const Matrix& m) const;
+    // Whether a point in the clip's twips lies on a fill (even-odd) or
+    // within half a line's width of a line (at least half a pixel).
+    bool contains(float x, float y) const;
     // Changes with every call that changes the picture.
     uint64_t revision() const { return revision_; }
 

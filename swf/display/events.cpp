@@ -200,6 +200,14 @@ bool Movie::hit_area(Clip& clip, const Matrix& m, float x, float y) {
                 return true;
         return false;
     }
+    if (clip.drawing) {
+        Matrix inv;
+        float lx, ly;
+        if (m.invert(&inv)) {
+            inv.apply(x, y, &lx, &ly);
+            if (clip.drawing->contains(lx, ly)) return true;
+        }
+    }
     for (auto& kv : clip.objects) {
         DisplayObject& o = kv.second;
         if (o.clip_depth > 0) continue;

@@ -65,6 +65,18 @@ int path_winding(const Path& path, float x, float y) {
     return w;
 }
 
+bool path_near(const Path& path, float reach, float x, float y) {
+    bool hit = false;
+    // The segments that pass near the point: a cheap box test first.
+    for_each_line(path, false, [&](float x0, float y0, float x1, float y1) {
+        if (hit || x < std::min(x0, x1) - reach || x > std::max(x0, x1) + reach || y < std::min(y0, y1) - reach ||
+            y > std::max(y0, y1) + reach)
+            return;
+        hit = segment_distance(x0, y0, x1, y1, x, y) <= reach;
+    });
+    return hit;
+}
+
 bool shape_contains(const ShapeGeometry& g, const std::vector<StyleTable>* tables, const StyleTable* single,
                     float x, float y) {
     for (const ShapeLayer& layer : g.layers) {
@@ -74,16 +86,7 @@ bool shape_contains(const ShapeGeometry& g, const std::vector<StyleTable>* table
         if (!t && tables && size_t(layer.table) < tables->size()) t = &(*tables)[size_t(layer.table)];
         for (const StyledPath& s : layer.strokes) {
             float width = t && size_t(s.style) - 1 < t->lines.size() ? t->lines[size_t(s.style) - 1].width : 0;
-            float reach = std::max(width, 20.0f) / 2;
-            bool hit = false;
-            // The segments that pass near the point: a cheap box test first.
-            for_each_line(s.path, false, [&](float x0, float y0, float x1, float y1) {
-                if (hit || x < std::min(x0, x1) - reach || x > std::max(x0, x1) + reach ||
-                    y < std::min(y0, y1) - reach || y > std::max(y0, y1) + reach)
-                    return;
-                hit = segment_distance(x0, y0, x1, y1, x, y) <= reach;
-            });
-            if (hit) return true;
+            if (path_near(s.path, std::max(width, 20.0f) / 2, x, y)) return true;
         }
     }
     return false;

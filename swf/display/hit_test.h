@@ -13,6 +13,9 @@ namespace swf {
 bool shape_contains(const ShapeGeometry& g, const std::vector<StyleTable>* tables, const StyleTable* single,
                     float x, float y);
 
+// Whether a point lies within `reach` of a path's outline (not closed).
+bool path_near(const Path& path, float reach, float x, float y);
+
 // Winding number of a path around a point, curves flattened.
 int path_winding(const Path& path, float x, float y);
 

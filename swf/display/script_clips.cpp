@@ -59,6 +59,7 @@ std::shared_ptr<Clip> Movie::duplicate_clip(const std::shared_ptr<Clip>& clip, c
     // The original may stand at the depth the copy takes.
     auto made = add_object(*parent, p, c, parent->frame, true);
     if (!made) return nullptr;
+    if (clip->drawing) made->drawing = std::make_shared<Drawing>(*clip->drawing);
     int depth_made = 0;
     if (DisplayObject* o = display_object(*parent, *made, &depth_made)) {
         o->scripted = scripted;
