@@ -63,6 +63,7 @@ bool Player::load_memory(const uint8_t* data, size_t size) {
         if (!parse_movie(data, size, parsed.get(), code_page_)) return false;
         movie_ = std::make_unique<Movie>(std::move(parsed), font_host_, code_page_, machine_);
         movie_->mixer().set_mp3_decoder(mp3_);
+        movie_->set_local_files(local_files_);
         audio_ticks_ = 0;
         movie_->set_trace([this](const std::string& s) {
             if (trace_) trace_(s);

@@ -17,7 +17,8 @@ namespace swf {
 
 enum class Quality { Low, Medium, High, Best, AutoLow, AutoHigh };
 
-class Movie;  // parsed movie and its running timelines (internal)
+class Movie;       // parsed movie and its running timelines (internal)
+class LocalFiles;  // the files scripts may load (swf/display/local_files.h)
 namespace text {
 class FontHost;  // the machine's fonts (swf/text/font_host.h)
 class CodePage;  // the machine's legacy code page (swf/text/code_page.h)
@@ -55,6 +56,10 @@ public:
     // The machine as System.capabilities reports it; takes effect with the
     // next load.
     void set_machine(const avm1::Machine& machine) { machine_ = machine; }
+    // Where the movie's scripts load files from (loadMovie, loadVariables,
+    // MovieClipLoader, LoadVars); without it every load fails. Given before
+    // loading; it must outlive the player.
+    void set_local_files(LocalFiles* files) { local_files_ = files; }
     // The machine's clock and time zone for Date (see avm1/wall_clock.h);
     // it must outlive the player. Takes effect with the next load.
     void set_wall_clock(avm1::WallClock* clock) { machine_.clock = clock; }
@@ -152,6 +157,7 @@ private:
     std::unique_ptr<Movie> movie_;
     text::FontHost* font_host_ = nullptr;
     const text::CodePage* code_page_ = nullptr;
+    LocalFiles* local_files_ = nullptr;
     avm1::Machine machine_;
     bool loop_ = true;
     bool user_background_ = false;

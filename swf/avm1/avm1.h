@@ -127,6 +127,20 @@ struct StageView {
     int width = 0, height = 0;  // the window; 0 until the host says
 };
 
+// A file a script asks to load: a movie or variables into a clip, or into
+// a level when `target` is null; a clip or level unloaded; or text for an
+// object's onData (LoadVars).
+struct LoadRequest {
+    enum Kind : uint8_t { Movie, Variables, Unload, Data };
+    Kind kind = Movie;
+    std::shared_ptr<Clip> target;
+    int level = -1;
+    std::string url;
+    // Movie: the MovieClipLoader told how it went; Data: the object whose
+    // onData gets the text.
+    Value listener;
+};
+
 // Callbacks into the timelines.
 class Host {
 public:
@@ -165,6 +179,12 @@ public:
     // Moves a clip to another depth of its parent; what was there takes its place.
     virtual void swap_depths(const std::shared_ptr<Clip>& clip, int depth) = 0;
     virtual int swf_version(const Clip& clip) = 0;  // of the movie file the clip came from
+
+    // Loading (swf/display/loading.cpp), done at the start of the next tick.
+    virtual void load(const LoadRequest& r) = 0;
+    // _levelN (0 is the main movie), made when asked to; null when missing.
+    virtual std::shared_ptr<Clip> level(int n, bool make) = 0;
+    virtual size_t bytes_loaded(const Clip& clip) = 0;  // of the file behind the clip's timeline
     // Text fields: the fonts that lay them out, and fields made and removed
     // by scripts (false when the depth or the object limit refuses).
     virtual text::FontSet& fonts() = 0;

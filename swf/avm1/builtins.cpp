@@ -12,7 +12,7 @@ void install_builtins(Vm& vm) {
     using Install = void (*)(Vm&);
     const Install families[] = {install_object, install_function, install_array,
                                 install_string, install_number_boolean, install_math,
-                                install_global_functions, install_movieclip, install_movieclip_create, install_geom,
+                                install_global_functions, install_movieclip, install_movieclip_create, install_movieclip_loader, install_geom,
                                 install_as_broadcaster, install_key_mouse, install_stage_system,
                                 install_timers, install_clip_geometry, install_button, install_color,
                                 install_error, install_loadvars, install_system, install_media_stubs,

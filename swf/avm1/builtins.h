@@ -24,6 +24,7 @@ void install_math(Vm& vm);              // math.cpp: Math
 void install_global_functions(Vm& vm);  // global_functions.cpp: parseInt, isNaN, ...
 void install_movieclip(Vm& vm);         // movieclip.cpp: MovieClip
 void install_movieclip_create(Vm& vm);  // movieclip_create.cpp: attachMovie, depths, Object.registerClass
+void install_movieclip_loader(Vm& vm);  // movieclip_loader.cpp: loadMovie, loadVariables, MovieClipLoader
 void install_as_broadcaster(Vm& vm);    // as_broadcaster.cpp: AsBroadcaster
 void install_key_mouse(Vm& vm);         // key_mouse.cpp: Key, Mouse
 void install_stage_system(Vm& vm);      // stage_system.cpp: Stage, System.capabilities

@@ -17,6 +17,16 @@ constexpr int kDepthOffset = 16384;
 constexpr int kMaxDepth = 2130706428;           // the deepest a script may place anything
 constexpr int kMaxRemovableDepth = 2130706415;  // removeMovieClip works from kDepthOffset to here
 
+constexpr int kMaxLevel = 100000;  // _levelN
+
+// The main timeline of the level the clip is on (_root).
+std::shared_ptr<Clip> root_of(std::shared_ptr<Clip> clip);
+// "_level" and a number: the level (`name` case folded as Vm::key folds it).
+bool level_name(const std::string& name, int* level);
+// The clip a target path names from `from` ("a.b", "/a/b", "../a",
+// "_parent.a", "_root.a", "_level1.a"), or null.
+std::shared_ptr<Clip> clip_at(Vm& vm, const std::shared_ptr<Clip>& from, const std::string& path);
+
 // A script's depth argument as the display list's depth (wrapped to 32
 // bits as the player converts it), or -1 when out of range.
 int display_depth(Vm& vm, const Value& depth);
@@ -28,11 +38,20 @@ std::shared_ptr<Clip> duplicate(Vm& vm, const std::shared_ptr<Clip>& clip, const
 // Only clips at script depths go; the timeline's own stay.
 void remove(Vm& vm, const std::shared_ptr<Clip>& clip);
 
+// Keeps an object from the collector while the host holds it (on), or no longer.
+void hold(Vm& vm, const Value& v, bool on);
+
 // The constructor registered for an exported sprite, or undefined.
 Value clip_class(Vm& vm, const std::string& export_name);
 // Gives a new clip its class's prototype, then the init object's
 // properties, then runs the constructor on it.
 void construct_clip(Vm& vm, const std::shared_ptr<Clip>& clip, const Value& ctor, const Value& init);
+
+// Loading (movieclip_loader.cpp): what the GetURL actions ask, and the
+// events a MovieClipLoader tells its listeners.
+void load_url(Vm& vm, const std::shared_ptr<Clip>& from, const std::string& url, const std::string& target,
+              bool target_is_clip, bool variables);
+void tell_loader(Vm& vm, const Value& loader, const char* event, Args args, int* budget, int limit);
 
 }  // namespace avm1
 }  // namespace swf

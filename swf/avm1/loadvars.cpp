@@ -1,5 +1,5 @@
 // LoadVars: variables as URL-encoded text, read with decode and written
-// with toString.
+// with toString, loaded from local files with load and sendAndLoad.
 #include "swf/avm1/builtins.h"
 
 namespace swf {
@@ -37,12 +37,43 @@ Value loadvars_decode(Vm& vm, const Value& self, Args& a) {
     return Value();
 }
 
+// Asks the host for a file's text, which `into`.onData gets on a later tick.
+Value load_into(Vm& vm, const Value& url, const Value& into) {
+    if (into.type != Value::Obj || url.type == Value::Undefined) return Value::boolean(false);
+    vm.set_member(into, "loaded", Value::boolean(false));
+    vm.host().load({LoadRequest::Data, nullptr, -1, vm.to_string(url), into});
+    return Value::boolean(true);
+}
+
+Value loadvars_load(Vm& vm, const Value& self, Args& a) { return load_into(vm, arg(a, 0), self); }
+
+// Local files hear nothing sent: the reply is the file's text.
+Value loadvars_send_and_load(Vm& vm, const Value&, Args& a) { return load_into(vm, arg(a, 0), arg(a, 1)); }
+
+// What a load gives, undefined when it failed: the variables, then onLoad.
+Value loadvars_on_data(Vm& vm, const Value& self, Args& a) {
+    Args success{Value::boolean(false)};
+    if (arg(a, 0).type != Value::Undefined) {
+        loadvars_decode(vm, self, a);
+        vm.set_member(self, "loaded", Value::boolean(true));
+        success[0] = Value::boolean(true);
+    }
+    vm.call(vm.get_member(self, "onLoad"), self, success);
+    return Value();
+}
+
 }  // namespace
 
 void install_loadvars(Vm& vm) {
     Object* loadvars = vm.new_object(vm.proto(Proto::Object));
     vm.define_class("LoadVars", no_op, loadvars);
-    vm.methods(loadvars, {{"toString", loadvars_to_string}, {"decode", loadvars_decode}});
+    vm.methods(loadvars, {{"toString", loadvars_to_string},
+                          {"decode", loadvars_decode},
+                          {"load", loadvars_load},
+                          {"sendAndLoad", loadvars_send_and_load},
+                          {"send", no_op},
+                          {"addRequestHeader", no_op},
+                          {"onData", loadvars_on_data}});
 }
 
 }  // namespace avm1

@@ -1,11 +1,13 @@
 // MovieClip methods that make, move and remove clips: attachMovie,
 // duplicateMovieClip, createEmptyMovieClip, removeMovieClip, swapDepths,
 // the depth queries, getSWFVersion; and Object.registerClass.
+#include <cctype>
 #include <cmath>
 #include <map>
 
 #include "swf/avm1/builtins.h"
 #include "swf/avm1/clips.h"
+#include "swf/avm1/interp.h"
 #include "swf/display/movie.h"
 
 namespace swf {
@@ -16,8 +18,10 @@ namespace {
 // collector sees them.
 struct ClipClasses : NativeData {
     std::map<std::string, Value> by_name;
+    std::vector<Value> held;  // see hold()
     void visit(std::vector<Object*>& out) const override {
         for (auto& kv : by_name) out.push_back(kv.second.obj);
+        for (auto& v : held) out.push_back(v.obj);
     }
 };
 
@@ -43,18 +47,7 @@ Value object_of(Vm& vm, const std::shared_ptr<Clip>& c) { return c ? Value::obje
 
 // The clip a target names: a clip's object, or a path from `from`.
 std::shared_ptr<Clip> target_clip(Vm& vm, const std::shared_ptr<Clip>& from, const Value& t) {
-    if (t.type == Value::Obj) return clip_of(t);
-    std::string path = vm.to_string(t);
-    Value cur = object_of(vm, from);
-    size_t i = 0;
-    while (cur.type == Value::Obj && i <= path.size()) {
-        size_t j = std::min(path.find_first_of("/.:", i), path.size());
-        std::string part = path.substr(i, j - i);
-        if (part == "..") cur = vm.get_member(cur, "_parent");
-        else if (!part.empty()) cur = vm.get_member(cur, part);
-        i = j + 1;
-    }
-    return clip_of(cur);
+    return t.type == Value::Obj ? clip_of(t) : clip_at(vm, from, vm.to_string(t));
 }
 
 Value attach_movie(Vm& vm, const Value& self, Args& a) {
@@ -139,6 +132,51 @@ Value swf_version(Vm& vm, const Value& self, Args&) {
 
 }  // namespace
 
+bool level_name(const std::string& name, int* level) {
+    if (name.size() <= 6 || name.size() > 12 || name.compare(0, 6, "_level") != 0) return false;
+    int n = 0;
+    for (size_t i = 6; i < name.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+        n = n * 10 + (name[i] - '0');
+    }
+    *level = n;
+    return n <= kMaxLevel;
+}
+
+std::shared_ptr<Clip> root_of(std::shared_ptr<Clip> clip) {
+    while (clip)
+        if (auto parent = clip->parent.lock()) clip = parent;
+        else break;
+    return clip;
+}
+
+std::shared_ptr<Clip> clip_at(Vm& vm, const std::shared_ptr<Clip>& from, const std::string& path) {
+    std::shared_ptr<Clip> cur = from;
+    size_t i = 0;
+    if (!path.empty() && path[0] == '/') {
+        cur = root_of(from);
+        i = 1;
+    }
+    while (cur && i <= path.size()) {
+        size_t j = std::min(path.find_first_of("/.:", i), path.size());
+        std::string part = path.substr(i, j - i);
+        // ".." is one part, not two dots
+        if (part.empty() && j < path.size() && path.compare(j, 2, "..") == 0) {
+            part = "..";
+            j += 1;
+        }
+        i = j + 1;
+        int level = 0;
+        if (part.empty() || part == "this") continue;
+        std::string k = vm.key(part);
+        if (part == ".." || k == vm.key("_parent")) cur = cur->parent.lock();
+        else if (k == vm.key("_root")) cur = root_of(cur);
+        else if (level_name(k, &level)) cur = vm.host().level(level, false);
+        else cur = clip_of(vm.get_member(Value::object(vm.clip_object(cur)), part));
+    }
+    return cur;
+}
+
 int display_depth(Vm& vm, const Value& depth) {
     int64_t d = int64_t(to_int32(vm.to_num(depth))) + kDepthOffset;
     return d >= 0 && d <= kMaxDepth ? int(d) : -1;
@@ -167,6 +205,20 @@ std::shared_ptr<Clip> duplicate(Vm& vm, const std::shared_ptr<Clip>& clip, const
 void remove(Vm& vm, const std::shared_ptr<Clip>& clip) {
     int depth = depth_of(*clip);
     if (clip->parent.lock() && depth >= kDepthOffset && depth <= kMaxRemovableDepth) vm.host().remove_clip(clip);
+}
+
+void hold(Vm& vm, const Value& v, bool on) {
+    ClipClasses* state = clip_classes(vm, true);
+    if (!state || v.type != Value::Obj) return;
+    if (on) {
+        state->held.push_back(v);
+        return;
+    }
+    for (auto it = state->held.begin(); it != state->held.end(); ++it)
+        if (it->obj == v.obj) {
+            state->held.erase(it);
+            return;
+        }
 }
 
 Value clip_class(Vm& vm, const std::string& export_name) {

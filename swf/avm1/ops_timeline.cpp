@@ -1,6 +1,6 @@
 // Timeline actions: frames and labels, play and stop, tellTarget, clip
 // properties by number, copying and removing sprites, trace, the clock,
-// dragging, and the actions we take off the stack without acting on (URLs).
+// dragging, and the URL actions (loads; a screen saver opens no browser).
 #include <algorithm>
 #include <cmath>
 
@@ -12,7 +12,7 @@ namespace swf {
 namespace avm1 {
 
 const std::vector<uint8_t> Vm::kTimelineOps = {0x04, 0x05, 0x06, 0x07, 0x81, 0x8C, 0x9F, 0x8B, 0x20,
-                                               0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x34, 0x8D, 0x9A};
+                                               0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x34, 0x8D, 0x9A, 0x83};
 
 Vm::Exit Vm::timeline_op(Step& s) {
     Frame& f = s.f;
@@ -124,7 +124,19 @@ Vm::Exit Vm::timeline_op(Step& s) {
         case 0x28: host_->stop_drag(); break;                   // EndDrag
         case 0x34: push(Value::number(std::floor(host_->movie_time_ms()))); break;  // GetTime
         case 0x8D: pop(); break;                                // WaitForFrame2
-        case 0x9A: pop(); pop(); break;                         // GetURL2
+        case 0x83: {                                            // GetURL
+            std::string url = decode(s.a.str());
+            std::string target = decode(s.a.str());
+            load_url(*this, f.clip, url, target, false, false);
+            break;
+        }
+        case 0x9A: {                                            // GetURL2
+            uint8_t flags = s.a.u8();
+            std::string target = to_string(pop());
+            std::string url = to_string(pop());
+            load_url(*this, f.clip, url, target, flags & 0x40, flags & 0x80);
+            break;
+        }
     }
     return Exit::Normal;
 }

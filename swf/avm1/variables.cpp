@@ -1,5 +1,6 @@
 // Variables: scope chains, `this`, _root and _global, and paths with
 // slashes, dots and colons; tellTarget moves the target.
+#include "swf/avm1/clips.h"
 #include "swf/avm1/interp.h"
 #include "swf/display/movie.h"
 
@@ -12,7 +13,7 @@ Value Vm::resolve_path(Frame& f, const std::string& path) {
     Value cur = Value::object(clip_object(f.clip));
     size_t i = 0;
     if (path[0] == '/') {
-        cur = Value::object(clip_object(host_->root()));
+        cur = Value::object(clip_object(root_of(f.clip)));
         i = 1;
     }
     bool first = true;
@@ -44,7 +45,12 @@ Value Vm::get_variable(Frame& f, const std::string& name) {
     }
     std::string k = key(name);
     if (k == "this") return f.self.type == Value::Obj ? f.self : Value::object(clip_object(f.clip));
-    if (k == key("_root") || k == key("_level0")) return Value::object(clip_object(host_->root()));
+    if (k == key("_root")) return Value::object(clip_object(root_of(f.clip)));
+    int level = 0;
+    if (level_name(k, &level)) {
+        auto c = host_->level(level, false);
+        return c ? Value::object(clip_object(c)) : Value();
+    }
     if (k == key("_global")) return Value::object(global_);
     for (size_t i = f.scope.size(); i-- > 0;) {
         bool found = false;

@@ -129,7 +129,7 @@ std::string Vm::to_string(const Value& v) {
     }
     if (c) {
         for (Clip* p = c.get(); p; p = p->parent.lock().get()) {
-            if (!p->parent.lock()) return "_level0" + path;
+            if (!p->parent.lock()) return "_level" + std::to_string(p->level) + path;
             path = "." + p->name + path;
         }
     }

@@ -51,7 +51,7 @@ void merge_place(PlaceInfo* into, const PlaceInfo& p) {
 
 Movie::Movie(std::unique_ptr<MovieData> data, text::FontHost* fonts, const text::CodePage* code_page,
              const avm1::Machine& machine)
-    : data_(std::move(data)), fonts_(data_.get(), fonts), machine_(machine) {
+    : data_(std::move(data)), fonts_(data_.get(), fonts), code_page_(code_page), machine_(machine) {
     root_ = new_clip(&data_->root, nullptr);
     vm_ = std::make_unique<avm1::Vm>(static_cast<avm1::Host*>(this), data_->version);
     vm_->set_recursion_limit(data_->max_recursion);
@@ -63,6 +63,7 @@ std::shared_ptr<Clip> Movie::new_clip(const Timeline* tl, const std::shared_ptr<
     c->timeline = tl;
     c->parent = parent;
     c->nesting = parent ? parent->nesting + 1 : 0;
+    c->movie = parent ? parent->movie : nullptr;
     exec_list_.push_back(c);
     return c;
 }
@@ -114,7 +115,7 @@ void Movie::place(Clip& clip, const PlaceInfo& p, int frame) {
     if (it == clip.objects.end()) return;
     DisplayObject& o = it->second;
     if (p.has_char && p.char_id != o.char_id) {
-        const Character* c = data_->find(p.char_id);
+        const Character* c = data_of(clip).find(p.char_id);
         // Sprites and text fields are instances with state of their own.
         auto stateless = [](const Character* k) {
             return k->kind != Character::Sprite && k->kind != Character::EditText;
@@ -145,7 +146,7 @@ void Movie::place(Clip& clip, const PlaceInfo& p, int frame) {
 }
 
 void Movie::create_object(Clip& clip, const PlaceInfo& p, int frame) {
-    add_object(clip, p, data_->find(p.char_id), frame, false);
+    add_object(clip, p, data_of(clip).find(p.char_id), frame, false);
 }
 
 std::shared_ptr<Clip> Movie::add_object(Clip& clip, const PlaceInfo& p, const Character* c, int frame,
@@ -178,7 +179,7 @@ std::shared_ptr<Clip> Movie::add_object(Clip& clip, const PlaceInfo& p, const Ch
         }
     } else if (c->kind == Character::EditText) {
         const auto* def = static_cast<const text::EditTextDef*>(c);
-        const Character* font = def->has_font ? data_->find(def->font_id) : nullptr;
+        const Character* font = def->has_font ? data_of(clip).find(def->font_id) : nullptr;
         o.field = std::make_shared<text::TextField>(
             def, font && font->kind == Character::Font ? static_cast<const text::FontDef*>(font) : nullptr,
             def->bounds);
@@ -316,9 +317,12 @@ void Movie::tick(bool loop) {
         if (!c->button) order.push_back(std::move(c));
     }
     exec_list_.resize(kept);
+    // What was loaded since the last tick shows its first frame now.
+    loaded_now_.clear();
+    run_loads();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         const std::shared_ptr<Clip>& c = *it;
-        if (c->removed) continue;
+        if (c->removed || std::find(loaded_now_.begin(), loaded_now_.end(), c) != loaded_now_.end()) continue;
         // A movie too busy for one tick leaves the rest of its clips standing.
         if (tags_this_tick_ > limits::kMaxTagsPerTick) break;
         clip_event(c, clip_event::EnterFrame, "onEnterFrame");
@@ -445,6 +449,7 @@ void Movie::goto_frame(const std::shared_ptr<Clip>& clip, int frame, bool play) 
 
 std::vector<Clip*> Movie::live_clips() const {
     std::vector<Clip*> live{root_.get()};
+    for (auto& kv : levels_) live.push_back(kv.second.get());
     for (size_t i = 0; i < live.size(); ++i)
         for (auto& kv : live[i]->objects)
             if (kv.second.clip) live.push_back(kv.second.clip.get());

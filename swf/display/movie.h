@@ -108,6 +108,8 @@ struct Clip : std::enable_shared_from_this<Clip> {
     uint8_t button_state = ButtonRecord::Up;
     std::shared_ptr<const std::vector<ClipAction>> clip_actions;  // onClipEvent handlers
     std::weak_ptr<Clip> drop_target;  // _droptarget: what it was over when last dragged
+    const MovieData* movie = nullptr;  // the loaded file its characters come from; null: the main one
+    int level = 0;                     // _levelN, for a level's main timeline
     bool removed = false;  // off the stage: its queued frame actions and events are dropped
 };
 
@@ -124,6 +126,8 @@ struct RenderOptions {
     bool antialias = true;
     bool smooth_bitmaps = true;
 };
+
+class LocalFiles;
 
 class Movie : private avm1::Host {
 public:
@@ -163,6 +167,8 @@ public:
     bool hand_cursor();
 
     void set_trace(std::function<void(const std::string&)> trace) { trace_ = std::move(trace); }
+    // Where scripts load files from (null: every load fails).
+    void set_local_files(LocalFiles* files) { files_ = files; }
 
     // Sound (sound.cpp). The mixer plays what the timelines start.
     audio::Mixer& mixer() { return mixer_; }
@@ -311,7 +317,17 @@ private:
                                          int depth) override;
     void remove_clip(const std::shared_ptr<Clip>& clip) override;
     void swap_depths(const std::shared_ptr<Clip>& clip, int depth) override;
-    int swf_version(const Clip&) override { return data_->version; }
+    int swf_version(const Clip& clip) override { return data_of(clip).version; }
+    const MovieData& data_of(const Clip& clip) const { return clip.movie ? *clip.movie : *data_; }
+    // Loading (loading.cpp).
+    void load(const avm1::LoadRequest& r) override;
+    std::shared_ptr<Clip> level(int n, bool make) override;
+    size_t bytes_loaded(const Clip& clip) override { return data_of(clip).file_size; }
+    void run_loads();
+    bool read_local(const std::string& url, std::vector<uint8_t>* out);
+    // The movie in a loaded file, parsed once; null when it is none.
+    const MovieData* parse_loaded(const std::string& url, const std::vector<uint8_t>& bytes);
+    void replace_contents(const std::shared_ptr<Clip>& clip, const MovieData* movie);
     text::FontSet& fonts() override { return fonts_; }
     bool create_text_field(const std::shared_ptr<Clip>& parent, const std::string& name, int depth,
                            const Rect& bounds) override;
@@ -351,7 +367,22 @@ private:
     int instances_ = 0;     // unnamed objects made, for their "instanceN" names
     int64_t cache_bytes_ = 0;  // cached bitmaps; before root_ too
     std::shared_ptr<Clip> root_;
+    // Movies loaded by script, kept while the player lives (scripts may
+    // hold their functions); before the clips that show them.
+    struct LoadedMovie {
+        std::string url;
+        size_t size = 0;
+        uint64_t hash = 0;
+        std::unique_ptr<MovieData> data;
+    };
+    std::vector<LoadedMovie> loaded_;
+    std::map<int, std::shared_ptr<Clip>> levels_;  // _level1 and up
     std::unique_ptr<avm1::Vm> vm_;  // after root_: clips point into its heap
+    const text::CodePage* code_page_;
+    LocalFiles* files_ = nullptr;
+    std::vector<avm1::LoadRequest> loads_;  // asked for this tick
+    std::vector<std::shared_ptr<Clip>> loaded_now_;  // show their first frame until the next tick
+    size_t loaded_bytes_ = 0;
     std::vector<QueuedActions> queues_[kPriorities];
     std::vector<const std::vector<uint8_t>*> init_done_;
     // Every timeline in the order it was made; a tick runs the newest first.

@@ -28,10 +28,11 @@ std::shared_ptr<Clip> Movie::attach_clip(const std::shared_ptr<Clip>& parent, co
     const Character* c = &empty_sprite();
     PlaceInfo p;
     if (!export_name.empty()) {
-        c = data_->find_export(export_name);
+        const MovieData& data = data_of(*parent);
+        c = data.find_export(export_name);
         if (!c || c->kind != Character::Sprite) return nullptr;
-        for (auto& kv : data_->exports)
-            if (data_->find(kv.second) == c) p.char_id = kv.second;
+        for (auto& kv : data.exports)
+            if (data.find(kv.second) == c) p.char_id = kv.second;
     }
     p.depth = depth;
     p.has_name = true;

@@ -31,6 +31,8 @@ constexpr int kMaxDisplayObjects = 20000;
 constexpr int kMaxScriptWorkPerTick = 200000000;  // actions, plus bytes and elements / 16
 constexpr long kMaxTagsPerTick = 2000000;     // display list work of one tick
 constexpr long kMaxVerbsPerRender = 4000000;  // path work of one picture
+constexpr size_t kMaxLoadedBytes = 64u << 20;  // files one player loads by script, all together
+constexpr size_t kMaxPendingLoads = 64;        // loads asked for in one tick
 }  // namespace limits
 
 struct FillStyle {
@@ -275,6 +277,7 @@ struct MovieData {
     float frame_rate = 12;
     int header_frame_count = 0;
     bool as3 = false;
+    size_t file_size = 0;  // as the header gives it
     int max_recursion = 256;  // ScriptLimits: nested function calls a script may make
     bool has_background = false;
     Rgba background{255, 255, 255, 255};

@@ -509,6 +509,7 @@ bool parse_movie(const uint8_t* data, size_t size, MovieData* out, const text::C
     out->version = data[3];
     uint32_t declared = uint32_t(data[4]) | uint32_t(data[5]) << 8 | uint32_t(data[6]) << 16 |
                         uint32_t(data[7]) << 24;
+    out->file_size = declared;
     size_t body_size = declared > 8 ? std::min<size_t>(declared - 8, limits::kMaxMovieBytes) : 0;
     std::vector<uint8_t> inflated;
     const uint8_t* body = data + 8;

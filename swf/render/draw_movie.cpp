@@ -23,6 +23,7 @@ void Movie::render(Canvas& canvas, const Matrix& view, const RenderOptions& opti
     layer_depth_ = 0;
     canvas.set_antialias(options.antialias);
     draw_clip(canvas, *root_, view, ColorTransform(), false, 0);
+    for (auto& kv : levels_) draw_clip(canvas, *kv.second, view, ColorTransform(), false, 0);
     draw_focus_rect(canvas, view);
 }
 

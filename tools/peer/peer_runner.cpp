@@ -30,6 +30,7 @@
 #include "stb_image_write.h"
 
 #include "native/hosts.h"
+#include "native/local_files.h"
 #include "swf/player.h"
 
 namespace fs = std::filesystem;
@@ -267,6 +268,8 @@ Result run_visual(const fs::path& dir, const std::string& name, Report& report) 
     std::vector<uint8_t> movie = read_bytes(dir / "test.swf");
     swf::Player p;
     native::hosts().attach(p);
+    native::LocalFiles files(dir.string());  // what the movie loads lies beside it
+    p.set_local_files(&files);
     p.set_quality_text(quality_text(c.quality));
     p.load_memory(movie.data(), movie.size());
     Result worst = Result::Strict;
@@ -355,6 +358,8 @@ Trace run_trace(const fs::path& dir, const std::string& name, Report& report) {
     std::string ours;
     swf::Player p;
     native::hosts().attach(p);
+    native::LocalFiles files(dir.string());  // what the movie loads lies beside it
+    p.set_local_files(&files);
     p.set_trace_handler([&ours](const std::string& s) { ours += s + "\n"; });
     if (c.viewport_w > 0) p.set_viewport(c.viewport_w, c.viewport_h);
     p.load_memory(movie.data(), movie.size());

@@ -16,6 +16,7 @@
 #include "stb_image_write.h"
 
 #include "native/hosts.h"
+#include "native/local_files.h"
 #include "swf/format/movie_data.h"
 #include "swf/player.h"
 
@@ -224,6 +225,8 @@ int main(int argc, char** argv) {
     }
     swf::Player player;
     hosts.attach(player);
+    native::LocalFiles files = native::LocalFiles::beside(movie);
+    player.set_local_files(&files);
     if (trace) player.set_trace_handler([](const std::string& s) { std::cout << s << "\n"; });
     if (!quality.empty() && !player.set_quality_text(quality)) std::cerr << "swf2png: unknown quality " << quality << "\n";
     if (!bg.empty() && !player.set_background_text(bg)) std::cerr << "swf2png: bad colour " << bg << "\n";

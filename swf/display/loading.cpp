@@ -1,0 +1,187 @@
+// Movies and variables loaded by script from local files, and the levels
+// (_level1 and up) they may go into. A load asked for during a tick is
+// done at the start of the next, all at once: the files are local.
+#include <algorithm>
+
+#include "swf/avm1/builtins.h"
+#include "swf/avm1/clips.h"
+#include "swf/display/local_files.h"
+#include "swf/display/movie.h"
+
+namespace swf {
+namespace {
+
+const Timeline& no_frames() {
+    static const Timeline kEmpty;
+    return kEmpty;
+}
+
+uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+// A byte order mark says UTF-8 whatever System.useCodepage says.
+bool utf8_mark(std::string* text) {
+    if (text->compare(0, 3, "\xEF\xBB\xBF") != 0) return false;
+    text->erase(0, 3);
+    return true;
+}
+
+// Form data as a loaded file or a URL's query gives it: name=value pairs
+// between '&', '+' for a space and %XX for a byte. The bytes are UTF-8, or
+// read as text from outside the movie (see Vm::decode_external).
+void set_form_variables(avm1::Vm& vm, const avm1::Value& on, std::string text, bool utf8) {
+    utf8 |= utf8_mark(&text);
+    auto unplus = [&](std::string s) {
+        std::replace(s.begin(), s.end(), '+', ' ');
+        s = avm1::unescape_text(s);
+        return utf8 ? s : vm.decode_external(s);
+    };
+    for (size_t start = 0; start < text.size();) {
+        size_t end = std::min(text.find('&', start), text.size());
+        std::string pair = text.substr(start, end - start);
+        size_t eq = pair.find('=');
+        if (eq != std::string::npos && eq > 0)
+            vm.set_member(on, unplus(pair.substr(0, eq)), avm1::Value::string(unplus(pair.substr(eq + 1))));
+        start = end + 1;
+    }
+}
+
+// Loaded text as the scripts' strings.
+std::string loaded_text(avm1::Vm& vm, const std::vector<uint8_t>& bytes) {
+    std::string s(bytes.begin(), bytes.end());
+    return utf8_mark(&s) ? s : vm.decode_external(s);
+}
+
+}  // namespace
+
+std::shared_ptr<Clip> Movie::level(int n, bool make) {
+    if (n == 0) return root_;
+    auto it = levels_.find(n);
+    if (it != levels_.end()) return it->second;
+    if (!make || n < 0 || n > avm1::kMaxLevel) return nullptr;
+    auto c = new_clip(&no_frames(), nullptr);
+    c->level = n;
+    levels_[n] = c;
+    return c;
+}
+
+void Movie::load(const avm1::LoadRequest& r) {
+    if (loads_.size() >= limits::kMaxPendingLoads) return;
+    loads_.push_back(r);
+    avm1::hold(*vm_, r.listener, true);
+}
+
+bool Movie::read_local(const std::string& url, std::vector<uint8_t>* out) {
+    std::string name;
+    size_t left = limits::kMaxLoadedBytes - std::min(loaded_bytes_, limits::kMaxLoadedBytes);
+    if (!files_ || !local_name(url, &name) || !files_->read(name, std::min(left, limits::kMaxMovieBytes), out))
+        return false;
+    loaded_bytes_ += out->size();
+    return true;
+}
+
+const MovieData* Movie::parse_loaded(const std::string& url, const std::vector<uint8_t>& bytes) {
+    // A movie loaded again (a slide show, a clock face reloaded) reuses what
+    // was parsed: scripts may still hold its functions.
+    uint64_t hash = fnv1a(bytes);
+    for (const LoadedMovie& m : loaded_)
+        if (m.url == url && m.size == bytes.size() && m.hash == hash) {
+            loaded_bytes_ -= std::min(loaded_bytes_, bytes.size());
+            return m.data.get();
+        }
+    auto data = std::make_unique<MovieData>();
+    if (!parse_movie(bytes.data(), bytes.size(), data.get(), code_page_) || data->as3) return nullptr;
+    loaded_.push_back({url, bytes.size(), hash, std::move(data)});
+    return loaded_.back().data.get();
+}
+
+// A clip's contents go (their unload events run) and it starts over with
+// another timeline; its own variables go with them, its clip events stay.
+void Movie::replace_contents(const std::shared_ptr<Clip>& clip, const MovieData* movie) {
+    for (auto it = clip->objects.begin(); it != clip->objects.end();) it = remove_object(*clip, it);
+    clip->timeline = movie ? &movie->root : &no_frames();
+    clip->movie = movie ? movie : clip->movie;
+    clip->frame = 0;
+    clip->playing = true;
+    clip->drawing.reset();
+    if (clip->vars) {
+        clip->vars->props.clear();
+        clip->vars->watches.clear();
+        clip->vars->proto = vm_->proto(avm1::Proto::MovieClip);
+    }
+}
+
+void Movie::run_loads() {
+    std::vector<avm1::LoadRequest> loads;
+    loads.swap(loads_);
+    std::vector<std::pair<std::shared_ptr<Clip>, avm1::Value>> loaded;
+    auto object_of = [&](const std::shared_ptr<Clip>& c) { return avm1::Value::object(vm_->clip_object(c)); };
+    for (const avm1::LoadRequest& r : loads) {
+        std::shared_ptr<Clip> target = r.target ? r.target : level(r.level, false);
+        if (target && target->removed) continue;
+        if (r.kind == avm1::LoadRequest::Unload) {
+            if (!target) continue;
+            if (target->level > 0) {
+                unload(target);
+                levels_.erase(target->level);
+            } else {
+                replace_contents(target, nullptr);
+            }
+            continue;
+        }
+        std::vector<uint8_t> bytes;
+        bool read = read_local(r.url, &bytes);
+        if (r.kind == avm1::LoadRequest::Data) {
+            // LoadVars and the like: onData gets the text, or undefined.
+            std::vector<avm1::Value> args{read ? avm1::Value::string(loaded_text(*vm_, bytes)) : avm1::Value()};
+            vm_->call_event(r.listener, "onData", args, &actions_this_tick_, limits::kMaxScriptWorkPerTick);
+            continue;
+        }
+        if (r.kind == avm1::LoadRequest::Variables) {
+            if (!read || !target) continue;
+            set_form_variables(*vm_, object_of(target), std::string(bytes.begin(), bytes.end()), false);
+            clip_event(target, clip_event::Data, "onData");
+            continue;
+        }
+        auto tell = [&](const char* event, avm1::Args args) {
+            if (r.listener.type == avm1::Value::Obj)
+                avm1::tell_loader(*vm_, r.listener, event, std::move(args), &actions_this_tick_,
+                                  limits::kMaxScriptWorkPerTick);
+        };
+        if (!read) {
+            tell("onLoadError", {target ? object_of(target) : avm1::Value(), avm1::Value::string("URLNotFound")});
+            continue;
+        }
+        if (!target) target = level(r.level, true);
+        if (!target) continue;
+        tell("onLoadStart", {object_of(target)});
+        // A file that is no movie leaves the clip empty.
+        const MovieData* movie = parse_loaded(r.url, bytes);
+        avm1::Value size = avm1::Value::number(movie ? double(bytes.size()) : 0);
+        tell("onLoadProgress", {object_of(target), size, size});
+        tell("onLoadComplete", {object_of(target), avm1::Value::number(0)});
+        if (target->removed) continue;
+        replace_contents(target, movie);
+        // A query's variables are the loaded movie's own.
+        size_t query = r.url.find('?');
+        if (query != std::string::npos)
+            set_form_variables(*vm_, object_of(target), r.url.substr(query + 1, r.url.find('#') - query - 1), true);
+        clip_event(target, clip_event::Load, "onLoad");
+        run_frame(target, 0, true);
+        loaded_now_.push_back(target);
+        loaded.push_back({target, r.listener});
+    }
+    // The loaded movies' first frames run, then the loaders hear of them,
+    // the newest first.
+    if (!loaded.empty()) run_queue();
+    for (auto it = loaded.rbegin(); it != loaded.rend(); ++it)
+        if (it->second.type == avm1::Value::Obj && !it->first->removed)
+            avm1::tell_loader(*vm_, it->second, "onLoadInit", {object_of(it->first)}, &actions_this_tick_,
+                              limits::kMaxScriptWorkPerTick);
+    for (const avm1::LoadRequest& r : loads) avm1::hold(*vm_, r.listener, false);
+}
+
+}  // namespace swf

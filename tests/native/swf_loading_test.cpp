@@ -1,0 +1,309 @@
+// Loading local files by script: which names may be read, movies into
+// clips and levels, MovieClipLoader's events, variables and LoadVars, and
+// the code page of loaded text.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "native/code_page.h"
+#include "native/local_files.h"
+#include "swf/display/local_files.h"
+#include "swf_support.h"
+
+using namespace swfw;
+using namespace swftest;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(SwfLoading, OnlyNamesBelowTheFolderAreLocal) {
+    struct Case {
+        const char* url;
+        const char* name;  // nullptr: refused
+    } cases[] = {
+        {"child.swf", "child.swf"},
+        {"sub/child.swf", "sub/child.swf"},
+        {"sub\\child.swf", "sub/child.swf"},
+        {"./sub//child.swf", "sub/child.swf"},
+        {"file:child.swf", "child.swf"},
+        {"FILE:sub/child.swf", "sub/child.swf"},
+        {"child.swf?a=1&b=2", "child.swf"},
+        {"child.swf#top", "child.swf"},
+        {"\xE7\x89\x87.txt", "\xE7\x89\x87.txt"},
+        {"../child.swf", nullptr},
+        {"sub/../../child.swf", nullptr},
+        {"sub/..\\..\\child.swf", nullptr},
+        {".../child.swf", nullptr},  // Windows drops trailing dots: ".." again
+        {".. /child.swf", nullptr},
+        {"/etc/passwd", nullptr},
+        {"\\\\server\\share\\child.swf", nullptr},
+        {"C:\\child.swf", nullptr},
+        {"c:child.swf", nullptr},
+        {"file:///etc/passwd", nullptr},
+        {"file://server/child.swf", nullptr},
+        {"http://example.com/child.swf", nullptr},
+        {"https://example.com/child.swf", nullptr},
+        {"ftp://example.com/child.swf", nullptr},
+        {"javascript:alert(1)", nullptr},
+        {"CON", nullptr},
+        {"nul.txt", nullptr},
+        {"sub/com1.swf", nullptr},
+        {"LPT9", nullptr},
+        {"aux .txt", nullptr},
+        {"child.swf:stream", nullptr},
+        {"a|b.txt", nullptr},
+        {"a\x01.txt", nullptr},
+        {"", nullptr},
+        {"?a=1", nullptr},
+        {"./", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        bool ok = swf::local_name(c.url, &name);
+        EXPECT_EQ(ok, c.name != nullptr) << c.url;
+        if (ok && c.name) EXPECT_EQ(name, c.name) << c.url;
+    }
+}
+
+// A folder of files that the movies load, removed afterwards.
+class Folder {
+public:
+    Folder() {
+        char tmpl[] = "/tmp/swf_loading_XXXXXX";
+        path_ = ::mkdtemp(tmpl);
+    }
+    ~Folder() { fs::remove_all(path_); }
+    void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        fs::create_directories(fs::path(path_ + "/" + name).parent_path());
+        std::ofstream(path_ + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    void write(const std::string& name, const std::string& text) const {
+        write(name, std::vector<uint8_t>(text.begin(), text.end()));
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// An anonymous function (DefineFunction) left on the stack.
+Actions& function(Actions& a, const std::vector<std::string>& params, const Actions& code) {
+    std::vector<uint8_t> body = code.bytes();
+    body.pop_back();  // no End inside a function
+    std::vector<uint8_t> p{0, uint8_t(params.size()), 0};
+    for (const std::string& s : params) {
+        p.insert(p.end(), s.begin(), s.end());
+        p.push_back(0);
+    }
+    p.insert(p.end(), {uint8_t(body.size()), uint8_t(body.size() >> 8)});
+    return a.op(0x9B, p).raw(body);
+}
+
+// object.name = function(params) { code }
+Actions& handler(Actions& a, const std::string& object, const std::string& name,
+                 const std::vector<std::string>& params, const Actions& code) {
+    a.push(object).op(0x1C).push(name);
+    return function(a, params, code).op(0x4F);
+}
+
+// GetURL2: loadMovie, loadMovieNum, loadVariablesNum and their unload forms.
+Actions& get_url2(Actions& a, const std::string& url, const std::string& target, uint8_t flags) {
+    return a.push(url).push(target).op(0x9A, {flags});
+}
+
+// trace(prefix + expression), the expression a variable or path.
+Actions& trace_with(Actions& a, const std::string& prefix, const std::string& var) {
+    return a.push(prefix).push(var).op(0x1C).op(0x47).trace();
+}
+
+// A movie that traces "child <its path>" on its first frame and shows a
+// red square over the stage's top left corner.
+std::vector<uint8_t> child_movie() {
+    MovieWriter m(8, 100, 100, 30);
+    m.define_shape(1, rect_shape(0, 0, 20, 20, solid(255, 0, 0)));
+    Place p;
+    p.depth = 1;
+    p.id = 1;
+    m.place(p);
+    Actions a;
+    trace_with(a, "child ", "this");
+    m.action(a);
+    m.show_frame();
+    m.show_frame();
+    return m.finish(false);
+}
+
+struct Played {
+    std::vector<std::string> trace;
+    Frame last;
+};
+
+// Plays a movie from `folder` for `frames` frames with the native hosts'
+// local files, code page and fonts.
+Played play(const Folder& folder, MovieWriter& m, int frames) {
+    native::LocalFiles files(folder.path());
+    native::CodePage cp932("CP932");
+    swf::Player p;
+    p.set_local_files(&files);
+    p.set_code_page(&cp932);
+    Played r;
+    p.set_trace_handler([&r](const std::string& s) { r.trace.push_back(s); });
+    load(p, m.finish(false));
+    for (int i = 1; i < frames; ++i) p.advance();
+    r.last = render(p, 100, 100);
+    return r;
+}
+
+using Lines = std::vector<std::string>;
+
+// A MovieClipLoader loads a url into an empty clip and tells which of its
+// events came; the loaded movie's first frame runs before onLoadInit.
+TEST(SwfLoading, MovieClipLoaderLoadsLocalMoviesOnly) {
+    Folder folder;
+    folder.write("child.swf", child_movie());
+    folder.write("sub/child.swf", child_movie());
+    folder.write("note.txt", "not a movie");
+    struct Case {
+        const char* url;
+        Lines traced;
+    } cases[] = {
+        {"child.swf", {"true", "start", "complete", "child _level0.mc", "init _level0.mc"}},
+        {"sub/child.swf?x=1", {"true", "start", "complete", "child _level0.mc", "init _level0.mc"}},
+        {"note.txt", {"true", "start", "complete", "init _level0.mc"}},
+        {"missing.swf", {"true", "error URLNotFound"}},
+        {"../child.swf", {"true", "error URLNotFound"}},
+        {"http://example.com/child.swf", {"true", "error URLNotFound"}},
+        {"C:\\child.swf", {"true", "error URLNotFound"}},
+    };
+    for (const Case& c : cases) {
+        MovieWriter m(8, 100, 100, 30);
+        Actions a;
+        a.push(1).push("mc").push(2).push("_root").op(0x1C).push("createEmptyMovieClip").op(0x52).op(0x17);
+        a.push("l").push(0).push("MovieClipLoader").op(0x40).op(0x1D);
+        handler(a, "l", "onLoadStart", {}, Actions().push("start").trace());
+        handler(a, "l", "onLoadComplete", {}, Actions().push("complete").trace());
+        Actions init, error;
+        handler(a, "l", "onLoadInit", {"t"}, trace_with(init, "init ", "t"));
+        handler(a, "l", "onLoadError", {"t", "e"}, trace_with(error, "error ", "e"));
+        a.push("mc").push(c.url).push(2).push("l").op(0x1C).push("loadClip").op(0x52).trace();
+        m.action(a);
+        m.show_frame();
+        m.show_frame();
+        Played r = play(folder, m, 2);
+        EXPECT_EQ(r.trace, c.traced) << c.url;
+    }
+}
+
+// loadMovieNum puts a movie on a level above the main one, where it plays
+// and is drawn; unloadMovieNum takes it away at the next frame.
+TEST(SwfLoading, LevelsLoadDrawAndUnload) {
+    Folder folder;
+    folder.write("child.swf", child_movie());
+    MovieWriter m(8, 100, 100, 12);
+    Actions first;
+    trace_with(first, "before ", "_level1");
+    get_url2(first, "child.swf", "_level1", 0);
+    m.action(first);
+    m.show_frame();
+    Actions second;
+    trace_with(second, "loaded ", "_level1");
+    second.stop();
+    m.action(second);
+    m.show_frame();
+
+    Played shown = play(folder, m, 2);
+    EXPECT_EQ(shown.trace, (Lines{"before undefined", "child _level1", "loaded _level1"}));
+    EXPECT_TRUE(shown.last.near(5, 5, 255, 0, 0));
+    EXPECT_TRUE(shown.last.near(50, 50, 255, 255, 255));
+
+    MovieWriter m2(8, 100, 100, 12);
+    m2.action(Actions(first));
+    m2.show_frame();
+    Actions unload;
+    get_url2(unload, "", "_level1", 0);
+    trace_with(unload, "asked ", "_level1");
+    m2.action(unload);
+    m2.show_frame();
+    Actions third;
+    trace_with(third, "gone ", "_level1");
+    third.stop();
+    m2.action(third);
+    m2.show_frame();
+    Played gone = play(folder, m2, 3);
+    EXPECT_EQ(gone.trace, (Lines{"before undefined", "child _level1", "asked _level1", "gone undefined"}));
+    EXPECT_TRUE(gone.last.near(5, 5, 255, 255, 255));
+}
+
+// Loaded text is UTF-8 unless System.useCodepage asks for the system's code
+// page; a byte order mark always means UTF-8. Escapes stand for bytes of
+// the same encoding.
+TEST(SwfLoading, LoadedVariablesFollowTheCodePageSetting) {
+    const std::string kKatakana = "\xE7\x89\x87\xE4\xBB\xAE\xE5\x90\x8D";  // 片仮名
+    struct Case {
+        bool use_codepage;
+        std::string file;
+        std::string traced;
+    } cases[] = {
+        {false, "v=%E7%89%87" "\xE4\xBB\xAE\xE5\x90\x8D&w=a+b", "v " + kKatakana + " a b"},
+        {true, "v=\x95\xD0\x89\xBC%96%BC&w=a+b", "v " + kKatakana + " a b"},
+        {true, "\xEF\xBB\xBFv=" + kKatakana + "&w=a+b", "v " + kKatakana + " a b"},
+        {false, "w=x&v", "v undefined x"},
+    };
+    for (const Case& c : cases) {
+        Folder folder;
+        folder.write("vars.txt", c.file);
+        MovieWriter m(8, 100, 100, 12);
+        Actions first;
+        if (c.use_codepage) first.push("System").op(0x1C).push("useCodepage").push(1).op(0x12).op(0x12).op(0x4F);
+        get_url2(first, "vars.txt", "_level0", 0x80);
+        m.action(first);
+        m.show_frame();
+        Actions second;
+        second.push("v ").push("v").op(0x1C).op(0x47).push(" ").op(0x47).push("w").op(0x1C).op(0x47).trace();
+        m.action(second);
+        m.show_frame();
+        Played r = play(folder, m, 2);
+        EXPECT_EQ(r.trace, Lines{c.traced}) << c.file;
+    }
+}
+
+// LoadVars.load and sendAndLoad read local files only; onLoad says whether
+// the variables came.
+TEST(SwfLoading, LoadVarsLoadsLocalText) {
+    Folder folder;
+    folder.write("vars.txt", "a=1&b=two");
+    struct Case {
+        const char* method;
+        const char* url;
+        Lines traced;
+    } cases[] = {
+        {"load", "vars.txt", {"true", "onLoad true two"}},
+        {"sendAndLoad", "vars.txt", {"true", "onLoad true two"}},
+        {"load", "missing.txt", {"true", "onLoad false undefined"}},
+        {"load", "../vars.txt", {"true", "onLoad false undefined"}},
+        {"load", "http://example.com/vars.txt", {"true", "onLoad false undefined"}},
+    };
+    for (const Case& c : cases) {
+        MovieWriter m(8, 100, 100, 12);
+        Actions a;
+        a.push("lv").push(0).push("LoadVars").op(0x40).op(0x1D);
+        Actions on_load;
+        on_load.push("onLoad ").push("ok").op(0x1C).op(0x47).push(" ").op(0x47);
+        on_load.push("this").op(0x1C).push("b").op(0x4E).op(0x47).trace();
+        handler(a, "lv", "onLoad", {"ok"}, on_load);
+        if (std::string(c.method) == "load") a.push(c.url).push(1);
+        else a.push("lv").op(0x1C).push(c.url).push(2);
+        a.push("lv").op(0x1C).push(c.method).op(0x52).trace();
+        m.action(a);
+        m.show_frame();
+        m.show_frame();
+        Played r = play(folder, m, 2);
+        EXPECT_EQ(r.trace, c.traced) << c.method << " " << c.url;
+    }
+}
+
+}  // namespace
