@@ -121,6 +121,7 @@ bool get_clip_property(Vm& vm, Clip& c, const std::string& name, Value* out) {
     else if (k == "_currentframe") *out = Value::number(c.frame + 1);
     else if (k == "_totalframes" || k == "_framesloaded") *out = Value::number(c.timeline->frame_count);
     else if (k == "_name") *out = Value::string(c.name);
+    else if (k == "_lockroot") *out = Value::boolean(c.lock_root);
     else if (k == "_target") *out = Value::string(target_of(c));
     else if (k == "_droptarget") {
         auto t = c.drop_target.lock();
@@ -155,6 +156,10 @@ bool set_clip_property(Vm& vm, Clip& c, const std::string& name, double v, bool 
     }
     if (set_display_property(o, k, v, truth)) {
         if (k == "_visible" && !truth) vm.host().check_focus();  // hidden things lose the focus
+        return true;
+    }
+    if (k == "_lockroot") {
+        c.lock_root = truth;
         return true;
     }
     return k == "_currentframe" || k == "_totalframes" || k == "_framesloaded" || k == "_target";

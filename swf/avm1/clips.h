@@ -19,7 +19,8 @@ constexpr int kMaxRemovableDepth = 2130706415;  // removeMovieClip works from kD
 
 constexpr int kMaxLevel = 100000;  // _levelN
 
-// The main timeline of the level the clip is on (_root).
+// _root as the clip sees it: the main timeline of its level, or the
+// nearest clip around it (itself included) with _lockroot set.
 std::shared_ptr<Clip> root_of(std::shared_ptr<Clip> clip);
 // "_level" and a number: the level (`name` case folded as Vm::key folds it).
 bool level_name(const std::string& name, int* level);

@@ -144,7 +144,7 @@ bool level_name(const std::string& name, int* level) {
 }
 
 std::shared_ptr<Clip> root_of(std::shared_ptr<Clip> clip) {
-    while (clip)
+    while (clip && !clip->lock_root)
         if (auto parent = clip->parent.lock()) clip = parent;
         else break;
     return clip;

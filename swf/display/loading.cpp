@@ -1,6 +1,7 @@
 // Movies and variables loaded by script from local files, and the levels
-// (_level1 and up) they may go into. A load asked for during a tick is
-// done at the start of the next, all at once: the files are local.
+// (_level1 and up) they may go into. The loads asked for during a tick are
+// done at its end, all at once (the files are local): a loaded movie shows
+// its first frame with that tick's picture.
 #include <algorithm>
 
 #include "swf/avm1/builtins.h"
@@ -157,21 +158,21 @@ void Movie::run_loads() {
         }
         if (!target) target = level(r.level, true);
         if (!target) continue;
-        tell("onLoadStart", {object_of(target)});
-        // A file that is no movie leaves the clip empty.
+        // The clip starts over before the loader hears of it: what onLoadStart
+        // sets on it stays. A file that is no movie leaves it empty.
         const MovieData* movie = parse_loaded(r.url, bytes);
-        avm1::Value size = avm1::Value::number(movie ? double(bytes.size()) : 0);
-        tell("onLoadProgress", {object_of(target), size, size});
-        tell("onLoadComplete", {object_of(target), avm1::Value::number(0)});
-        if (target->removed) continue;
         replace_contents(target, movie);
         // A query's variables are the loaded movie's own.
         size_t query = r.url.find('?');
         if (query != std::string::npos)
             set_form_variables(*vm_, object_of(target), r.url.substr(query + 1, r.url.find('#') - query - 1), true);
+        avm1::Value size = avm1::Value::number(movie ? double(bytes.size()) : 0);
+        tell("onLoadStart", {object_of(target)});
+        tell("onLoadProgress", {object_of(target), size, size});
+        tell("onLoadComplete", {object_of(target), avm1::Value::number(0)});
+        if (target->removed) continue;
         clip_event(target, clip_event::Load, "onLoad");
         run_frame(target, 0, true);
-        loaded_now_.push_back(target);
         loaded.push_back({target, r.listener});
     }
     // The loaded movies' first frames run, then the loaders hear of them,

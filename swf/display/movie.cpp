@@ -74,6 +74,7 @@ void Movie::start() {
     tags_this_tick_ = 0;
     run_frame(root_, 0, true);
     run_queue();
+    run_loads();
     update_sound();
 }
 
@@ -317,12 +318,9 @@ void Movie::tick(bool loop) {
         if (!c->button) order.push_back(std::move(c));
     }
     exec_list_.resize(kept);
-    // What was loaded since the last tick shows its first frame now.
-    loaded_now_.clear();
-    run_loads();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         const std::shared_ptr<Clip>& c = *it;
-        if (c->removed || std::find(loaded_now_.begin(), loaded_now_.end(), c) != loaded_now_.end()) continue;
+        if (c->removed) continue;
         // A movie too busy for one tick leaves the rest of its clips standing.
         if (tags_this_tick_ > limits::kMaxTagsPerTick) break;
         clip_event(c, clip_event::EnterFrame, "onEnterFrame");
@@ -332,6 +330,7 @@ void Movie::tick(bool loop) {
     run_queue();
     // Timers run after the frame's scripts, at the movie's own time.
     vm_->run_timers(movie_time_ms(), &actions_this_tick_, limits::kMaxScriptWorkPerTick);
+    run_loads();
     collect_garbage();
     update_sound();
     update_drag();

@@ -110,6 +110,7 @@ struct Clip : std::enable_shared_from_this<Clip> {
     std::weak_ptr<Clip> drop_target;  // _droptarget: what it was over when last dragged
     const MovieData* movie = nullptr;  // the loaded file its characters come from; null: the main one
     int level = 0;                     // _levelN, for a level's main timeline
+    bool lock_root = false;            // _lockroot: _root inside it is this clip
     bool removed = false;  // off the stage: its queued frame actions and events are dropped
 };
 
@@ -323,6 +324,8 @@ private:
     void load(const avm1::LoadRequest& r) override;
     std::shared_ptr<Clip> level(int n, bool make) override;
     size_t bytes_loaded(const Clip& clip) override { return data_of(clip).file_size; }
+    // Done after a tick's scripts (and at start), as the Flash player
+    // completes a local load before the next frame.
     void run_loads();
     bool read_local(const std::string& url, std::vector<uint8_t>* out);
     // The movie in a loaded file, parsed once; null when it is none.
@@ -381,7 +384,6 @@ private:
     const text::CodePage* code_page_;
     LocalFiles* files_ = nullptr;
     std::vector<avm1::LoadRequest> loads_;  // asked for this tick
-    std::vector<std::shared_ptr<Clip>> loaded_now_;  // show their first frame until the next tick
     size_t loaded_bytes_ = 0;
     std::vector<QueuedActions> queues_[kPriorities];
     std::vector<const std::vector<uint8_t>*> init_done_;
