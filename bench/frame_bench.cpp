@@ -106,8 +106,6 @@ std::vector<swfw::Color> artwork(int size, unsigned seed) {
     return px;
 }
 
-// 1024x768 stage: three photos filling and overlapping the stage, two
-// artwork bitmaps, and 300 gradient and solid shapes over them.
 // 2,000 glyphs: ten fields of 100 letters in an embedded font (a disc and
 // a bar each, curves as real glyphs have) and ten in _sans, sizes 10 to 26.
 Bytes text_movie() {
@@ -168,6 +166,8 @@ void attach_hosts(swf::Player& p) {
 #endif
 }
 
+// 1024x768 stage: three photos filling and overlapping the stage, two
+// artwork bitmaps, and 300 gradient and solid shapes over them.
 Bytes big_movie(bool compress) {
     using namespace swfw;
     MovieWriter m(8, 1024, 768, 30);

@@ -206,17 +206,7 @@ void Player::render(Pixel* pixels, int width, int height, int stride_pixels) {
         // Content beyond the stage stays out of the borders where the movie
         // is shown whole; a movie that does not scale owns the window.
         bool borders = how.scale == V::ShowAll && (ox >= 0.5 || oy >= 0.5);
-        if (borders) {
-            Path stage;
-            float x0 = float(ox), y0 = float(oy), x1 = float(ox + sw * sx), y1 = float(oy + sh * sy);
-            stage.move_to(x0, y0);
-            stage.line_to(x1, y0);
-            stage.line_to(x1, y1);
-            stage.line_to(x0, y1);
-            canvas.begin_mask();
-            canvas.fill_path(stage, FillRule::NonZero, Paint());
-            canvas.end_mask();
-        }
+        if (borders) canvas.push_clip(Path::rect(float(ox), float(oy), float(ox + sw * sx), float(oy + sh * sy)));
         movie_->render(canvas, view, options);
         if (borders) canvas.pop_mask();
     } catch (const std::bad_alloc&) {

@@ -78,11 +78,12 @@ struct Watch {
 };
 
 // What a built-in class keeps in its objects beyond properties (a Date's
-// time, an XML node's links). `visit` names the objects it holds, for the
-// collector.
+// time, an XML node's links). `visit` names the objects it holds, and
+// `bytes` the memory it takes, for the collector.
 struct NativeData {
     virtual ~NativeData() = default;
     virtual void visit(std::vector<Object*>& out) const { (void)out; }
+    virtual size_t bytes() const { return 0; }
 };
 
 struct Object {
@@ -333,12 +334,19 @@ private:
     Value super_of(Frame& f);
     bool special_local(Frame& f, const std::string& k, Value* out);
     void collect_now();
+    // The heap has grown enough since the last collection to collect again.
+    bool heap_grown() const {
+        return heap_.size() >= next_collect_objects_ || memory_->used() >= next_collect_bytes_;
+    }
     void mark(std::vector<Object*>& work);
     // Set up by each entry from the host (run, events, timers): the tick's
     // budget and the player's memory; on the way out an exception that no
     // script caught is reported and the stopped state cleared.
     class Entry;
     void uncaught(const Value& thrown);
+    // An exception that left the outermost called function is reported
+    // (and calls work again).
+    void report_thrown();
     int entries_ = 0;
     // The actions, a family each (ops_*.cpp); each lists the op codes it runs.
     Exit stack_op(Step& s);

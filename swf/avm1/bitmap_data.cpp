@@ -17,7 +17,11 @@ using bitmap::IRect;
 struct BitmapDataObj : NativeData {
     std::shared_ptr<Bitmap> image;  // nullptr once disposed; shared with what shows it
     bool transparent = true;
+    size_t bytes() const override { return image ? image->pixels.size() * sizeof(Pixel) : 0; }
 };
+
+// Pixels count against the script memory like everything else scripts make.
+bool charge_pixels(Vm& vm, size_t count) { return vm.grow(count * sizeof(Pixel)); }
 
 BitmapDataObj* bd_of(const Value& v) { return data_of<BitmapDataObj>(v); }
 
@@ -70,7 +74,7 @@ Value refuse() { return Value::no_object(); }
 Value ctor(Vm& vm, const Value& self, Args& a) {
     if (self.type != Value::Obj) return Value();
     double w = std::trunc(arg_num(vm, a, 0)), h = std::trunc(arg_num(vm, a, 1));
-    if (!size_allowed(vm.version(), w, h)) return refuse();
+    if (!size_allowed(vm.version(), w, h) || !charge_pixels(vm, size_t(w) * size_t(h))) return refuse();
     auto d = std::make_unique<BitmapDataObj>();
     d->transparent = bool_arg(vm, a, 2, true);
     d->image = std::make_shared<Bitmap>();
@@ -162,6 +166,7 @@ Value fill_rect(Vm& vm, const Value& self, Args& a) {
 Value clone(Vm& vm, const Value& self, Args&) {
     BitmapDataObj* d = live(self);
     if (!d) return kGone;
+    if (!charge_pixels(vm, d->image->pixels.size())) return Value();
     return make_bitmap_data(vm, self, std::make_shared<Bitmap>(*d->image), d->transparent);
 }
 
@@ -346,6 +351,7 @@ Value compare(Vm& vm, const Value& self, Args& a) {
     const Bitmap &x = *d->image, &y = *o->image;
     if (x.width != y.width) return Value::number(-3);
     if (x.height != y.height) return Value::number(-4);
+    if (!charge_pixels(vm, x.pixels.size())) return Value();
     auto diff = std::make_shared<Bitmap>();
     diff->width = x.width;
     diff->height = x.height;
@@ -416,7 +422,7 @@ Value apply_filter(Vm& vm, const Value& self, Args& a) {
     Copy c;
     if (!d) return kGone;
     Filter f;
-    if (!copy_args(vm, a, &c) || !filter_of(vm, arg(a, 3), &f)) return Value::number(0);
+    if (!copy_args(vm, a, &c) || !filter_of(arg(a, 3), &f)) return Value::number(0);
     IRect r = c.r;
     int dx = c.dx, dy = c.dy;
     if (!bitmap::clip_copy(c.src->image->width, c.src->image->height, d->image->width, d->image->height, &r, &dx, &dy))
@@ -443,7 +449,7 @@ Value generate_filter_rect(Vm& vm, const Value& self, Args& a) {
     IRect r;
     Filter f;
     if (!rect_arg(vm, arg(a, 0), &r)) return Value();
-    if (filter_of(vm, arg(a, 1), &f)) {
+    if (filter_of(arg(a, 1), &f)) {
         FilterReach e = filter_reach(f);
         r = {r.x - e.left, r.y - e.top, r.w + e.left + e.right, r.h + e.top + e.bottom};
     }

@@ -60,9 +60,13 @@ std::vector<uint32_t> chars(Vm& vm, const std::string& s);
 std::string join(Vm& vm, const std::vector<uint32_t>& cs, size_t from, size_t to);
 // A relative index as slice and substr take it: negative counts from the end.
 size_t clamp_index(double d, size_t n);
-// Where `clip` is placed in its parent (its matrix and colour), or nullptr
+// The clip a Transform or Color object works on, and where that clip is
+// placed in its parent (its matrix and colour), or nullptr once it is gone
 // (geom.cpp).
-DisplayObject* placement_of(const std::shared_ptr<Clip>& clip);
+struct ClipLink : NativeData {
+    std::weak_ptr<Clip> clip;
+};
+DisplayObject* linked_placement(const Value& self);
 // escape and unescape as the global functions do them (global_functions.cpp).
 std::string escape_text(const std::string& s);
 std::string unescape_text(const std::string& s);

@@ -19,13 +19,16 @@ Vm::Entry::Entry(Vm& vm, int* budget, int limit) : vm_(vm), memory_(vm.memory_) 
 
 Vm::Entry::~Entry() {
     if (--vm_.entries_ > 0) return;
-    if (vm_.throwing_) {
-        vm_.throwing_ = false;
-        Value thrown = std::move(vm_.thrown_);
-        vm_.thrown_ = Value();
-        vm_.uncaught(thrown);
-    }
+    vm_.report_thrown();
     vm_.aborting_ = false;
+}
+
+void Vm::report_thrown() {
+    if (!throwing_) return;
+    throwing_ = false;
+    Value thrown = std::move(thrown_);
+    thrown_ = Value();
+    uncaught(thrown);
 }
 
 void Vm::uncaught(const Value& thrown) {

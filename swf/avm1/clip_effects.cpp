@@ -32,7 +32,7 @@ Value set_filters(Vm& vm, const Value& self, Args& a) {
     double n = vm.to_num(vm.get_member(v, "length"));
     for (int i = 0; i < (std::isfinite(n) ? std::min(int(n), 64) : 0); ++i) {
         Filter f;
-        if (filter_of(vm, vm.get_member(v, std::to_string(i)), &f)) fs.push_back(std::move(f));
+        if (filter_of(vm.get_member(v, std::to_string(i)), &f)) fs.push_back(std::move(f));
     }
     o->effects.filters = std::move(fs);
     return Value();

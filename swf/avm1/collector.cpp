@@ -16,6 +16,7 @@ size_t bytes_of(const Object& o) {
     for (const auto& kv : o.props) n += kv.first.size();
     n += o.watches.size() * (sizeof(std::pair<const std::string, Watch>) + 48);
     if (o.fn) n += sizeof(Function) + o.fn->scope.size() * sizeof(Object*) + o.fn->params.size() * 40;
+    if (o.data) n += o.data->bytes();
     return n;
 }
 
@@ -52,7 +53,7 @@ void Vm::mark(std::vector<Object*>& work) {
 }
 
 void Vm::collect() {
-    if (heap_.size() >= next_collect_objects_ || memory_->used() >= next_collect_bytes_) collect_now();
+    if (heap_grown()) collect_now();
 }
 
 void Vm::collect_now() {

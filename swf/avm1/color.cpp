@@ -9,25 +9,16 @@ namespace swf {
 namespace avm1 {
 namespace {
 
-struct ColorTarget : NativeData {
-    std::weak_ptr<Clip> clip;
-};
-
-DisplayObject* target(const Value& self) {
-    auto* t = data_of<ColorTarget>(self);
-    return placement_of(t ? t->clip.lock() : nullptr);
-}
-
 Value color_ctor(Vm&, const Value& self, Args& a) {
     if (self.type != Value::Obj) return Value();
-    auto t = std::make_unique<ColorTarget>();
+    auto t = std::make_unique<ClipLink>();
     t->clip = clip_of(arg(a, 0));
     self.obj->data = std::move(t);
     return Value();
 }
 
 Value set_rgb(Vm& vm, const Value& self, Args& a) {
-    DisplayObject* o = target(self);
+    DisplayObject* o = linked_placement(self);
     if (!o || a.empty()) return Value();
     uint32_t rgb = uint32_t(to_int32(vm.to_num(a[0])));
     for (int i = 0; i < 3; ++i) {
@@ -38,7 +29,7 @@ Value set_rgb(Vm& vm, const Value& self, Args& a) {
 }
 
 Value get_rgb(Vm&, const Value& self, Args&) {
-    DisplayObject* o = target(self);
+    DisplayObject* o = linked_placement(self);
     if (!o) return Value();
     int32_t rgb = 0;
     for (int i = 0; i < 3; ++i) rgb |= (int32_t(o->cxform.add[i]) & 0xFF) << (16 - 8 * i);
@@ -49,7 +40,7 @@ Value get_rgb(Vm&, const Value& self, Args&) {
 const char* const kFields[4][2] = {{"ra", "rb"}, {"ga", "gb"}, {"ba", "bb"}, {"aa", "ab"}};
 
 Value set_transform(Vm& vm, const Value& self, Args& a) {
-    DisplayObject* o = target(self);
+    DisplayObject* o = linked_placement(self);
     if (!o || arg(a, 0).type != Value::Obj) return Value();
     for (int i = 0; i < 4; ++i) {
         Value percent = vm.get_member(a[0], kFields[i][0]), offset = vm.get_member(a[0], kFields[i][1]);
@@ -60,7 +51,7 @@ Value set_transform(Vm& vm, const Value& self, Args& a) {
 }
 
 Value get_transform(Vm& vm, const Value& self, Args&) {
-    DisplayObject* o = target(self);
+    DisplayObject* o = linked_placement(self);
     if (!o) return Value();
     Value t = Value::object(vm.new_object(vm.proto(Proto::Object)));
     for (int i = 0; i < 4; ++i) {

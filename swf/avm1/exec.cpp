@@ -70,8 +70,7 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
     while (r.remaining() > 0) {
         // Between actions nothing but the roots holds an object, unless a
         // native function is running further out.
-        if (pinned_ == 0 && (heap_.size() >= next_collect_objects_ || memory_->used() >= next_collect_bytes_))
-            collect_now();
+        if (pinned_ == 0 && heap_grown()) collect_now();
         if (memory_->refused) abort();
         if (aborting_) return Exit::Abort;
         if (++*budget_ > limit_ || ((*budget_ & 0xFFF) == 0 && over_time())) {

@@ -401,8 +401,7 @@ void install_filters(Vm& vm) {
     }
 }
 
-bool filter_of(Vm& vm, const Value& v, Filter* out) {
-    (void)vm;
+bool filter_of(const Value& v, Filter* out) {
     FilterData* d = data(v);
     if (!d || d->kind == Kind::Base) return false;
     Filter f;

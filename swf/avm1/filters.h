@@ -12,7 +12,7 @@ namespace avm1 {
 void install_filters(Vm& vm);  // filters.cpp: flash.filters.*
 
 // The filter a script's filter object stands for; false for anything else.
-bool filter_of(Vm& vm, const Value& v, Filter* out);
+bool filter_of(const Value& v, Filter* out);
 // A new script object of the filter's class.
 Value filter_object(Vm& vm, const Filter& f);
 

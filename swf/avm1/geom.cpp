@@ -412,15 +412,6 @@ Value color_concat(Vm& vm, const Value& self, Args& a) {
 
 // ---- Transform: reads and writes the placement of a clip.
 
-struct ClipLink : NativeData {
-    std::weak_ptr<Clip> clip;
-};
-
-DisplayObject* placed(const Value& self) {
-    auto* link = data_of<ClipLink>(self);
-    return placement_of(link ? link->clip.lock() : nullptr);
-}
-
 Value transform_ctor(Vm&, const Value& self, Args& a) {
     auto c = clip_of(arg(a, 0));
     if (self.type != Value::Obj || !c) return Value();
@@ -430,7 +421,7 @@ Value transform_ctor(Vm&, const Value& self, Args& a) {
     return Value();
 }
 Value transform_matrix(Vm& vm, const Value& self, Args&) {
-    DisplayObject* o = placed(self);
+    DisplayObject* o = linked_placement(self);
     if (!o) return Value();
     Value m = make(vm, Proto::Matrix);
     const Matrix& t = o->matrix;
@@ -438,7 +429,7 @@ Value transform_matrix(Vm& vm, const Value& self, Args&) {
     return m;
 }
 Value transform_set_matrix(Vm& vm, const Value& self, Args& a) {
-    DisplayObject* o = placed(self);
+    DisplayObject* o = linked_placement(self);
     if (!o || arg(a, 0).type != Value::Obj) return Value();
     Affine m = affine_of(vm, arg(a, 0));
     o->matrix = {float(m.a), float(m.b), float(m.c), float(m.d), float(m.tx * 20), float(m.ty * 20)};
@@ -449,7 +440,7 @@ Value transform_set_matrix(Vm& vm, const Value& self, Args& a) {
     return Value();
 }
 Value transform_color(Vm& vm, const Value& self, Args&) {
-    DisplayObject* o = placed(self);
+    DisplayObject* o = linked_placement(self);
     if (!o) return Value();
     Value ct = make(vm, Proto::ColorTransform);
     for (int i = 0; i < 4; ++i) {
@@ -459,7 +450,7 @@ Value transform_color(Vm& vm, const Value& self, Args&) {
     return ct;
 }
 Value transform_set_color(Vm& vm, const Value& self, Args& a) {
-    DisplayObject* o = placed(self);
+    DisplayObject* o = linked_placement(self);
     if (!o || arg(a, 0).type != Value::Obj) return Value();
     for (int i = 0; i < 4; ++i) {
         o->cxform.mul[i] = float(num(vm, arg(a, 0), kColorFields[i]));
@@ -488,12 +479,10 @@ Value clip_set_transform(Vm& vm, const Value& self, Args& a) {
 
 }  // namespace
 
-DisplayObject* placement_of(const std::shared_ptr<Clip>& c) {
-    auto parent = c ? c->parent.lock() : nullptr;
-    if (!parent) return nullptr;
-    for (auto& kv : parent->objects)
-        if (kv.second.clip == c) return &kv.second;
-    return nullptr;
+DisplayObject* linked_placement(const Value& self) {
+    auto* link = data_of<ClipLink>(self);
+    auto clip = link ? link->clip.lock() : nullptr;
+    return clip ? display_of(*clip) : nullptr;
 }
 
 void install_geom(Vm& vm) {

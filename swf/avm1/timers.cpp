@@ -101,9 +101,10 @@ void Vm::run_timers(double now_ms, int* budget, int limit) {
         } else {
             t->list.erase(next);
         }
-        Args args = timer.args;
+        Args args = std::move(timer.args);
         if (timer.fn.type == Value::Obj) call(timer.fn, Value(), args);
         else call(get_member(timer.target, timer.method), timer.target, args);
+        report_thrown();  // one callback's exception leaves the others due to run
     }
 }
 

@@ -107,11 +107,8 @@ void Drawing::curve_to(float cx, float cy, float x, float y) {
 std::vector<const Drawing::Item*> Drawing::items() const {
     std::vector<const Item*> out;
     for (const Item& i : items_) out.push_back(&i);
-    if (has_fill_ && !fill_.path.empty()) {
-        closed_fill_ = fill_;
-        if (x_ != start_x_ || y_ != start_y_) closed_fill_.path.line_to(start_x_, start_y_);
-        out.push_back(&closed_fill_);
-    }
+    // Drawing and hit tests close every fill contour, so the open fill needs no copy.
+    if (has_fill_ && !fill_.path.empty()) out.push_back(&fill_);
     for (const Item& l : pending_) out.push_back(&l);
     if (has_line_ && !line_.path.empty()) out.push_back(&line_);
     return out;

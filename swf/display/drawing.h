@@ -33,8 +33,8 @@ public:
     void line_to(float x, float y);
     void curve_to(float cx, float cy, float x, float y);
 
-    // Everything to draw, in order: what is finished, then the open fill
-    // (closed back to where it began), then the lines drawn while it was
+    // Everything to draw, in order: what is finished, then the open fill,
+    // then the lines drawn while it was
     // open, then the current line.
     std::vector<const Item*> items() const;
     bool empty() const { return items_.empty() && !has_fill_ && pending_.empty() && !has_line_; }
@@ -59,7 +59,6 @@ private:
     float start_x_ = 0, start_y_ = 0;  // where the open fill's contour began
     uint64_t revision_ = 0;
     size_t verbs_ = 0;
-    mutable Item closed_fill_;  // the open fill closed, for items()
 };
 
 namespace limits {

@@ -231,16 +231,18 @@ std::shared_ptr<Clip> Movie::pick(const std::shared_ptr<Clip>& clip, const Matri
     for (auto it = clip->objects.rbegin(); it != clip->objects.rend(); ++it) {
         DisplayObject& o = it->second;
         if (!o.visible || !o.clip || o.clip_depth > 0) continue;
-        // A mask hides what it does not cover from the mouse too.
-        if (masked_out(*clip, it->first, m, x, y)) continue;
         Matrix om = m * o.matrix;
         const std::shared_ptr<Clip>& c = o.clip;
-        bool enabled = !c->vars || truthy(vm_->get_member(Value::object(c->vars), "enabled"), true);
+        std::shared_ptr<Clip> found;
         if (c->button || handles_mouse(c)) {
-            if (enabled && mouse_area(c, om, x, y)) return c;
-            if (c->button) continue;
+            bool enabled = !c->vars || truthy(vm_->get_member(Value::object(c->vars), "enabled"), true);
+            if (enabled && mouse_area(c, om, x, y)) found = c;
+            else if (c->button) continue;
         }
-        if (auto found = pick(c, om, x, y)) return found;
+        if (!found) found = pick(c, om, x, y);
+        // A mask hides what it does not cover from the mouse too (asked only
+        // once something is hit: most points hit nothing).
+        if (found && !masked_out(*clip, it->first, m, x, y)) return found;
     }
     return nullptr;
 }

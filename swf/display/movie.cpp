@@ -340,7 +340,8 @@ void Movie::tick(bool loop) {
 bool Movie::create_text_field(const std::shared_ptr<Clip>& parent, const std::string& name, int depth,
                               const Rect& r) {
     if (object_count_ >= limits::kMaxDisplayObjects) return false;
-    parent->objects.erase(depth);
+    auto old = parent->objects.find(depth);
+    if (old != parent->objects.end()) remove_object(*parent, old);
     DisplayObject o(&object_count_);
     o.character = &script_field_;
     o.name = name;
@@ -362,38 +363,35 @@ void Movie::remove_field(const std::shared_ptr<text::TextField>& field) {
     if (!parent) return;
     for (auto it = parent->objects.begin(); it != parent->objects.end(); ++it)
         if (it->second.field == field) {
-            parent->objects.erase(it);
+            remove_object(*parent, it);
             check_focus();
             return;
         }
 }
 
 void Movie::sync_text_variables() {
-    std::vector<Clip*> clips{root_.get()};
-    for (size_t i = 0; i < clips.size(); ++i) {
-        std::vector<std::shared_ptr<text::TextField>> fields;
-        for (auto& kv : clips[i]->objects) {
-            if (kv.second.clip) clips.push_back(kv.second.clip.get());
-            if (kv.second.field && !kv.second.field->variable.empty()) fields.push_back(kv.second.field);
-        }
-        std::shared_ptr<Clip> clip = clips[i]->shared_from_this();
-        for (const auto& f : fields) {
-            bool found = false;
-            avm1::Value v = vm_->get_variable_at(clip, f->variable, &found);
-            if (!found || v.type == avm1::Value::Undefined) {
-                if (f->bound) continue;
-                f->bound_value = f->plain_text();
-                f->bound = true;
-                vm_->set_variable_at(clip, f->variable, avm1::Value::string(f->bound_value));
-                continue;
-            }
-            std::string s = vm_->to_string(v);
-            if (f->bound && s == f->bound_value) continue;
-            f->bound_value = s;
+    // Gathered first and held: a variable's setter may remove clips.
+    std::vector<std::pair<std::shared_ptr<Clip>, std::shared_ptr<text::TextField>>> bound;
+    for (Clip* c : live_clips())
+        for (auto& kv : c->objects)
+            if (kv.second.field && !kv.second.field->variable.empty())
+                bound.emplace_back(c->shared_from_this(), kv.second.field);
+    for (const auto& [clip, f] : bound) {
+        bool found = false;
+        avm1::Value v = vm_->get_variable_at(clip, f->variable, &found);
+        if (!found || v.type == avm1::Value::Undefined) {
+            if (f->bound) continue;
+            f->bound_value = f->plain_text();
             f->bound = true;
-            if (f->html) f->set_html_text(s);
-            else f->set_text(s);
+            vm_->set_variable_at(clip, f->variable, avm1::Value::string(f->bound_value));
+            continue;
         }
+        std::string s = vm_->to_string(v);
+        if (f->bound && s == f->bound_value) continue;
+        f->bound_value = s;
+        f->bound = true;
+        if (f->html) f->set_html_text(s);
+        else f->set_text(s);
     }
 }
 

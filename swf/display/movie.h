@@ -345,6 +345,8 @@ private:
                      bool mask_mode, int level);
     void draw_content(Canvas& canvas, DisplayObject& obj, const Matrix& m, const ColorTransform& cx,
                       bool mask_mode, int level);
+    void draw_character(Canvas& canvas, DisplayObject& obj, const Matrix& m, const ColorTransform& cx,
+                        bool mask_mode, int level);
     bool content_key(DisplayObject& o, LayerKey* key, int level);
     Canvas& layer_canvas(Pixel* pixels, int w, int h);
     bool make_paint(const FillStyle& f, const Matrix& m, const ColorTransform& cx, Paint* p);

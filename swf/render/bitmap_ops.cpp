@@ -4,6 +4,8 @@
 // per-octave offsets, a permutation that visits every pixel once.
 #include "swf/render/bitmap_ops.h"
 
+#include "swf/render/raster_internal.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,10 +14,8 @@ namespace swf {
 namespace bitmap {
 
 Pixel store(uint32_t argb, bool transparent) {
-    uint32_t a = transparent ? argb >> 24 : 255;
-    if (a == 255) return 0xFF000000u | (argb & 0xFFFFFF);
-    auto m = [a](uint32_t c) { return (c * a + 127) / 255; };
-    return a << 24 | m(argb >> 16 & 255) << 16 | m(argb >> 8 & 255) << 8 | m(argb & 255);
+    uint8_t a = transparent ? uint8_t(argb >> 24) : 255;
+    return raster::premultiply(Rgba{uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), a});
 }
 
 uint32_t load(Pixel p) {
@@ -146,16 +146,22 @@ bool flood_fill(Bitmap& b, bool transparent, int x, int y, uint32_t argb) {
     if (x < 0 || y < 0 || x >= b.width || y >= b.height) return false;
     const Pixel from = at(b, x, y), to = store(argb, transparent);
     if (from == to) return false;
-    std::vector<std::pair<int, int>> todo{{x, y}};
+    // A pixel is filled as it is queued, so each is queued once at most.
+    const uint32_t w = uint32_t(b.width);
+    auto visit = [&](std::vector<uint32_t>* todo, uint32_t i) {
+        if (b.pixels[i] != from) return;
+        b.pixels[i] = to;
+        todo->push_back(i);
+    };
+    std::vector<uint32_t> todo;
+    visit(&todo, uint32_t(y) * w + uint32_t(x));
     while (!todo.empty()) {
-        auto [px, py] = todo.back();
+        uint32_t i = todo.back(), px = i % w;
         todo.pop_back();
-        if (at(b, px, py) != from) continue;
-        at(b, px, py) = to;
-        if (px > 0) todo.push_back({px - 1, py});
-        if (py > 0) todo.push_back({px, py - 1});
-        if (px + 1 < b.width) todo.push_back({px + 1, py});
-        if (py + 1 < b.height) todo.push_back({px, py + 1});
+        if (px > 0) visit(&todo, i - 1);
+        if (px + 1 < w) visit(&todo, i + 1);
+        if (i >= w) visit(&todo, i - w);
+        if (i + w < b.pixels.size()) visit(&todo, i + w);
     }
     return true;
 }

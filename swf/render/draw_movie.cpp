@@ -97,15 +97,10 @@ void Movie::draw_object(Canvas& canvas, DisplayObject& o, const Matrix& m, const
         // An opaque background fills the object's box beneath it.
         Bounds b = object_bounds(o, om, level);
         if (!b.empty()) {
-            Path r;
-            r.move_to(b.x0, b.y0);
-            r.line_to(b.x1, b.y0);
-            r.line_to(b.x1, b.y1);
-            r.line_to(b.x0, b.y1);
             Paint p;
             p.color = o.effects.background;
             p.color.a = 255;
-            canvas.fill_path(r, FillRule::NonZero, p);
+            canvas.fill_path(Path::rect(b.x0, b.y0, b.x1, b.y1), FillRule::NonZero, p);
         }
     }
     draw_content(canvas, o, om, ocx, mask_mode, level);
@@ -113,30 +108,17 @@ void Movie::draw_object(Canvas& canvas, DisplayObject& o, const Matrix& m, const
 
 void Movie::draw_content(Canvas& canvas, DisplayObject& o, const Matrix& om, const ColorTransform& ocx,
                          bool mask_mode, int level) {
-    if (o.scroll_rect.set && !mask_mode) {
-        // A scroll rectangle shows that part of the object, moved to its
-        // origin and cut to the rectangle's size.
-        const DisplayObject::Area& r = o.scroll_rect;
-        float w = float(r.w * 20), h = float(r.h * 20), x0, y0, x1, y1, x2, y2, x3, y3;
-        om.apply(0, 0, &x0, &y0);
-        om.apply(w, 0, &x1, &y1);
-        om.apply(w, h, &x2, &y2);
-        om.apply(0, h, &x3, &y3);
-        Path clip;
-        clip.move_to(x0, y0);
-        clip.line_to(x1, y1);
-        clip.line_to(x2, y2);
-        clip.line_to(x3, y3);
-        canvas.begin_mask();
-        canvas.fill_path(clip, FillRule::NonZero, Paint());
-        canvas.end_mask();
-        DisplayObject::Area none;
-        std::swap(o.scroll_rect, none);
-        draw_content(canvas, o, om * Matrix::translate(float(-r.x * 20), float(-r.y * 20)), ocx, mask_mode, level);
-        std::swap(o.scroll_rect, none);
-        canvas.pop_mask();
-        return;
-    }
+    if (!o.scroll_rect.set) return draw_character(canvas, o, om, ocx, mask_mode, level);
+    // A scroll rectangle shows that part of the object, moved to its origin
+    // and cut to the rectangle's size (inside a mask, moved only).
+    const DisplayObject::Area& r = o.scroll_rect;
+    if (!mask_mode) canvas.push_clip(Path::rect(0, 0, float(r.w * 20), float(r.h * 20), om));
+    draw_character(canvas, o, om * Matrix::translate(float(-r.x * 20), float(-r.y * 20)), ocx, mask_mode, level);
+    if (!mask_mode) canvas.pop_mask();
+}
+
+void Movie::draw_character(Canvas& canvas, DisplayObject& o, const Matrix& om, const ColorTransform& ocx,
+                           bool mask_mode, int level) {
     switch (o.character->kind) {
         case Character::Shape: {
             const auto* s = static_cast<const ShapeDef*>(o.character);
@@ -171,6 +153,9 @@ void Movie::draw_content(Canvas& canvas, DisplayObject& o, const Matrix& om, con
 bool Movie::content_key(DisplayObject& o, LayerKey* key, int level) {
     if (level > limits::kMaxNesting) return false;
     key->add(int64_t(o.char_id) << 16 | o.ratio);
+    const DisplayObject::Area& r = o.scroll_rect;
+    if (r.set)
+        for (double v : {r.x, r.y, r.w, r.h}) key->add(float(v));
     switch (o.character->kind) {
         case Character::Shape:
         case Character::MorphShape:

@@ -10,17 +10,6 @@ namespace {
 
 Rgba rgb(uint32_t c) { return Rgba{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255}; }
 
-Path rect_path(float x0, float y0, float x1, float y1, const Matrix& m) {
-    Path p, out;
-    p.move_to(x0, y0);
-    p.line_to(x1, y0);
-    p.line_to(x1, y1);
-    p.line_to(x0, y1);
-    p.line_to(x0, y0);
-    out.append(p, m);
-    return out;
-}
-
 }  // namespace
 
 void Movie::draw_glyph(Canvas& canvas, const text::GlyphInfo& g, const Matrix& m, Rgba color,
@@ -78,7 +67,7 @@ void Movie::draw_field(Canvas& canvas, text::TextField& f, const Matrix& m, cons
         Paint bg;
         bg.color = rgb(f.background_color);
         bg.cxform = cx;
-        canvas.fill_path(straight ? rect_path(dx0, dy0, dx1, dy1, id) : rect_path(x0, y0, x1, y1, m),
+        canvas.fill_path(straight ? Path::rect(dx0, dy0, dx1, dy1, id) : Path::rect(x0, y0, x1, y1, m),
                          FillRule::NonZero, bg);
     }
     if (f.border) {
@@ -86,16 +75,16 @@ void Movie::draw_field(Canvas& canvas, text::TextField& f, const Matrix& m, cons
         line.color = rgb(f.border_color);
         line.cxform = cx;
         if (straight) {
-            canvas.fill_path(rect_path(dx0, dy0, dx1 + 1, dy0 + 1, id), FillRule::NonZero, line);
-            canvas.fill_path(rect_path(dx0, dy0 + 1, dx0 + 1, dy1 + 1, id), FillRule::NonZero, line);
-            canvas.fill_path(rect_path(dx1, dy0 + 1, dx1 + 1, dy1, id), FillRule::NonZero, line);
-            canvas.fill_path(rect_path(dx0 + 1, dy1, dx1, dy1 + 1, id), FillRule::NonZero, line);
+            canvas.fill_path(Path::rect(dx0, dy0, dx1 + 1, dy0 + 1, id), FillRule::NonZero, line);
+            canvas.fill_path(Path::rect(dx0, dy0 + 1, dx0 + 1, dy1 + 1, id), FillRule::NonZero, line);
+            canvas.fill_path(Path::rect(dx1, dy0 + 1, dx1 + 1, dy1, id), FillRule::NonZero, line);
+            canvas.fill_path(Path::rect(dx0 + 1, dy1, dx1, dy1 + 1, id), FillRule::NonZero, line);
         } else {
             StrokeStyle hairline;
             hairline.width = 0;
             hairline.join = StrokeStyle::MiterJoin;
             hairline.start_cap = hairline.end_cap = StrokeStyle::SquareCap;
-            canvas.fill_path(stroke_path(rect_path(x0, y0, x1, y1, m), hairline), FillRule::NonZero, line);
+            canvas.fill_path(stroke_path(Path::rect(x0, y0, x1, y1, m), hairline), FillRule::NonZero, line);
         }
     }
     if (f.editable && f.sel_caret >= 0 && !mask_mode) draw_caret(canvas, f, m, cx);
@@ -110,9 +99,7 @@ void Movie::draw_field(Canvas& canvas, text::TextField& f, const Matrix& m, cons
     for (const text::Line& line : l.lines)
         clip |= !mask_mode && line.x < 0;
     if (clip) {
-        canvas.begin_mask();
-        canvas.fill_path(rect_path(x0, y0, x1, y1, m), FillRule::NonZero, Paint());
-        canvas.end_mask();
+        canvas.push_clip(Path::rect(x0, y0, x1, y1, m));
     }
     for (size_t i = first; i < l.lines.size(); ++i) {
         const text::Line& line = l.lines[i];
@@ -130,7 +117,7 @@ void Movie::draw_field(Canvas& canvas, text::TextField& f, const Matrix& m, cons
             p.color = rgb(u.color);
             p.cxform = cx;
             float y = baseline + u.size / 12, h = std::max(20.f, u.size / 16);
-            canvas.fill_path(rect_path(ox + line.x + u.x0, y, ox + line.x + u.x1, y + h, m), FillRule::NonZero, p);
+            canvas.fill_path(Path::rect(ox + line.x + u.x0, y, ox + line.x + u.x1, y + h, m), FillRule::NonZero, p);
         }
     }
     if (clip) canvas.pop_mask();

@@ -71,6 +71,17 @@ void Path::quad_to(float cx, float cy, float x, float y) {
     pts.insert(pts.end(), {cx, cy, x, y});
 }
 
+Path Path::rect(float x0, float y0, float x1, float y1, const Matrix& m) {
+    Path p, out;
+    p.move_to(x0, y0);
+    p.line_to(x1, y0);
+    p.line_to(x1, y1);
+    p.line_to(x0, y1);
+    p.line_to(x0, y0);
+    out.append(p, m);
+    return out;
+}
+
 void Path::append(const Path& other, const Matrix& m) {
     verbs.insert(verbs.end(), other.verbs.begin(), other.verbs.end());
     size_t base = pts.size();
@@ -653,6 +664,12 @@ void Canvas::pop_mask() {
     if (m.depth == 0) return;
     --m.depth;
     m.building = false;
+}
+
+void Canvas::push_clip(const Path& p) {
+    begin_mask();
+    fill_path(p, FillRule::NonZero, Paint());
+    end_mask();
 }
 
 }  // namespace swf

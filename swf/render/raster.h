@@ -59,6 +59,8 @@ struct Path {
     bool empty() const { return verbs.empty(); }
     // Appends `other` transformed by m.
     void append(const Path& other, const Matrix& m);
+    // The rectangle x0,y0 - x1,y1 mapped by m, closed (so it also strokes whole).
+    static Path rect(float x0, float y0, float x1, float y1, const Matrix& m = Matrix());
 };
 
 struct GradientStop {
@@ -141,6 +143,8 @@ public:
     void begin_mask();
     void end_mask();
     void pop_mask();
+    // Pushes a mask of the path filled (non-zero) at full coverage; pop_mask ends it.
+    void push_clip(const Path& p);
 
 private:
     Pixel* px_;

@@ -2,6 +2,7 @@
 // objects, and bytecode that must not upset the player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "swf/avm1/wall_clock.h"
@@ -144,13 +145,13 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
     }
 }
 
-// [10, 9, 1, "b", "A"].sort(options), or .sort(fn) with a function in register 1.
-Actions sorted(std::vector<double> options, bool with_function) {
+// [10, 9, 1, s1, s2].sort(options), or .sort(fn) with a function in register 1.
+Actions sorted(std::vector<double> options, bool with_function, const char* s1 = "a", const char* s2 = "B") {
     Actions a;
     for (double o : options) a.push(o);
     if (with_function) a = reg(a, 1);
     a.push(double(options.size() + with_function));
-    a.push("A").push("b").push(1).push(9).push(10).push(5).op(0x42);
+    a.push(s2).push(s1).push(1).push(9).push(10).push(5).op(0x42);
     return a.push("sort").op(0x52);
 }
 
@@ -163,15 +164,18 @@ TEST(SwfAvm1, ArraySortOrdersAsThePlayer) {
     Actions liar;
     define_function2(liar, "", 2, Actions().push(1).op(0x3E));
     liar.op(0x87, {1}).op(0x17);
+    // "a" and "B" order one way by code unit and the other ignoring case.
     Case cases[] = {
-        {sorted({}, false), "1,10,9,A,b"},
-        {sorted({16}, false), "1,9,10,A,b"},
-        {sorted({1}, false), "1,10,9,A,b"},
-        {sorted({2}, false), "b,A,9,10,1"},
-        {sorted({1 | 2}, false), "b,A,9,10,1"},
+        {sorted({}, false), "1,10,9,B,a"},
+        {sorted({16}, false), "1,9,10,B,a"},
+        {sorted({1}, false), "1,10,9,a,B"},
+        {sorted({2}, false), "a,B,9,10,1"},
+        {sorted({1 | 2}, false), "B,a,9,10,1"},
         {sorted({8}, false), "2,0,1,4,3"},
-        {sorted({4}, false), "1,10,9,A,b"},
-        {Actions(liar).raw(body(sorted({}, true))), "10,9,1,b,A"},
+        {sorted({4}, false), "1,10,9,B,a"},
+        {sorted({4}, false, "a", "A"), "1,10,9,A,a"},
+        {sorted({1 | 4}, false, "a", "A"), "0"},  // equal ignoring case: not unique
+        {Actions(liar).raw(body(sorted({}, true))), "10,9,1,a,B"},
     };
     for (Case& c : cases) {
         std::vector<std::string> out = run(7, c.code.trace());
@@ -196,6 +200,18 @@ TEST(SwfAvm1, FunctionsRegistersAndRecursion) {
     define_function2(endless, "f", 0, Actions().push(0).push("f").op(0x3D).op(0x3E));
     endless.push(0).push("f").op(0x3D).op(0x17).push("after").trace();
     EXPECT_EQ(run(7, endless, 2), (std::vector<std::string>{"next"}));
+}
+
+TEST(SwfAvm1, AnExceptionInATimerLeavesTheOthersDue) {
+    // setTimeout(function () { throw "x"; }, 1); setTimeout(function () { trace("second"); }, 1);
+    Actions a;
+    define_function2(a.push(1), "", 0, Actions().push("x").op(0x2A));
+    a.push(2).push("setTimeout").op(0x3D).op(0x17);
+    define_function2(a.push(1), "", 0, Actions().push("second").trace());
+    a.push(2).push("setTimeout").op(0x3D).op(0x17);
+    std::vector<std::string> out = run(7, a, 3);
+    EXPECT_NE(std::find(out.begin(), out.end(), "Warning: Uncaught exception, x"), out.end());
+    EXPECT_NE(std::find(out.begin(), out.end(), "second"), out.end());
 }
 
 // for (r1 = 0; r1 < n; ++r1) { body } with the movie's register 1.
@@ -227,6 +243,17 @@ TEST(SwfAvm1, GarbageIsCollectedWhileAScriptRuns) {
     a.push("k7").op(0x1C).push("child").op(0x4E).op(0x4C).push("v").op(0x4E).trace();
     a.push("a").op(0x4E).push("length").op(0x4E).trace();
     EXPECT_EQ(run(7, a, 2), (std::vector<std::string>{"577", "10000", "next"}));
+}
+
+TEST(SwfAvm1, BitmapPixelsCountAgainstTheScriptMemory) {
+    // for (i = 0; i < 10; ++i) this["k" + i] = new flash.display.BitmapData(2880, 2880); trace("done");
+    // Ten such bitmaps hold 330 MB, past the 128 MB scripts may hold: the
+    // script is stopped and the movie plays on.
+    Actions keep = reg(Actions().push("k"), 1).op(0x47).push(2880).push(2880).push(2).push("flash").op(0x1C);
+    keep.push("display").op(0x4E).push("BitmapData").op(0x53).op(0x1D);
+    Actions a;
+    a.raw(body(counted_loop(10, keep))).push("done").trace();
+    EXPECT_EQ(run(8, a, 2), (std::vector<std::string>{"next"}));
 }
 
 TEST(SwfAvm1, ColorSetsTheClipsTransform) {

@@ -43,13 +43,7 @@ void define_box(MovieWriter& m) {
     box.action(Actions().push("start ").push("_name").op(0x1C).op(0x47).trace());
     box.show_frame();
     m.define_sprite(2, box);
-    m.tag(56, [] {
-        Buffer b;
-        b.u16(1);
-        b.u16(2);
-        b.str("Box");
-        return b;
-    }());
+    export_asset(m, 2, "Box");
 }
 
 std::vector<std::string> play(const MovieWriter& m, int advances) {

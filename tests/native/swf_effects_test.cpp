@@ -271,7 +271,8 @@ TEST(SwfEffects, ScriptsSetFiltersAndBlendModes) {
     Frame f = render(pl, 100, 50);
     EXPECT_TRUE(f.near(30, 30, 128, 0, 0, 1));   // red multiplied onto grey
     // The yellow glow multiplied: grey's red and green stay, its blue darkens.
-    EXPECT_TRUE(f.r(17, 30) == 128 && f.g(17, 30) == 128);
+    EXPECT_EQ(f.r(17, 30), 128);
+    EXPECT_EQ(f.g(17, 30), 128);
     EXPECT_LT(f.b(17, 30), 100);
     EXPECT_TRUE(f.near(10, 10, 128, 128, 128, 0));
 }

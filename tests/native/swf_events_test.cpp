@@ -364,7 +364,6 @@ TEST(SwfEvents, DragFollowsTheMouseWithinItsLimits) {
     s.p.advance();
     s.take();
     s.p.mouse_move(80, 5);
-    render(s.p, 100, 100);
     Frame f = render(s.p, 100, 100);
     EXPECT_TRUE(f.near(45, 35, 255, 0, 0));  // still where it was let go
 }
@@ -374,9 +373,7 @@ TEST(SwfEvents, DragFollowsTheMouseWithinItsLimits) {
 // by shape.
 TEST(SwfEvents, BoundsAndHitTests) {
     auto box_of = [](const char* clip, const char* method, Actions arg, int args) {
-        Actions a;
-        call(arg, clip, method, args);
-        a = arg;
+        Actions a = call(arg, clip, method, args);
         for (const char* side : {"xMin", "xMax", "yMin", "yMax"}) a.op(0x4C).push(side).op(0x4E).trace();
         return a.op(0x17);
     };

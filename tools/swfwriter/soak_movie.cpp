@@ -102,11 +102,7 @@ std::vector<uint8_t> soak_movie() {
     boxTimeline.place(1, 1);
     boxTimeline.show_frame();
     m.define_sprite(2, boxTimeline);
-    Buffer exports;  // ExportAssets: the sprite as "box"
-    exports.u16(1);
-    exports.u16(2);
-    exports.str("box");
-    m.tag(56, exports);
+    export_asset(m, 2, "box");
 
     m.define_shape(3, box({40, 120, 200}));
     Timeline protoTimeline;

@@ -66,14 +66,6 @@ void stream_head(Timeline& t, SoundFormat f, int samples_per_frame) {
 
 void stream_block(Timeline& t, const std::vector<uint8_t>& data) { t.tag(19, data); }
 
-void export_asset(Timeline& t, uint16_t id, const std::string& name) {
-    Buffer b;
-    b.u16(1);
-    b.u16(id);
-    b.str(name);
-    t.tag(56, b);
-}
-
 std::vector<int16_t> sine(double hz, int rate, size_t frames, int channels, double amplitude, double hz_right) {
     std::vector<int16_t> s;
     const double pi = 3.14159265358979323846;

@@ -40,7 +40,6 @@ void start_sound(Timeline& t, uint16_t id, const SoundInfo& info = {});
 void start_sound2(Timeline& t, const std::string& name, const SoundInfo& info = {});
 void stream_head(Timeline& t, SoundFormat f, int samples_per_frame);  // SoundStreamHead2
 void stream_block(Timeline& t, const std::vector<uint8_t>& data);
-void export_asset(Timeline& t, uint16_t id, const std::string& name);
 // DefineButtonSound: sounds (0: none) for over to up, up to over, over to
 // down and down to over.
 void button_sounds(Timeline& t, uint16_t button_id, const uint16_t (&sounds)[4]);

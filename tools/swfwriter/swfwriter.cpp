@@ -1002,4 +1002,12 @@ void split_jpeg(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>* tables, 
     tables->push_back(0xD9);
 }
 
+void export_asset(Timeline& t, uint16_t id, const std::string& name) {
+    Buffer b;
+    b.u16(1);
+    b.u16(id);
+    b.str(name);
+    t.tag(56, b);
+}
+
 }  // namespace swfw

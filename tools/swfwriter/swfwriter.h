@@ -304,6 +304,9 @@ private:
     float fps_;
 };
 
+// ExportAssets: character `id` under `name` (attachMovie, attachSound).
+void export_asset(Timeline& t, uint16_t id, const std::string& name);
+
 // Splits a JPEG file into its tables (DQT/DHT, as a JPEGTables body) and
 // the rest (a DefineBits image), both with SOI/EOI.
 void split_jpeg(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>* tables, std::vector<uint8_t>* image);
