@@ -55,8 +55,9 @@ private:
     void FreeBitmap();
 
     HWND hwnd_ = nullptr;
-    player::WallClock wall_clock_;  // outlives player_
-    player::GdiFontHost fonts_;  // before the player, which uses them
+    // The machine as the engine sees it: made before the player, which uses them.
+    player::WallClock wall_clock_;
+    player::GdiFontHost fonts_;
     player::AnsiCodePage code_page_;
     swf::Player player_;
     player::FrameClock clock_;
@@ -84,6 +85,7 @@ CControlSite* BuiltinPlayer::Create(CWnd* host, LPCSTR windowName, DWORD style, 
     control->hwnd_ = host->m_hWnd;
     control->player_.set_font_host(&control->fonts_);
     control->player_.set_code_page(&control->code_page_);
+    control->player_.set_wall_clock(&control->wall_clock_);
     ::SetWindowLongPtrA(control->hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
     control->StartClock();
     return control;
@@ -297,7 +299,6 @@ HRESULT BuiltinPlayer::Invoke(DISPID dispid, WORD, DISPPARAMS* params, VARIANT* 
     switch (dispid) {
     case 0x66:  // Movie
         if (!Argument(params, VT_BSTR, &arg)) return DISP_E_TYPEMISMATCH;
-        player_.set_wall_clock(&wall_clock_);
         player_.load_file(AnsiText(arg.bstrVal));
         ::VariantClear(&arg);
         StartClock();

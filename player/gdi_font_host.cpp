@@ -68,11 +68,13 @@ void Decompose(const BYTE* data, DWORD size, swf::Path* path) {
     }
 }
 
-using GetGlyphIndicesFn = DWORD(WINAPI*)(HDC, LPCWSTR, int, LPWORD, DWORD);
-
 }  // namespace
 
-GdiFontHost::GdiFontHost() : dc_(::CreateCompatibleDC(nullptr)) {}
+GdiFontHost::GdiFontHost() : dc_(::CreateCompatibleDC(nullptr)) {
+    // gdi32 is linked, so it is loaded already: look it up, never load it.
+    if (HMODULE gdi = ::GetModuleHandleW(L"gdi32.dll"))
+        glyph_indices_ = reinterpret_cast<GetGlyphIndicesFn>(::GetProcAddress(gdi, "GetGlyphIndicesW"));
+}
 
 GdiFontHost::~GdiFontHost() {
     for (Face& f : faces_) ::DeleteObject(f.font);
@@ -96,24 +98,28 @@ int GdiFontHost::find_face(const std::string& name, bool bold, bool italic) {
 // `family` set: any font of that kind (FF_SWISS...), named or not.
 int GdiFontHost::open(const std::wstring& name, bool bold, bool italic, BYTE family) {
     if (!dc_ || (name.empty() && !family) || name.size() >= LF_FACESIZE) return -1;
+    const std::wstring key = Lower(name);
     for (size_t i = 0; i < faces_.size(); ++i)
-        if (faces_[i].bold == bold && faces_[i].italic == italic && faces_[i].family == family &&
-            Lower(faces_[i].name) == Lower(name))
+        if (faces_[i].bold == bold && faces_[i].italic == italic && faces_[i].family == family && faces_[i].key == key)
             return static_cast<int>(i);
+    if (missing_.count(key)) return -1;
     LOGFONTW lf = {};
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfPitchAndFamily = family;
     name.copy(lf.lfFaceName, LF_FACESIZE - 1);
     bool found = family != 0;
     if (!found) ::EnumFontFamiliesExW(dc_, &lf, FoundFont, reinterpret_cast<LPARAM>(&found), 0);
-    if (!found) return -1;
+    if (!found) {
+        missing_.insert(key);
+        return -1;
+    }
     lf.lfHeight = -kEm;
     lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = italic ? TRUE : FALSE;
     lf.lfOutPrecision = OUT_TT_ONLY_PRECIS;
     HFONT font = ::CreateFontIndirectW(&lf);
     if (!font) return -1;
-    faces_.push_back({name, bold, italic, family, font});
+    faces_.push_back({key, bold, italic, family, font});
     return static_cast<int>(faces_.size() - 1);
 }
 
@@ -135,16 +141,11 @@ swf::text::DeviceMetrics GdiFontHost::metrics(int face) {
 // Whether the font has the character; without GetGlyphIndicesW (Windows 9x
 // and NT 4) every character counts as present.
 bool GdiFontHost::has(const Face& f, wchar_t c) {
-    HMODULE gdi = ::LoadLibraryA("GDI32.DLL");
-    auto indices = gdi ? reinterpret_cast<GetGlyphIndicesFn>(::GetProcAddress(gdi, "GetGlyphIndicesW")) : nullptr;
-    bool present = true;
-    if (indices) {
-        HGDIOBJ old = ::SelectObject(dc_, f.font);
-        WORD index = 0;
-        present = indices(dc_, &c, 1, &index, GGI_MARK_NONEXISTING_GLYPHS) != GDI_ERROR && index != 0xFFFF;
-        ::SelectObject(dc_, old);
-    }
-    if (gdi) ::FreeLibrary(gdi);
+    if (!glyph_indices_) return true;
+    HGDIOBJ old = ::SelectObject(dc_, f.font);
+    WORD index = 0;
+    bool present = glyph_indices_(dc_, &c, 1, &index, GGI_MARK_NONEXISTING_GLYPHS) != GDI_ERROR && index != 0xFFFF;
+    ::SelectObject(dc_, old);
     return present;
 }
 
@@ -174,8 +175,7 @@ bool GdiFontHost::glyph(int face, uint32_t c, swf::text::DeviceGlyph* out) {
     const Face f = faces_[face];
     if (load(f, static_cast<wchar_t>(c), out)) return true;
     // Font linking: Japanese from the system's Japanese fonts.
-    bool serif = Lower(f.name).find(L"times") != std::wstring::npos ||
-                 Lower(f.name).find(L"mincho") != std::wstring::npos;
+    bool serif = f.key.find(L"times") != std::wstring::npos || f.key.find(L"mincho") != std::wstring::npos;
     const wchar_t* const kSans[] = {L"MS UI Gothic", L"MS Gothic", L"Arial"};
     const wchar_t* const kSerif[] = {L"MS Mincho", L"MS Gothic", L"Arial"};
     for (const wchar_t* name : serif ? kSerif : kSans) {

@@ -6,6 +6,7 @@
 #pragma once
 #include <windows.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ public:
 
 private:
     struct Face {
-        std::wstring name;
+        std::wstring key;  // the name in lower case
         bool bold = false, italic = false;
         BYTE family = 0;
         HFONT font = nullptr;
@@ -35,8 +36,12 @@ private:
     bool has(const Face& f, wchar_t c);
     bool load(const Face& f, wchar_t c, swf::text::DeviceGlyph* out);
 
+    using GetGlyphIndicesFn = DWORD(WINAPI*)(HDC, LPCWSTR, int, LPWORD, DWORD);
+
     HDC dc_ = nullptr;
+    GetGlyphIndicesFn glyph_indices_ = nullptr;  // Windows 2000 on
     std::vector<Face> faces_;
+    std::set<std::wstring> missing_;  // names the system has no font of
 };
 
 }  // namespace player

@@ -39,6 +39,10 @@ int main(int argc, char** argv) {
     }
     const int minutes = std::atoi(argv[1]);
     const int interval = argc > 2 ? std::atoi(argv[2]) : 60;
+    if (minutes < 1 || interval < 1) {
+        std::fprintf(stderr, "saver_probe: minutes and seconds must be whole numbers from 1\n");
+        return 2;
+    }
 
     Found found;
     for (int i = 0; i < 600 && !found.player; ++i) {

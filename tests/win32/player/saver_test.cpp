@@ -50,7 +50,7 @@ TEST(ScreenSaver, CoversTheDesktopPlaysAndEndsOnAKeyPress) {
     const int w = desktop.right - desktop.left, h = desktop.bottom - desktop.top;
     EXPECT_TRUE(ts::WaitUntil([&] {
         return pt::ScreenPixel(w / 4, h / 2) == RGB(255, 0, 0) && pt::ScreenPixel(3 * w / 4, h / 2) == RGB(0, 0, 255);
-    }, 5000)) << std::hex << pt::ScreenPixel(w / 4, h / 2) << " " << pt::ScreenPixel(3 * w / 4, h / 2);
+    }, ts::kWaitMs)) << std::hex << pt::ScreenPixel(w / 4, h / 2) << " " << pt::ScreenPixel(3 * w / 4, h / 2);
     const long first = s.Frame();
     EXPECT_GE(first, 0);
     EXPECT_TRUE(ts::WaitUntil([&] { return s.Frame() != first; }, 3000)) << "the movie does not advance";
@@ -174,11 +174,11 @@ TEST(ScreenSaver, AClickReachesTheMoviesButton) {
     RECT client;
     ::GetClientRect(s.player, &client);
     const int w = client.right, h = client.bottom;
-    ASSERT_TRUE(ts::WaitUntil([&] { return pt::ScreenPixel(w / 4, h / 2) == RGB(255, 0, 0); }, 5000));
+    ASSERT_TRUE(ts::WaitUntil([&] { return pt::ScreenPixel(w / 4, h / 2) == RGB(255, 0, 0); }, ts::kWaitMs));
     s.Post(WM_MOUSEMOVE, 0, MAKELPARAM(w / 4, h / 2));
     s.Post(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(w / 4, h / 2));
     s.Post(WM_LBUTTONUP, 0, MAKELPARAM(w / 4, h / 2));
-    EXPECT_TRUE(ts::WaitUntil([&] { return pt::ScreenPixel(3 * w / 4, h / 2) == RGB(0, 255, 0); }, 5000))
+    EXPECT_TRUE(ts::WaitUntil([&] { return pt::ScreenPixel(3 * w / 4, h / 2) == RGB(0, 255, 0); }, ts::kWaitMs))
         << std::hex << pt::ScreenPixel(3 * w / 4, h / 2);
     EXPECT_FALSE(s.Ends(200));
     s.Post(WM_KEYDOWN, 'A', 0x001E0001);
