@@ -53,11 +53,16 @@ TEST_F(Password, Windows98AsksOnEveryCloseUntilAccepted) {
     ASSERT_TRUE(s.Start());
 
     const std::string line = SystemFile("PASSWORD.CPL") + "|VerifyScreenSavePwd window cursor 1\n";
+    // The emulated program may take longer than a message round trip to
+    // load the library and ask: wait for each question to be logged.
+    auto asked = [&](int times) {
+        return ts::WaitUntil([&] { return Lines(ts::ReadText(LogPath())) >= times; }, ts::kWaitMs);
+    };
     ::PostMessageA(s.player, WM_KEYDOWN, 'A', 0);
-    s.Settle();
+    EXPECT_TRUE(asked(1));
     EXPECT_FALSE(s.Ends(300)) << "a refused password closed the screen saver";
     ::PostMessageA(s.player, WM_KEYDOWN, 'B', 0);
-    s.Settle();
+    EXPECT_TRUE(asked(2));
     EXPECT_FALSE(s.Ends(300));
     EXPECT_EQ(ts::ReadText(LogPath()), line + line);
     Answer(1);
