@@ -214,7 +214,7 @@ constexpr std::chrono::milliseconds kScriptTimePerTick{3000};
 // The prototypes the interpreter itself reaches for.
 enum class Proto {
     Object, Function, Array, String, Number, Boolean, MovieClip, Button,
-    Point, Rectangle, Matrix, ColorTransform, Transform, TextField,
+    Point, Rectangle, Matrix, ColorTransform, Transform, TextField, XMLNode,
     Count
 };
 

@@ -45,6 +45,9 @@ void install_movieclip_draw(Vm& vm);    // movieclip_draw.cpp: lineStyle, beginF
 void install_text_field(Vm& vm);        // text_field.cpp: TextField, TextFormat, createTextField
 void install_selection(Vm& vm);         // selection.cpp: Selection
 
+void install_xml_node(Vm& vm);          // xml_node.cpp: XMLNode
+void install_xml(Vm& vm);               // xml.cpp: XML
+
 void install_builtins(Vm& vm);
 
 // Gives `o` the listener list and methods of AsBroadcaster.initialize.

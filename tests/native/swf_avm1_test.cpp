@@ -337,6 +337,106 @@ TEST(SwfAvm1, DateReadsTheHostClockInLocalTime) {
     }
 }
 
+// r1 = new XML(); r1.ignoreWhite = ignore_white; r1.parseXML(text)
+Actions parsed_xml(const std::string& text, bool ignore_white = false) {
+    Actions a;
+    a.push(0).push("XML").op(0x40).op(0x87, {1}).op(0x17);
+    a = reg(a, 1).push("ignoreWhite").op(0x96, {5, uint8_t(ignore_white)}).op(0x4F);
+    a.push(text).push(1);
+    return reg(a, 1).push("parseXML").op(0x52).op(0x17);
+}
+
+// Pushes register r's member `name`.
+Actions& member(Actions& a, uint8_t r, const char* name) {
+    a = reg(a, r);
+    return a.push(name).op(0x4E);
+}
+
+// r.name(what the stack holds above: its `args` arguments).
+Actions& call_on(Actions& a, uint8_t r, const char* name, int args) {
+    a.push(args);
+    a = reg(a, r);
+    return a.push(name).op(0x52);
+}
+
+TEST(SwfAvm1, XmlParsesAndWritesAsThePlayer) {
+    struct Case {
+        const char* text;
+        bool ignore_white;
+        const char* status;
+        const char* markup;
+    };
+    const Case cases[] = {
+        {"<a x=\"1\" y='2'>t&amp;&lt;&#65;&#x42;&nbsp;</a>", false, "0", "<a x=\"1\" y=\"2\">t&amp;&lt;AB&amp;nbsp;</a>"},
+        {"<a x=\"it&apos;s\" x=\"2\"/>", false, "0", "<a x=\"it&apos;s\" />"},  // the first of a name holds
+        {"<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY e \"x\">]><d></D>", false, "0",
+         "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY e \"x\">]><d />"},
+        {"<a><!-- <b> --><![CDATA[<b>&amp;]]></a>", false, "0", "<a>&lt;b&gt;&amp;amp;</a>"},
+        {"<a> <b> x </b>\n</a> ", true, "0", "<a><b> x </b></a>"},
+        {"<a> <b> x </b>\n</a>", false, "0", "<a> <b> x </b>\n</a>"},
+        // a fault stops the parse; what came before it stays
+        {"<a><b></a>", false, "-9", "<a><b /></a>"},
+        {"<a><b>", false, "-9", "<a><b /></a>"},
+        {"<a></b><c/>", false, "-10", "<a />"},
+        {"<a x=\"1>", false, "-8", ""},
+        {"<a x=1>", false, "-6", ""},
+        {"<a", false, "-6", ""},
+        {"x<!-- y", false, "-5", "x"},
+        {"<![CDATA[ y", false, "-2", ""},
+        {"<?xml y", false, "-3", ""},
+        {"<!DOCTYPE <y>", false, "-4", ""},
+    };
+    for (const Case& c : cases) {
+        Actions a = parsed_xml(c.text, c.ignore_white);
+        member(a, 1, "status").trace();
+        a = reg(a, 1).trace();
+        std::vector<std::string> out = run(7, a);
+        ASSERT_GE(out.size(), 2u) << c.text;
+        EXPECT_EQ(out[0], c.status) << c.text;
+        EXPECT_EQ(out[1], c.markup) << c.text;
+    }
+}
+
+TEST(SwfAvm1, XmlNodesMoveWithoutEverHoldingTheirAncestors) {
+    Actions a = parsed_xml("<r><a/><b/></r>");
+    member(a, 1, "firstChild").op(0x87, {2}).op(0x17);  // r2 = the <r> element
+    a = reg(a, 1);
+    call_on(a, 2, "appendChild", 1).op(0x17);            // the document into its own child: refused
+    a.op(0x96, {5, 1});
+    call_on(a, 2, "cloneNode", 1).op(0x87, {3}).op(0x17);  // r3 = a deep copy
+    member(a, 2, "firstChild");
+    member(a, 3, "lastChild");
+    call_on(a, 2, "insertBefore", 2).op(0x17);            // the copy's <b/> moves before <a/>
+    a = reg(a, 1).trace();
+    a = reg(a, 3).trace();
+    member(a, 2, "lastChild").push("previousSibling").op(0x4E).push("nodeName").op(0x4E).trace();
+    member(a, 2, "childNodes").push("length").op(0x4E).trace();
+    member(a, 3, "firstChild").push("nextSibling").op(0x4E).trace();
+    EXPECT_EQ(run(7, a, 2), (std::vector<std::string>{"<r><b /><a /><b /></r>", "<r><a /></r>", "a", "3", "null", "next"}));
+}
+
+TEST(SwfAvm1, DeepXmlDocumentsNeedNoNativeStack) {
+    // 50,000 elements, one inside the other, built from pieces a Push can hold.
+    const int pieces = 5, per_piece = 10000;
+    std::string open, close;
+    for (int i = 0; i < per_piece; ++i) open += "<a>", close += "</a>";
+    Actions a;
+    a.push(0).push("XML").op(0x40).op(0x87, {1}).op(0x17);
+    a.push(open);
+    for (int i = 1; i < pieces; ++i) a.push(open).op(0x21);
+    a.push("x").op(0x21);
+    for (int i = 0; i < pieces; ++i) a.push(close).op(0x21);
+    a.push(1);
+    a = reg(a, 1).push("parseXML").op(0x52).op(0x17);
+    member(a, 1, "status").trace();
+    a.op(0x96, {5, 1});
+    call_on(a, 1, "cloneNode", 1).op(0x87, {2}).op(0x17);
+    a.push(0);
+    call_on(a, 2, "toString", 0).op(0x14).trace();
+    std::vector<std::string> out = run(7, a, 2);
+    EXPECT_EQ(out, (std::vector<std::string>{"0", std::to_string(7 * pieces * per_piece + 1), "next"}));
+}
+
 TEST(SwfAvm1, VariablesLiveOnTheTimelineAcrossFrames) {
     Actions first;
     first.push("n").push(41).op(0x1D);
