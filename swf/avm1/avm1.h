@@ -373,12 +373,16 @@ private:
     Object* define_function(Frame& f, Function fn, const std::string& name);
 
     bool over_time();
+    // Runs a getter or a setter unless too many run already: then the read
+    // gives undefined and the write does nothing, and the script goes on.
+    Value accessor(const Value& fn, const Value& self, Args& args);
 
     Host* host_;
     int version_;
     text::TextDecoder decoder_;
     int depth_ = 0;   // nested calls and blocks on the native stack
     int calls_ = 0;   // nested function calls, as the movie's recursion limit counts them
+    int accessors_ = 0;  // nested getter and setter calls (see accessor())
     int max_recursion_ = 256;
     bool aborting_ = false;
     bool out_of_time_ = false;

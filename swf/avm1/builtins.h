@@ -47,6 +47,7 @@ void install_selection(Vm& vm);         // selection.cpp: Selection
 
 void install_xml_node(Vm& vm);          // xml_node.cpp: XMLNode
 void install_xml(Vm& vm);               // xml.cpp: XML
+void install_shared_object(Vm& vm);     // shared_object.cpp: SharedObject
 
 void install_builtins(Vm& vm);
 

@@ -205,7 +205,7 @@ Value Vm::lookup(Object* o, const std::string& name, bool* found, const Value& s
             *found = true;
             if (p->getter.type != Value::Obj) return p->value;
             Args none;
-            return call(p->getter, self, none);
+            return accessor(p->getter, self, none);
         }
         if (auto c = o->clip.lock()) {
             Value v;
@@ -304,7 +304,7 @@ void Vm::set_member(const Value& base, const std::string& name, const Value& v, 
     if (Property* p = own(o, k)) {
         if (p->setter.type == Value::Obj) {
             Args args{o->watches.empty() ? v : watched(o, k, name, p->value, v)};
-            call(p->setter, base, args);
+            accessor(p->setter, base, args);
         } else if (!(p->flags & kReadOnly)) {
             Value stored = o->watches.empty() ? v : watched(o, k, name, p->value, v);
             if ((p = own(o, k))) p->value = stored;
@@ -317,7 +317,7 @@ void Vm::set_member(const Value& base, const std::string& name, const Value& v, 
         Property* p = own(up, k);
         if (p && p->setter.type == Value::Obj) {
             Args args{v};
-            call(p->setter, base, args);
+            accessor(p->setter, base, args);
             return;
         }
         if (p && p->getter.type == Value::Obj) return;  // read-only further up: the write does nothing
@@ -365,6 +365,17 @@ Object* Vm::define_class(const char* name, Native ctor, Object* p, Proto slot, O
     set_member(Value::object(in ? in : global_), name, Value::object(c), true);
     if (slot != Proto::Count) protos_[int(slot)] = p;
     return c;
+}
+
+// The player runs getters and setters nested 65 deep at most, however many
+// plain calls lie between them.
+Value Vm::accessor(const Value& fn, const Value& self, Args& args) {
+    constexpr int kMaxAccessorDepth = 65;
+    if (accessors_ >= kMaxAccessorDepth) return Value();
+    ++accessors_;
+    Value r = call(fn, self, args);
+    --accessors_;
+    return r;
 }
 
 void Vm::begin_tick() {

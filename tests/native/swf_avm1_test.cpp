@@ -437,6 +437,41 @@ TEST(SwfAvm1, DeepXmlDocumentsNeedNoNativeStack) {
     EXPECT_EQ(out, (std::vector<std::string>{"0", std::to_string(7 * pieces * per_piece + 1), "next"}));
 }
 
+// r1 = SharedObject.getLocal(name)
+Actions shared_object(Actions a, const char* name, uint8_t r) {
+    a.push(name).push(1).push("SharedObject").op(0x1C).push("getLocal").op(0x52);
+    return a.op(0x87, {r}).op(0x17);
+}
+
+TEST(SwfAvm1, SharedObjectsLiveWhileThePlayerDoesAndFlushIsRefused) {
+    Actions a = shared_object(Actions(), "scores/best", 1);
+    member(a, 1, "data").push("x").push(5).op(0x4F);
+    a = shared_object(a, "scores/best", 2);                   // the same name: the same object
+    member(a, 2, "data").push("x").op(0x4E).trace();
+    a.push(0);
+    call_on(a, 1, "getSize", 0).push(0).op(0x67).trace();     // getSize() > 0
+    a.push(0);
+    call_on(a, 1, "flush", 0).trace();
+    a = shared_object(a, "no good", 3);
+    a = reg(a, 3).trace();
+    a.push(0);
+    call_on(a, 1, "clear", 0).op(0x17);
+    member(a, 2, "data").push("x").op(0x4E).trace();
+    a.push(0);
+    call_on(a, 1, "getSize", 0).trace();
+    EXPECT_EQ(run(7, a, 2), (std::vector<std::string>{"5", "true", "false", "null", "undefined", "0", "next"}));
+}
+
+TEST(SwfAvm1, GettersNestMoreThanSixtyFiveDeepReadUndefined) {
+    // function g() { n++; return v; }  _root.addProperty("v", g, null); trace(v); trace(n)
+    Actions a;
+    a.push("n").push(0).op(0x1D);
+    define_function2(a, "g", 0, Actions().push("n").push("n").op(0x1C).op(0x50).op(0x1D).push("v").op(0x1C).op(0x3E));
+    a = null(a).push("g").op(0x1C).push("v").push(3).push("_root").op(0x1C).push("addProperty").op(0x52).op(0x17);
+    a.push("v").op(0x1C).trace().push("n").op(0x1C).trace();
+    EXPECT_EQ(run(7, a, 2), (std::vector<std::string>{"undefined", "65", "next"}));
+}
+
 TEST(SwfAvm1, VariablesLiveOnTheTimelineAcrossFrames) {
     Actions first;
     first.push("n").push(41).op(0x1D);
