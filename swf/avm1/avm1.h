@@ -192,6 +192,16 @@ public:
     virtual bool create_text_field(const std::shared_ptr<Clip>& parent, const std::string& name, int depth,
                                    const Rect& bounds) = 0;
     virtual void remove_field(const std::shared_ptr<text::TextField>& field) = 0;
+    // Bitmaps for scripts. attachBitmap: the pixels (shared with their
+    // BitmapData) at a display-list depth of `parent`, snapped to whole
+    // pixels never (0), always (1) or when drawn unrotated at their own size (2).
+    virtual void attach_bitmap(const std::shared_ptr<Clip>& parent, std::shared_ptr<const Bitmap> image, int depth,
+                               bool smooth, int snapping) = 0;
+    // BitmapData.draw: the clip as it shows without its own placement, its
+    // twips mapped by `m` onto the canvas.
+    virtual void draw_into(Clip& clip, Canvas& canvas, const Matrix& m) = 0;
+    // BitmapData.loadBitmap: the bitmap exported under `name`, or null.
+    virtual const Bitmap* exported_bitmap(const std::string& name) = 0;
     // Keyboard focus: the object of the focused clip, button or text field,
     // or null. Moving it tells the objects (onKillFocus, onSetFocus) and the
     // Selection listeners before it returns; false when the target cannot

@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "swf/avm1/builtins.h"
+#include "swf/avm1/clips.h"
 #include "swf/avm1/filters.h"
 #include "swf/render/bitmap_ops.h"
+#include "swf/render/blend.h"
 
 namespace swf {
 namespace avm1 {
@@ -443,6 +445,107 @@ Value apply_filter(Vm& vm, const Value& self, Args& a) {
     return Value::number(0);
 }
 
+// A flash.geom.Matrix or any object with its six fields, in pixels;
+// anything else is no change.
+Matrix matrix_arg(Vm& vm, const Value& v) {
+    if (v.type != Value::Obj) return Matrix();
+    double f[6];
+    const char* names[] = {"a", "b", "c", "d", "tx", "ty"};
+    for (int i = 0; i < 6; ++i) {
+        f[i] = vm.to_num(vm.get_member(v, names[i]));
+        f[i] = std::isfinite(f[i]) ? std::max(-1e7, std::min(1e7, f[i])) : 0;
+    }
+    return {float(f[0]), float(f[1]), float(f[2]), float(f[3]), float(f[4]), float(f[5])};
+}
+
+// draw(source, matrix, colorTransform, blendMode, clipRect, smoothing): a
+// clip as it shows (without its own placement) or another bitmap, drawn
+// into a layer first, then onto the bitmap through the colour transform,
+// the blend mode and the clip rectangle. The layer lets a bitmap draw
+// itself, or a clip that shows it.
+Value draw(Vm& vm, const Value& self, Args& a) {
+    BitmapDataObj* d = live(self);
+    if (!d) return kGone;
+    auto clip = clip_of(arg(a, 0));
+    auto source = bitmap_of(arg(a, 0));
+    if (!clip && !source) return Value();
+    Bitmap& target = *d->image;
+    const Matrix m = matrix_arg(vm, arg(a, 1));
+    Bitmap layer;
+    layer.width = target.width;
+    layer.height = target.height;
+    layer.pixels.assign(target.pixels.size(), 0);
+    {
+        Canvas c(layer.pixels.data(), layer.width, layer.height, layer.width);
+        if (clip) {
+            vm.host().draw_into(*clip, c, {m.a / 20, m.b / 20, m.c / 20, m.d / 20, m.tx, m.ty});
+        } else {
+            Path r, device;
+            r.move_to(0, 0);
+            r.line_to(float(source->width), 0);
+            r.line_to(float(source->width), float(source->height));
+            r.line_to(0, float(source->height));
+            device.append(r, m);
+            Paint p;
+            p.kind = Paint::BitmapPaint;
+            p.bitmap = source.get();
+            p.matrix = m;
+            p.smooth = bool_arg(vm, a, 5, false);
+            c.fill_path(device, FillRule::NonZero, p);
+        }
+    }
+    BlendMode mode = BlendMode::Normal;
+    Value b = arg(a, 3);
+    if (b.type == Value::Number && b.num >= 1 && b.num <= 14) mode = BlendMode(int(b.num));
+    else if (b.type == Value::String) blend_mode_from_name(b.str().c_str(), &mode);
+    Canvas c(target.pixels.data(), target.width, target.height, target.width);
+    IRect r;
+    bool cut = rect_arg(vm, arg(a, 4), &r);
+    if (cut) {
+        Path area;
+        area.move_to(float(r.x), float(r.y));
+        area.line_to(float(r.x + r.w), float(r.y));
+        area.line_to(float(r.x + r.w), float(r.y + r.h));
+        area.line_to(float(r.x), float(r.y + r.h));
+        c.begin_mask();
+        c.fill_path(area, FillRule::NonZero, Paint());
+        c.end_mask();
+    }
+    c.composite(layer, 0, 0, mode, color_transform_arg(vm, arg(a, 2)));
+    if (cut) c.pop_mask();
+    target.opaque = false;
+    return Value();
+}
+
+// BitmapData.loadBitmap(linkageId): a new bitmap holding a copy of the
+// bitmap the movie exports under that name; undefined when there is none.
+Value load_bitmap(Vm& vm, const Value& self, Args& a) {
+    const Bitmap* b = vm.host().exported_bitmap(vm.to_string(arg(a, 0)));
+    if (!b || b->width <= 0 || b->height <= 0) return Value();
+    Value proto = vm.get_member(self, "prototype");
+    Object* o = vm.new_object(proto.type == Value::Obj ? proto.obj : vm.proto(Proto::Object));
+    if (!o) return Value();
+    auto d = std::make_unique<BitmapDataObj>();
+    d->image = std::make_shared<Bitmap>(*b);
+    d->transparent = !b->opaque;
+    o->data = std::move(d);
+    return Value::object(o);
+}
+
+// MovieClip.attachBitmap(bitmapData, depth, pixelSnapping = "auto",
+// smoothing = false): the bitmap shown at a depth of the clip, changes and all.
+Value attach_bitmap(Vm& vm, const Value& self, Args& a) {
+    auto clip = clip_of(self);
+    BitmapDataObj* d = live(arg(a, 0));
+    if (!clip || !d || a.size() < 2) return Value();
+    int depth = display_depth(vm, a[1]);
+    if (depth < 0) return Value();
+    std::string snap = a.size() > 2 ? vm.to_string(a[2]) : "auto";
+    vm.host().attach_bitmap(clip, d->image, depth, bool_arg(vm, a, 3, false),
+                            snap == "never" ? 0 : snap == "always" ? 1 : 2);
+    return Value();
+}
+
 Value generate_filter_rect(Vm& vm, const Value& self, Args& a) {
     BitmapDataObj* d = live(self);
     if (!d) return kGone;
@@ -485,7 +588,10 @@ void install_bitmap_data(Vm& vm) {
                        {"perlinNoise", perlin_noise}, {"pixelDissolve", pixel_dissolve}, {"threshold", threshold},
                        {"paletteMap", palette_map}, {"merge", merge}, {"scroll", scroll},
                        {"getColorBoundsRect", color_bounds}, {"compare", compare}, {"hitTest", hit_test},
-                       {"applyFilter", apply_filter}, {"generateFilterRect", generate_filter_rect}});
+                       {"applyFilter", apply_filter}, {"generateFilterRect", generate_filter_rect},
+                       {"draw", draw}});
+    vm.method(cls, "loadBitmap", load_bitmap);
+    vm.method(vm.proto(Proto::MovieClip), "attachBitmap", attach_bitmap, kDontEnum | kDontDelete | kVersion8);
 }
 
 }  // namespace avm1

@@ -88,6 +88,10 @@ struct DisplayObject {
         double x = 0, y = 0, w = 0, h = 0;
     } scroll_rect, scale9_grid;
     std::shared_ptr<LayerCache> layer_cache;  // the cached bitmap while nothing changes
+    // attachBitmap's picture, a shape made at run time (`character` points
+    // at it), and when it keeps to whole pixels (see Host::attach_bitmap).
+    std::shared_ptr<const ShapeDef> script_shape;
+    uint8_t pixel_snapping = 0;
 };
 
 // A running timeline: the main one or a sprite instance.
@@ -335,6 +339,10 @@ private:
     bool create_text_field(const std::shared_ptr<Clip>& parent, const std::string& name, int depth,
                            const Rect& bounds) override;
     void remove_field(const std::shared_ptr<text::TextField>& field) override;
+    void attach_bitmap(const std::shared_ptr<Clip>& parent, std::shared_ptr<const Bitmap> image, int depth, bool smooth,
+                       int snapping) override;
+    void draw_into(Clip& clip, Canvas& canvas, const Matrix& m) override;
+    const Bitmap* exported_bitmap(const std::string& name) override;
     // Fields show the variables they name, and a variable that does not
     // exist yet takes the field's text.
     void sync_text_variables();

@@ -69,6 +69,43 @@ std::shared_ptr<Clip> Movie::duplicate_clip(const std::shared_ptr<Clip>& clip, c
     return made;
 }
 
+// The bitmap becomes a rectangle filled with it, a shape of its own.
+void Movie::attach_bitmap(const std::shared_ptr<Clip>& parent, std::shared_ptr<const Bitmap> image, int depth,
+                          bool smooth, int snapping) {
+    auto shape = std::make_shared<ShapeDef>();
+    const float w = float(image->width) * 20, h = float(image->height) * 20;
+    shape->bounds = {0, int32_t(w), 0, int32_t(h)};
+    FillStyle f;
+    f.type = FillStyle::BitmapFill;
+    f.bitmap = std::move(image);
+    f.matrix = Matrix::scale(20, 20);
+    f.repeat = false;
+    f.smooth = smooth;
+    shape->tables.resize(1);
+    shape->tables[0].fills.push_back(std::move(f));
+    Path r;
+    r.move_to(0, 0);
+    r.line_to(w, 0);
+    r.line_to(w, h);
+    r.line_to(0, h);
+    r.line_to(0, 0);
+    ShapeLayer layer;
+    layer.fills.push_back({1, std::move(r)});
+    shape->geometry.layers.push_back(std::move(layer));
+    PlaceInfo p;
+    p.depth = depth;
+    add_object(*parent, p, shape.get(), parent->frame, true);
+    auto it = parent->objects.find(depth);
+    if (it == parent->objects.end() || it->second.character != shape.get()) return;
+    it->second.script_shape = std::move(shape);
+    it->second.pixel_snapping = uint8_t(snapping);
+}
+
+const Bitmap* Movie::exported_bitmap(const std::string& name) {
+    const Character* c = data_->find_export(name);
+    return c && c->kind == Character::BitmapChar ? &static_cast<const BitmapDef*>(c)->bitmap() : nullptr;
+}
+
 void Movie::remove_clip(const std::shared_ptr<Clip>& clip) {
     auto parent = clip->parent.lock();
     if (!parent) return;

@@ -11,20 +11,36 @@ namespace {
 
 float matrix_scale(const Matrix& m) { return std::sqrt(std::fabs(m.a * m.d - m.b * m.c)); }
 
+// An attached bitmap keeps to whole device pixels always, or when drawn
+// unrotated at its own size give or take 0.1%.
+Matrix snapped(const DisplayObject& o, const Matrix& om) {
+    bool own_size = om.b == 0 && om.c == 0 && std::fabs(om.a * 20 - 1) < 0.001f && std::fabs(om.d * 20 - 1) < 0.001f;
+    if (o.pixel_snapping != 1 && !(o.pixel_snapping == 2 && own_size)) return om;
+    Matrix m = om;
+    m.tx = std::round(m.tx);
+    m.ty = std::round(m.ty);
+    return m;
+}
+
 }  // namespace
 
 void Movie::render(Canvas& canvas, const Matrix& view, const RenderOptions& options) {
     options_ = options;
-    view_scale_ = matrix_scale(view);
-    stage_sx_ = std::sqrt(view.a * view.a + view.b * view.b) * 20;
-    stage_sy_ = std::sqrt(view.c * view.c + view.d * view.d) * 20;
+    draw_into(*root_, canvas, view);
+    for (auto& kv : levels_) draw_clip(canvas, *kv.second, view, ColorTransform(), false, 0);
+    draw_focus_rect(canvas, view);
+}
+
+// The stage, or a clip into a script's bitmap, with the options of the last render.
+void Movie::draw_into(Clip& clip, Canvas& canvas, const Matrix& m) {
+    view_scale_ = matrix_scale(m);
+    stage_sx_ = std::sqrt(m.a * m.a + m.b * m.b) * 20;
+    stage_sy_ = std::sqrt(m.c * m.c + m.d * m.d) * 20;
     verbs_this_render_ = 0;
     filter_work_ = 0;
     layer_depth_ = 0;
-    canvas.set_antialias(options.antialias);
-    draw_clip(canvas, *root_, view, ColorTransform(), false, 0);
-    for (auto& kv : levels_) draw_clip(canvas, *kv.second, view, ColorTransform(), false, 0);
-    draw_focus_rect(canvas, view);
+    canvas.set_antialias(options_.antialias);
+    draw_clip(canvas, clip, m, ColorTransform(), false, 0);
 }
 
 // Flash's yellow rectangle, two pixels wide, around what Tab focused;
@@ -122,7 +138,7 @@ void Movie::draw_character(Canvas& canvas, DisplayObject& o, const Matrix& om, c
     switch (o.character->kind) {
         case Character::Shape: {
             const auto* s = static_cast<const ShapeDef*>(o.character);
-            draw_shape(canvas, &s->tables, nullptr, s->geometry, om, ocx);
+            draw_shape(canvas, &s->tables, nullptr, s->geometry, snapped(o, om), ocx);
             break;
         }
         case Character::MorphShape: {

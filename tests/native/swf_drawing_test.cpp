@@ -263,3 +263,46 @@ TEST(SwfDrawing, ClipsTakeTheMouseOverTheirDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+// name = new flash.display.BitmapData(w, h, false, color)
+void new_bitmap(Actions& a, const std::string& name, int w, int h, int color) {
+    a.push(name);
+    a.push(color).push(false).push(h).push(w).push(4);
+    a.push("flash").op(0x1C).push("display").op(0x4E).push("BitmapData").op(0x53).op(0x1D);
+}
+
+// attachBitmap shows a script's bitmap at a depth, and BitmapData.draw
+// paints a clip into a bitmap through its matrix and clip rectangle.
+TEST(SwfDrawing, ScriptBitmapsShowAndTakeDrawnClips) {
+    std::vector<std::string> traced;
+    Frame f = play(drawing_movie([](Actions& a) {
+                       call(a, "d", "beginFill", {num(0x0000FF)});
+                       call(a, "d", "moveTo", {num(0), num(0)});
+                       call(a, "d", "lineTo", {num(10), num(0)});
+                       call(a, "d", "lineTo", {num(10), num(10)});
+                       call(a, "d", "lineTo", {num(0), num(10)});
+                       call(a, "d", "endFill");
+                       new_bitmap(a, "b", 20, 10, 0xFF0000);
+                       call(a, "_root", "attachBitmap", {[](Actions& x) { x.push("b").op(0x1C); }, num(5)});
+                       new_bitmap(a, "c", 20, 10, 0x00FF00);
+                       call(a, "c", "draw",
+                            {[](Actions& x) { x.push("d").op(0x1C); },
+                             object({{"a", num(1)}, {"b", num(0)}, {"c", num(0)}, {"d", num(1)}, {"tx", num(5)},
+                                     {"ty", num(0)}}),
+                             undef(), undef(),
+                             object({{"x", num(0)}, {"y", num(0)}, {"width", num(10)}, {"height", num(10)}})});
+                       for (int x : {2, 7, 12}) {
+                           a.push(5).push(x).push(2).push("c").op(0x1C).push("getPixel").op(0x52).trace();
+                       }
+                       call(a, "b", "setPixel", {num(0), num(0), num(0xFFFF00)});
+                   }),
+                   &traced);
+    EXPECT_EQ(traced, (std::vector<std::string>{"65280", "255", "65280"}));  // green, blue, green
+    EXPECT_TRUE(f.near(15, 5, 255, 0, 0, 0));     // the attached bitmap over the drawing
+    EXPECT_TRUE(f.near(0, 0, 255, 255, 0, 0));    // later changes to its pixels show
+    EXPECT_TRUE(f.near(5, 20, 255, 255, 255, 0));
+}
+
+}  // namespace
