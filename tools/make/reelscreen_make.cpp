@@ -37,8 +37,11 @@ bool write_file(const std::string& path, const std::vector<unsigned char>& a,
     std::string tmp = path + ".part";
     FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) return false;
-    bool ok = std::fwrite(a.data(), 1, a.size(), f) == a.size() &&
-              std::fwrite(b.data(), 1, b.size(), f) == b.size();
+    // fwrite must not be given an empty vector's null data pointer.
+    auto put = [f](const std::vector<unsigned char>& v) {
+        return v.empty() || std::fwrite(v.data(), 1, v.size(), f) == v.size();
+    };
+    bool ok = put(a) && put(b);
     ok = (std::fclose(f) == 0) && ok;
     std::remove(path.c_str());
     if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) return true;
