@@ -1,18 +1,23 @@
 #include "player/builtin_player.h"
 
+#include <algorithm>
 #include <string>
 
+#include "player/acm_mp3.h"
 #include "player/ansi_code_page.h"
 #include "player/frame_clock.h"
 #include "player/gdi_font_host.h"
 #include "player/shockwave_flash.h"
 #include "player/wall_clock.h"
+#include "player/wave_out.h"
 #include "swf/player.h"
 
 namespace {
 
 const char kClassName[] = "ReelscreenPlayer";
 const UINT_PTR kFrameTimer = 1;
+// How long the movie waits for the wave device to open before it plays on.
+const double kDeviceWaitMs = 5000;
 
 // Context menu commands.
 enum : UINT { kCmdPlay = 1, kCmdLoop, kCmdRewind, kCmdForward, kCmdBack, kCmdLow, kCmdMedium, kCmdHigh };
@@ -38,8 +43,22 @@ std::string AnsiText(BSTR text) {
     return out;
 }
 
+// The output thread mixes the player's sound while the window's thread
+// runs it: both hold this lock around their calls into the player.
+class Lock {
+public:
+    explicit Lock(CRITICAL_SECTION& cs) : cs_(cs) { ::EnterCriticalSection(&cs_); }
+    ~Lock() { ::LeaveCriticalSection(&cs_); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+private:
+    CRITICAL_SECTION& cs_;
+};
+
 class BuiltinPlayer : public CControlSite {
 public:
+    BuiltinPlayer() { ::InitializeCriticalSection(&lock_); }
     static CControlSite* Create(CWnd*, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id);
     ~BuiltinPlayer() override;
     HRESULT Invoke(DISPID dispid, WORD wFlags, DISPPARAMS* params, VARIANT* result) override;
@@ -48,6 +67,7 @@ private:
     static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void StartClock();
+    void StartSound();
     void OnTick();
     void OnPaint();
     void OnKey(UINT message, WPARAM key, LPARAM flags);
@@ -59,7 +79,11 @@ private:
     player::WallClock wall_clock_;
     player::GdiFontHost fonts_;
     player::AnsiCodePage code_page_;
+    CRITICAL_SECTION lock_;
     swf::Player player_;
+    WaveOut wave_;        // after player_: stops before it goes
+    bool audible_ = false;  // may play sound: not inside another program's window
+    double wait_for_device_until_ = 0;
     player::FrameClock clock_;
     bool loop_ = true;
     HBITMAP bitmap_ = nullptr;
@@ -87,16 +111,26 @@ CControlSite* BuiltinPlayer::Create(CWnd* host, LPCSTR windowName, DWORD style, 
     control->player_.set_code_page(&control->code_page_);
     control->player_.set_wall_clock(&control->wall_clock_);
     ::SetWindowLongPtrA(control->hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
+    control->player_.set_mp3_decoder(&MakeAcmMp3Decoder);
+    // Inside a window of another program (the Display control panel's
+    // preview pane) the movie plays silent.
+    HWND top = control->hwnd_;
+    while ((::GetWindowLongA(top, GWL_STYLE) & WS_CHILD) && ::GetParent(top)) top = ::GetParent(top);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(top, &owner);
+    control->audible_ = owner == ::GetCurrentProcessId();
     control->StartClock();
     return control;
 }
 
 BuiltinPlayer::~BuiltinPlayer() {
+    wave_.Stop();
     if (hwnd_) {
         ::KillTimer(hwnd_, kFrameTimer);
         ::SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
     }
     FreeBitmap();
+    ::DeleteCriticalSection(&lock_);
 }
 
 LRESULT CALLBACK BuiltinPlayer::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -107,6 +141,11 @@ LRESULT CALLBACK BuiltinPlayer::WndProc(HWND hwnd, UINT message, WPARAM wParam, 
         control->hwnd_ = nullptr;
         return ::DefWindowProcA(hwnd, message, wParam, lParam);
     }
+    // Drawing, the menu's own message loop and the window's end run
+    // without the lock (ending waits for the output thread).
+    if (message == WM_PAINT || message == WM_RBUTTONDOWN || message == WM_DESTROY)
+        return control->OnMessage(message, wParam, lParam);
+    Lock lock(control->lock_);
     return control->OnMessage(message, wParam, lParam);
 }
 
@@ -115,6 +154,7 @@ LRESULT BuiltinPlayer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     const int y = static_cast<short>(HIWORD(lParam));
     switch (message) {
     case WM_DESTROY:
+        wave_.Stop();
         ::KillTimer(hwnd_, kFrameTimer);
         return 0;
     case WM_TIMER:
@@ -175,9 +215,43 @@ void BuiltinPlayer::StartClock() {
     ::SetTimer(hwnd_, kFrameTimer, period < 10 ? 10 : period > 500 ? 500 : static_cast<UINT>(period), nullptr);
 }
 
+// Sound plays only in a window of the program, through the wave device;
+// without one the movie runs silent.
+void BuiltinPlayer::StartSound() {
+    if (!audible_ || !player_.loaded()) return;
+    if (wave_.Start([this](int16_t* frames, size_t count) {
+            Lock lock(lock_);
+            player_.mix_audio(frames, count);
+        }))
+        wait_for_device_until_ = NowMs() + kDeviceWaitMs;
+}
+
 void BuiltinPlayer::OnTick() {
-    const int due = clock_.Due(NowMs());
-    for (int i = 0; i < due; ++i) player_.advance();
+    const double now = NowMs();
+    // The movie waits on its first frame while the output thread opens
+    // the device, so that its sound is heard from the start; a device that
+    // takes too long joins in when it opens, one that fails leaves it silent.
+    if (wave_.Opening() && now < wait_for_device_until_) {
+        clock_.Start(now, clock_.Interval());
+        return;
+    }
+    const bool audio = wave_.Playing();
+    player_.set_audio_latency(audio ? WaveOut::LatencyFrames() : 0);
+    // Stream sound on the device sets the pace (its frames are skipped when
+    // drawing lags, at most a second's worth a tick); otherwise the clock.
+    int due = audio ? player_.ticks_due_by_sound() : -1;
+    if (due >= 0) {
+        due = std::min(due, std::max(1, static_cast<int>(player_.frame_rate())));
+        clock_.Start(now, clock_.Interval());
+    } else {
+        due = clock_.Due(now);
+    }
+    for (int i = 0; i < due; ++i) {
+        player_.advance();
+        // Silent, the sound's time passes all the same (sounds end, stream
+        // sound moves on).
+        if (!audio) player_.mix_tick_audio(nullptr);
+    }
     if (due > 0) ::InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
@@ -268,6 +342,7 @@ void BuiltinPlayer::ShowMenu(POINT screen) {
                                           0, hwnd_, nullptr);
     ::DestroyMenu(menu);  // the submenu goes with it
 
+    Lock lock(lock_);
     switch (command) {
     case kCmdPlay:
         if (player_.playing()) player_.stop(); else player_.play();
@@ -295,6 +370,8 @@ bool Argument(DISPPARAMS* params, VARTYPE type, VARIANT* out) {
 }
 
 HRESULT BuiltinPlayer::Invoke(DISPID dispid, WORD, DISPPARAMS* params, VARIANT* result) {
+    if (dispid == 0x66) wave_.Stop();  // a new movie: the old one's sound ends first
+    Lock lock(lock_);
     VARIANT arg;
     switch (dispid) {
     case 0x66:  // Movie
@@ -302,6 +379,7 @@ HRESULT BuiltinPlayer::Invoke(DISPID dispid, WORD, DISPPARAMS* params, VARIANT* 
         player_.load_file(AnsiText(arg.bstrVal));
         ::VariantClear(&arg);
         StartClock();
+        StartSound();
         break;
     case 0x6a:  // Loop
         if (!Argument(params, VT_BOOL, &arg)) return DISP_E_TYPEMISMATCH;

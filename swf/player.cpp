@@ -64,6 +64,7 @@ bool Player::load_memory(const uint8_t* data, size_t size) {
         movie_ = std::make_unique<Movie>(std::move(parsed), font_host_, code_page_, machine_);
         movie_->mixer().set_mp3_decoder(mp3_);
         movie_->set_local_files(local_files_);
+        movie_->set_audio_latency(audio_latency_);
         audio_ticks_ = 0;
         movie_->set_trace([this](const std::string& s) {
             if (trace_) trace_(s);
@@ -309,8 +310,11 @@ void Player::mix_tick_audio(std::vector<int16_t>* out) {
     mix_audio(into->data() + at, frames);
 }
 
-void Player::set_audio_latency(size_t frames) { audio_latency_ = frames; }
+void Player::set_audio_latency(size_t frames) {
+    audio_latency_ = frames;
+    if (movie_) movie_->set_audio_latency(frames);
+}
 
-int Player::ticks_due_by_sound() const { return movie_ ? movie_->ticks_due_by_sound(audio_latency_) : -1; }
+int Player::ticks_due_by_sound() const { return movie_ ? movie_->ticks_due_by_sound() : -1; }
 
 }  // namespace swf

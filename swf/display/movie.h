@@ -178,10 +178,12 @@ public:
     // Sound (sound.cpp). The mixer plays what the timelines start.
     audio::Mixer& mixer() { return mixer_; }
     void stop_all_sounds();
+    // Sound is heard this many output frames after it is mixed.
+    void set_audio_latency(uint64_t frames) { audio_latency_ = frames; }
     // Ticks to run now to keep up with the stream sound that paces the
-    // movie, heard `latency` output frames after it is mixed; -1 when no
-    // stream sound paces it. Never below 0: the sound waits for nothing.
-    int ticks_due_by_sound(uint64_t latency) const;
+    // movie as it is heard; -1 when no stream sound paces it. Never below
+    // 0: the sound waits for nothing.
+    int ticks_due_by_sound() const;
 
     // Draws the stage with `view` mapping twips to device pixels.
     void render(Canvas& canvas, const Matrix& view, const RenderOptions& options);
@@ -248,6 +250,7 @@ private:
     };
     void start_sound(const StartSoundTag& tag);
     void play_sound(const Character* sound, const SoundInfo& info);
+    uint64_t end_tick(const StreamPlay& s) const;
     // After a tick or a go-to: stream sounds follow their timelines.
     void update_sound();
 
@@ -376,6 +379,7 @@ private:
     std::vector<StreamPlay> streams_;
     bool loop_ = true;      // the main timeline loops (as last ticked)
     text::EditTextDef script_field_;  // what fields made by scripts are
+    uint64_t audio_latency_ = 0;
     int object_count_ = 0;  // before root_: outlives every object
     int instances_ = 0;     // unnamed objects made, for their "instanceN" names
     int64_t cache_bytes_ = 0;  // cached bitmaps; before root_ too

@@ -2,6 +2,7 @@
 // sound follows its timeline (it stops with it, restarts where a go-to
 // lands), and the stream that plays sets the pace of the movie.
 #include <algorithm>
+#include <cmath>
 
 #include "swf/display/movie.h"
 
@@ -34,13 +35,14 @@ void Movie::update_sound() {
     if (!data_->has_streams) return;
     // A stream stops with its timeline, or when a go-to moves the timeline
     // away from where the sound is; it starts when a playing timeline
-    // enters a frame with a block.
+    // enters a frame with a block that no stream has played yet (mixed
+    // ahead, a stream may be over before the timeline is there).
     for (Clip* c : live_clips()) {
         bool entered = c->entered, jumped = c->jumped;
         c->entered = c->jumped = false;
         if (!c->timeline->has_stream) continue;
-        auto it = std::find_if(streams_.begin(), streams_.end(), [c](const StreamPlay& s) {
-            return s.clip.lock().get() == c && s.end_clock == UINT64_MAX;
+        auto it = std::find_if(streams_.begin(), streams_.end(), [this, c](const StreamPlay& s) {
+            return s.clip.lock().get() == c && tick_ < end_tick(s);
         });
         if (it != streams_.end() && (!c->playing || jumped)) {
             mixer_.stop(it->voice);
@@ -74,20 +76,28 @@ void Movie::update_sound() {
     }
 }
 
-int Movie::ticks_due_by_sound(uint64_t latency) const {
+// A stream's blocks are a frame's worth each: the tick its sound runs to.
+uint64_t Movie::end_tick(const StreamPlay& s) const {
+    if (s.end_clock == UINT64_MAX) return UINT64_MAX;
+    double fps = std::max(data_->frame_rate, 1.0f / 256);
+    return s.start_tick + uint64_t(std::llround(double(s.end_clock - s.start_clock) * fps / audio::kRate));
+}
+
+int Movie::ticks_due_by_sound() const {
     uint64_t clock = mixer_.clock();
-    uint64_t heard = clock - std::min(clock, latency);
-    // The main timeline's stream first, else the first one that plays.
+    const uint64_t heard = clock - std::min(clock, audio_latency_);
+    // The main timeline's stream first, else the first one that plays; an
+    // ended stream paces the timeline until both have reached its end.
     const StreamPlay* pace = nullptr;
     for (const StreamPlay& s : streams_) {
-        if (heard >= s.end_clock) continue;
+        if (heard >= s.end_clock && tick_ >= end_tick(s)) continue;
         if (!pace || s.clip.lock() == root_) pace = &s;
     }
     if (!pace) return -1;
-    if (heard <= pace->start_clock) return 0;
-    double seconds = double(heard - pace->start_clock) / audio::kRate;
+    uint64_t played = std::min(heard, pace->end_clock);
+    if (played <= pace->start_clock) return 0;
     double fps = std::max(data_->frame_rate, 1.0f / 256);
-    int64_t target = int64_t(pace->start_tick) + int64_t(seconds * fps);
+    int64_t target = int64_t(pace->start_tick) + int64_t(double(played - pace->start_clock) * fps / audio::kRate);
     return int(std::clamp<int64_t>(target - int64_t(tick_), 0, 1 << 20));
 }
 

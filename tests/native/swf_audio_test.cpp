@@ -488,6 +488,35 @@ TEST(SwfAudio, StreamSoundSetsThePaceWhenDrawingLags) {
         EXPECT_LE(most, c.max_ticks_at_once);
         EXPECT_GE(p.current_frame(), 95);
     }
+    // Mixed ahead to its end, a stream is not started again when the
+    // timeline enters its last frames, however late the host looks: it is
+    // heard once, and the timeline catches up with its end.
+    MovieWriter once(8, 10, 10, 20);
+    stream_head(once, {3, 2, true, false}, 1102);
+    for (int f = 0; f < 60; ++f) {
+        if (f < 40) stream_block(once, pcm16(std::vector<int16_t>(f % 2 ? 1103 : 1102, 1000)));
+        once.show_frame();
+    }
+    for (const Case& c : cases) {
+        swf::Player p;
+        p.set_loop(false);
+        ASSERT_TRUE(load(p, once.finish(false)));
+        p.set_audio_latency(latency);
+        std::vector<int16_t> buf(2 * c.chunk);
+        size_t sounding = 0;
+        double clock = 0;  // the host's own, in ticks
+        for (size_t mixed = 0; mixed < 4 * 44100; mixed += c.chunk) {
+            p.mix_audio(buf.data(), c.chunk);
+            for (size_t j = 0; j < buf.size(); j += 2) sounding += buf[j] != 0;
+            clock += double(c.chunk) * 20 / 44100;
+            int due = p.ticks_due_by_sound();
+            if (due < 0) due = int(clock);  // the stream is over: the host's clock
+            clock -= std::min(clock, double(due));
+            for (int i = 0; i < due; ++i) p.advance();
+        }
+        EXPECT_EQ(sounding, 2u * 44100) << c.chunk;
+        EXPECT_EQ(p.current_frame(), 59) << c.chunk;
+    }
     // Without stream sound the host's clock paces the movie.
     MovieWriter quiet(8, 10, 10, 20);
     quiet.show_frame();
