@@ -31,6 +31,19 @@ struct Transform {
 // `outer` applied after `inner` (a clip's transform over its children's).
 Transform operator*(const Transform& outer, const Transform& inner);
 
+// The Sound object's view of a transform: whole percent, any 32-bit value
+// a script stores. `lr` is the right input in the left output.
+struct SoundTransform {
+    int32_t volume = 100;
+    int32_t ll = 100, lr = 0, rl = 0, rr = 100;
+
+    // setPan and getPan: one side turned down, as the player keeps it.
+    void set_pan(int32_t pan);
+    int32_t pan() const;
+    // As fractions, the volume taken into the four.
+    Transform mix() const;
+};
+
 // How an event sound plays: StartSound's sound info, or Sound.start.
 struct EventOptions {
     uint32_t in44 = 0;                    // start point, 44.1 kHz samples

@@ -14,6 +14,23 @@ Transform operator*(const Transform& o, const Transform& i) {
             o.rl * i.lr + o.rr * i.rr};
 }
 
+void SoundTransform::set_pan(int32_t pan) {
+    // Wrapping as the player's 32-bit arithmetic does.
+    ll = pan >= 0 ? int32_t(100u - uint32_t(pan)) : 100;
+    rr = pan >= 0 ? 100 : int32_t(100u + uint32_t(pan));
+    lr = rl = 0;
+}
+
+int32_t SoundTransform::pan() const {
+    auto magnitude = [](int32_t v) { return v < 0 ? uint32_t(0) - uint32_t(v) : uint32_t(v); };
+    return ll != 100 ? int32_t(100u - magnitude(ll)) : int32_t(magnitude(rr) - 100u);
+}
+
+Transform SoundTransform::mix() const {
+    float v = float(volume) / 100;
+    return {float(ll) / 100 * v, float(lr) / 100 * v, float(rl) / 100 * v, float(rr) / 100 * v};
+}
+
 EventOptions event_options(const SoundInfo& info) {
     EventOptions o;
     if (info.has_in) o.in44 = info.in_point;

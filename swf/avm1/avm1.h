@@ -29,6 +29,10 @@ namespace text {
 struct TextField;
 class FontSet;
 }  // namespace text
+struct SoundDef;
+namespace audio {
+struct SoundTransform;
+}
 
 namespace avm1 {
 
@@ -211,7 +215,29 @@ public:
     // After a script hid or removed something: the focus leaves what can no
     // longer keep it.
     virtual void check_focus() = 0;
+
+    // Sound, for the Sound class and stopAllSounds. `owner` is the clip a
+    // Sound object was made for (null: the whole movie); the sounds it
+    // starts play under its transform and stop with it.
+    virtual const SoundDef* exported_sound(const std::string& name) = 0;
+    // A voice, or 0 when none could start. `sound_object` hears
+    // onSoundComplete when it ends.
+    virtual int start_sound(const SoundDef& sound, double offset_seconds, int loops,
+                            const std::shared_ptr<Clip>& owner, Object* sound_object) = 0;
+    // The voices of `sound` (any when null) that `owner` started (any when null).
+    virtual void stop_sounds(const SoundDef* sound, const std::shared_ptr<Clip>& owner) = 0;
+    virtual void stop_all_sounds() = 0;
+    virtual audio::SoundTransform& global_sound_transform() = 0;
+    // Where a voice is in its sound; -1 once it no longer plays.
+    virtual double sound_position_ms(int voice) = 0;
+    // Objects the host holds for scripts (Sound objects whose sounds play):
+    // roots for the collector.
+    virtual void held_objects(std::vector<Object*>* out) = 0;
 };
+
+// A Sound object hears that the sound `voice` it started has ended: its
+// position becomes the sound's length (sound.cpp).
+void sound_ended(Object* sound_object, int voice);
 
 // The timeline behind a clip's object, if it still lives.
 std::shared_ptr<Clip> clip_of(const Value& v);
@@ -292,6 +318,9 @@ public:
     // Text from outside the movie (loaded variables): in the code page
     // below SWF 6 or when System.useCodepage is set, else UTF-8.
     std::string decode_external(const std::string& bytes);
+    // The clip a value names: a clip's object, or a target path from the
+    // running script's timeline (the main timeline outside scripts).
+    std::shared_ptr<Clip> target_clip(const Value& v);
     // Reads and writes as scripts do: getters and setters, watches, read-only
     // properties, clips' own properties.
     Value get_member(const Value& base, const std::string& name);

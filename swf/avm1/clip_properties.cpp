@@ -23,12 +23,6 @@ DisplayObject* display_of(const Clip& c) {
 
 namespace {
 
-std::string target_of(const Clip& c) {
-    std::string path;
-    for (auto p = c.shared_from_this(); p->parent.lock(); p = p->parent.lock()) path = "/" + p->name + path;
-    return path.empty() ? "/" : path;
-}
-
 // The placement of a clip as scale, rotation and position.
 struct Placement {
     double x, y, sx, sy, rotation;
@@ -62,6 +56,12 @@ bool box_in_parent(Vm& vm, Clip& c, const DisplayObject* o, double* w, double* h
 }
 
 }  // namespace
+
+std::string target_of(const Clip& c) {
+    std::string path;
+    for (auto p = c.shared_from_this(); p->parent.lock(); p = p->parent.lock()) path = "/" + p->name + path;
+    return path.empty() ? "/" : path;
+}
 
 bool get_display_property(const DisplayObject* o, const std::string& k, Value* out) {
     Placement p = placement_of(o);

@@ -79,6 +79,7 @@ void Vm::collect_now() {
     for (const Value& v : stack_) add(v);
     for (const Value& v : regs_) add(v);
     add(thrown_);
+    host_->held_objects(&work);
     mark(work);
     heap_.erase(std::remove_if(heap_.begin(), heap_.end(), [](const std::unique_ptr<Object>& o) { return !o->marked; }),
                 heap_.end());

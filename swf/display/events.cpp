@@ -83,7 +83,7 @@ void Movie::set_button_state(const std::shared_ptr<Clip>& button, uint8_t state)
     for (int i = 0; i < 4; ++i) {
         const ButtonSound& s = button->button->sounds[i];
         if (s.sound_id && changes[i][0] == button->button_state && changes[i][1] == state)
-            play_sound(data_->find(s.sound_id), s.info);
+            play_sound(data_->find(s.sound_id), s.info, button);
     }
     button->button_state = state;
     std::map<int, const ButtonRecord*> want;

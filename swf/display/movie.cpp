@@ -101,7 +101,7 @@ void Movie::run_frame(const std::shared_ptr<Clip>& clip, int frame, bool with_ac
                 break;
             case ControlTag::StartSound:
                 // Frames a go-to passes over are not heard.
-                if (with_actions) start_sound(*t.sound);
+                if (with_actions) start_sound(clip, *t.sound);
                 break;
         }
     }
@@ -284,7 +284,7 @@ void Movie::rewind(const std::shared_ptr<Clip>& clip, int frame) {
     clip->entered = true;
     for (const ControlTag& t : tl.tags(frame)) {
         if (t.kind == ControlTag::Actions) queue(Normal, {clip, &t.code});
-        if (t.kind == ControlTag::StartSound) start_sound(*t.sound);
+        if (t.kind == ControlTag::StartSound) start_sound(clip, *t.sound);
     }
 }
 
@@ -308,6 +308,7 @@ void Movie::tick(bool loop) {
     actions_this_tick_ = 0;
     vm_->begin_tick();
     tags_this_tick_ = 0;
+    complete_sounds();
     std::vector<std::shared_ptr<Clip>> order;
     order.reserve(exec_list_.size());
     size_t kept = 0;

@@ -115,6 +115,7 @@ struct Clip : std::enable_shared_from_this<Clip> {
     const MovieData* movie = nullptr;  // the loaded file its characters come from; null: the main one
     int level = 0;                     // _levelN, for a level's main timeline
     bool lock_root = false;            // _lockroot: _root inside it is this clip
+    audio::SoundTransform sound_transform;  // Sound objects made for this clip turn it
     bool removed = false;  // off the stage: its queued frame actions and events are dropped
 };
 
@@ -177,7 +178,7 @@ public:
 
     // Sound (sound.cpp). The mixer plays what the timelines start.
     audio::Mixer& mixer() { return mixer_; }
-    void stop_all_sounds();
+    void stop_all_sounds() override;
     // Sound is heard this many output frames after it is mixed.
     void set_audio_latency(uint64_t frames) { audio_latency_ = frames; }
     // Ticks to run now to keep up with the stream sound that paces the
@@ -248,11 +249,30 @@ private:
         uint64_t start_clock = 0, start_tick = 0;
         uint64_t end_clock = UINT64_MAX;  // mixer clock at its last frame, once ended
     };
-    void start_sound(const StartSoundTag& tag);
-    void play_sound(const Character* sound, const SoundInfo& info);
+    // An event sound and who started it: the clip it plays for (its
+    // transform), and the Sound object that hears onSoundComplete.
+    struct EventPlay {
+        int voice = 0;
+        std::weak_ptr<Clip> owner;
+        bool for_clip = false;
+        avm1::Object* sound_object = nullptr;
+        const SoundDef* sound = nullptr;
+        uint64_t end_clock = UINT64_MAX;
+    };
+    void start_sound(const std::shared_ptr<Clip>& clip, const StartSoundTag& tag);
+    void play_sound(const Character* sound, const SoundInfo& info, const std::shared_ptr<Clip>& owner);
+    int play_event(const SoundDef& sound, const audio::EventOptions& options, const std::shared_ptr<Clip>& owner,
+                   avm1::Object* sound_object);
+    // The voices the mixer finished since last asked.
+    void note_ended();
+    // At the start of a tick: Sound objects whose sounds were heard to the
+    // end get onSoundComplete.
+    void complete_sounds();
     uint64_t end_tick(const StreamPlay& s) const;
-    // After a tick or a go-to: stream sounds follow their timelines.
+    // After a tick or a go-to: stream sounds follow their timelines, voices
+    // take their clips' transforms.
     void update_sound();
+    void update_streams();
 
     // Takes an object off its timeline; a clip's and its children's unload
     // events are queued. Returns the next object.
@@ -349,6 +369,13 @@ private:
     // Fields show the variables they name, and a variable that does not
     // exist yet takes the field's text.
     void sync_text_variables();
+    const SoundDef* exported_sound(const std::string& name) override;
+    int start_sound(const SoundDef& sound, double offset_seconds, int loops, const std::shared_ptr<Clip>& owner,
+                    avm1::Object* sound_object) override;
+    void stop_sounds(const SoundDef* sound, const std::shared_ptr<Clip>& owner) override;
+    audio::SoundTransform& global_sound_transform() override { return global_sound_; }
+    double sound_position_ms(int voice) override { return mixer_.position_ms(voice); }
+    void held_objects(std::vector<avm1::Object*>* out) override;
 
     void draw_clip(Canvas& canvas, Clip& clip, const Matrix& m, const ColorTransform& cx,
                    bool mask_mode, int level);
@@ -377,6 +404,8 @@ private:
     GlyphCache glyph_cache_;
     audio::Mixer mixer_;    // after data_: its voices read the sound data
     std::vector<StreamPlay> streams_;
+    std::vector<EventPlay> events_;
+    audio::SoundTransform global_sound_;
     bool loop_ = true;      // the main timeline loops (as last ticked)
     text::EditTextDef script_field_;  // what fields made by scripts are
     uint64_t audio_latency_ = 0;

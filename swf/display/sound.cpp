@@ -8,30 +8,131 @@
 
 namespace swf {
 
-void Movie::start_sound(const StartSoundTag& tag) {
-    play_sound(tag.sound_name.empty() ? data_->find(tag.sound_id) : data_->find_export(tag.sound_name), tag.info);
+void Movie::start_sound(const std::shared_ptr<Clip>& clip, const StartSoundTag& tag) {
+    play_sound(tag.sound_name.empty() ? data_->find(tag.sound_id) : data_->find_export(tag.sound_name), tag.info,
+               clip);
 }
 
-void Movie::play_sound(const Character* c, const SoundInfo& info) {
+void Movie::play_sound(const Character* c, const SoundInfo& info, const std::shared_ptr<Clip>& owner) {
     if (!c || c->kind != Character::SoundChar) return;
     const auto* sound = static_cast<const SoundDef*>(c);
     if (info.stop) {
-        mixer_.stop_sound(sound);
+        stop_sounds(sound, nullptr);
         return;
     }
     if (info.no_multiple && mixer_.playing(sound)) return;
-    mixer_.start_event(*sound, audio::event_options(info));
+    play_event(*sound, audio::event_options(info), owner, nullptr);
+}
+
+int Movie::play_event(const SoundDef& sound, const audio::EventOptions& options, const std::shared_ptr<Clip>& owner,
+                      avm1::Object* sound_object) {
+    int voice = mixer_.start_event(sound, options);
+    if (voice == 0) return 0;
+    EventPlay e;
+    e.voice = voice;
+    e.owner = owner;
+    e.for_clip = owner != nullptr;
+    e.sound_object = sound_object;
+    e.sound = &sound;
+    events_.push_back(e);
+    return voice;
+}
+
+const SoundDef* Movie::exported_sound(const std::string& name) {
+    const Character* c = data_->find_export(name);
+    return c && c->kind == Character::SoundChar ? static_cast<const SoundDef*>(c) : nullptr;
+}
+
+int Movie::start_sound(const SoundDef& sound, double offset_seconds, int loops, const std::shared_ptr<Clip>& owner,
+                       avm1::Object* sound_object) {
+    audio::EventOptions o;
+    o.offset_seconds = offset_seconds;
+    o.loops = loops;
+    return play_event(sound, o, owner, sound_object);
+}
+
+void Movie::stop_sounds(const SoundDef* sound, const std::shared_ptr<Clip>& owner) {
+    for (auto it = events_.begin(); it != events_.end();) {
+        if ((!sound || it->sound == sound) && (!owner || it->owner.lock() == owner)) {
+            mixer_.stop(it->voice);
+            it = events_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Movie::held_objects(std::vector<avm1::Object*>* out) {
+    for (const EventPlay& e : events_)
+        if (e.sound_object) out->push_back(e.sound_object);
 }
 
 void Movie::stop_all_sounds() {
     mixer_.stop_all();
     streams_.clear();
+    events_.clear();
+}
+
+void Movie::note_ended() {
+    for (const auto& ended : mixer_.take_ended()) {
+        for (StreamPlay& s : streams_)
+            if (s.voice == ended.first) s.end_clock = ended.second;
+        for (EventPlay& e : events_)
+            if (e.voice == ended.first) e.end_clock = ended.second;
+    }
+}
+
+void Movie::complete_sounds() {
+    note_ended();
+    uint64_t clock = mixer_.clock();
+    const uint64_t heard = clock - std::min(clock, audio_latency_);
+    std::vector<avm1::Object*> done;
+    for (auto it = events_.begin(); it != events_.end();) {
+        if (heard < it->end_clock) {
+            ++it;
+            continue;
+        }
+        if (it->sound_object) {
+            avm1::sound_ended(it->sound_object, it->voice);
+            done.push_back(it->sound_object);
+        }
+        it = events_.erase(it);
+    }
+    for (avm1::Object* o : done) {
+        avm1::Args none;
+        vm_->call_event(avm1::Value::object(o), "onSoundComplete", none, &actions_this_tick_,
+                        limits::kMaxScriptWorkPerTick);
+    }
 }
 
 void Movie::update_sound() {
-    for (const auto& ended : mixer_.take_ended())
-        for (StreamPlay& s : streams_)
-            if (s.voice == ended.first) s.end_clock = ended.second;
+    note_ended();
+    // The sounds of a Sound object made for a clip stop when the clip goes.
+    auto gone = [](const std::weak_ptr<Clip>& w) {
+        auto c = w.lock();
+        return !c || c->removed;
+    };
+    for (auto it = events_.begin(); it != events_.end();) {
+        if (it->for_clip && it->sound_object && gone(it->owner)) {
+            mixer_.stop(it->voice);
+            it = events_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    update_streams();
+    // Each voice plays under the transforms of its clip, the clips above
+    // it and the whole movie's.
+    auto turned = [this](const std::shared_ptr<Clip>& owner) {
+        audio::Transform t;
+        for (auto c = owner; c; c = c->parent.lock()) t = c->sound_transform.mix() * t;
+        return global_sound_.mix() * t;
+    };
+    for (const EventPlay& e : events_) mixer_.set_transform(e.voice, turned(e.owner.lock()));
+    for (const StreamPlay& s : streams_) mixer_.set_transform(s.voice, turned(s.clip.lock()));
+}
+
+void Movie::update_streams() {
     if (!data_->has_streams) return;
     // A stream stops with its timeline, or when a go-to moves the timeline
     // away from where the sound is; it starts when a playing timeline
@@ -67,7 +168,8 @@ void Movie::update_sound() {
     }
     // Streams of timelines that left the stage stop with them.
     for (auto it = streams_.begin(); it != streams_.end();) {
-        if (it->clip.expired()) {
+        auto c = it->clip.lock();
+        if (!c || c->removed) {
             mixer_.stop(it->voice);
             it = streams_.erase(it);
         } else {

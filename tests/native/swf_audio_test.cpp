@@ -525,4 +525,173 @@ TEST(SwfAudio, StreamSoundSetsThePaceWhenDrawingLags) {
     EXPECT_EQ(p.ticks_due_by_sound(), -1);
 }
 
+
+// ---- The Sound object
+
+// Scripts for the Sound tests, action by action.
+struct Script {
+    Actions a;
+    // var = new Sound(target), target a path ("" for none) or, with
+    // by_value, the value of a variable (a clip reference).
+    Script& make(const std::string& var, const std::string& target = "", bool by_value = false) {
+        a.push(var);
+        if (!target.empty()) {
+            a.push(target);
+            if (by_value) a.op(0x1C);
+        }
+        a.push(target.empty() ? 0 : 1).push("Sound").op(0x40).op(0x3C);
+        return *this;
+    }
+    // var.method(args...), the result traced or dropped.
+    Script& call(const std::string& var, const std::string& method, std::vector<double> args = {},
+                 bool trace = false) {
+        for (auto it = args.rbegin(); it != args.rend(); ++it) a.push(*it);
+        a.push(double(args.size())).push(var).op(0x1C).push(method).op(0x52).op(trace ? 0x26 : 0x17);
+        return *this;
+    }
+    Script& call_with(const std::string& var, const std::string& method, const std::string& arg) {
+        a.push(arg).push(1).push(var).op(0x1C).push(method).op(0x52).op(0x17);
+        return *this;
+    }
+    // var.onSoundComplete = function() { trace(text); body }
+    Script& on_complete(const std::string& var, const std::string& text, const Actions& body = Actions()) {
+        std::vector<uint8_t> code = Actions(body).push(text).trace().bytes();
+        code.pop_back();
+        a.push(var).op(0x1C).push("onSoundComplete");
+        a.op(0x9B, {0, 0, 0, uint8_t(code.size()), uint8_t(code.size() >> 8)}).raw(code);
+        a.op(0x4F);
+        return *this;
+    }
+};
+
+// A movie with the exported sound "tone" (1 s at 44.1 kHz, left 8000 and
+// right 4000), a sprite "mc" on the stage, and a script a frame.
+// With remove_mc, that frame takes mc off the stage.
+std::vector<uint8_t> sound_movie(const std::vector<Script>& frames, int remove_mc = -1) {
+    MovieWriter m(8, 10, 10, 10);
+    std::vector<int16_t> s;
+    for (int i = 0; i < 44100; ++i) s.insert(s.end(), {8000, 4000});
+    define_sound(m, 1, {3, 3, true, true}, 44100, pcm16(s));
+    export_asset(m, 1, "tone");
+    Timeline empty;
+    empty.show_frame();
+    m.define_sprite(2, empty);
+    Place mc;
+    mc.depth = 1;
+    mc.id = 2;
+    mc.name = "mc";
+    m.place(mc);
+    for (size_t f = 0; f < frames.size(); ++f) {
+        if (int(f) == remove_mc) m.remove(1);
+        m.action(frames[f].a);
+        m.show_frame();
+    }
+    return m.finish(false);
+}
+
+TEST(SwfAudio, SoundObjectTurnsWhatItStarts) {
+    // The first tick's output, mid-tick, after frame 1's script.
+    struct Case {
+        const char* name;
+        Script script;
+        int left, right;
+    } cases[] = {
+        {"plays", Script().make("s").call_with("s", "attachSound", "tone").call("s", "start"), 8000, 4000},
+        {"not attached", Script().make("s").call_with("s", "attachSound", "nothing").call("s", "start"), 0, 0},
+        {"volume", Script().make("s").call_with("s", "attachSound", "tone").call("s", "setVolume", {50}).call("s", "start"),
+         4000, 2000},
+        {"pan left", Script().make("s").call_with("s", "attachSound", "tone").call("s", "setPan", {-100}).call("s", "start"),
+         8000, 0},
+        {"pan right", Script().make("s").call_with("s", "attachSound", "tone").call("s", "setPan", {60}).call("s", "start"),
+         3200, 4000},
+        // The clip's transform and the whole movie's multiply.
+        {"clip and movie", Script().make("g").call("g", "setVolume", {50}).make("s", "mc", true)
+             .call("s", "setVolume", {50}).call_with("s", "attachSound", "tone").call("s", "start"), 2000, 1000},
+        // A path names the clip as well.
+        {"clip by path", Script().make("s", "mc").call("s", "setVolume", {25}).call_with("s", "attachSound", "tone")
+             .call("s", "start"), 2000, 1000},
+        // A Sound for one clip leaves another's alone.
+        {"other clip", Script().make("t", "mc").call("t", "setVolume", {0}).make("s").call_with("s", "attachSound", "tone")
+             .call("s", "start"), 8000, 4000},
+        {"stop", Script().make("s").call_with("s", "attachSound", "tone").call("s", "start").call("s", "stop"), 0, 0},
+        {"stop by name", Script().make("s").call_with("s", "attachSound", "tone").call("s", "start").make("t")
+             .call_with("t", "stop", "tone"), 0, 0},
+        {"stopAllSounds", [] { Script x; x.make("s").call_with("s", "attachSound", "tone").call("s", "start"); x.a.op(0x09); return x; }(),
+         0, 0},
+    };
+    for (Case& c : cases) {
+        swf::Player p;
+        ASSERT_TRUE(load(p, sound_movie({c.script}))) << c.name;
+        std::vector<int16_t> out = play(p, 1);
+        EXPECT_NEAR(out[2 * 2205], c.left, 2) << c.name;
+        EXPECT_NEAR(out[2 * 2205 + 1], c.right, 2) << c.name;
+    }
+}
+
+TEST(SwfAudio, SoundObjectQueries) {
+    Script f1;
+    f1.make("s").call("s", "getDuration", {}, true).call_with("s", "attachSound", "tone").call("s", "getDuration", {}, true);
+    f1.a.push("s").op(0x1C).push("duration").op(0x4E).trace();
+    f1.call("s", "setTransform", std::vector<double>{});  // no object: nothing changes
+    f1.call("s", "setVolume", {std::nan("")}).call("s", "getVolume", {}, true);
+    f1.call("s", "setVolume", {3e9}).call("s", "getVolume", {}, true);
+    f1.call("s", "setVolume", {-20.7}).call("s", "getVolume", {}, true);
+    f1.call("s", "setPan", {50}).call("s", "getPan", {}, true);
+    f1.call("s", "setPan", {-200}).call("s", "getPan", {}, true);
+    // A Sound for a clip that is not there answers nothing.
+    f1.make("n", "nowhere").call("n", "getVolume", {}, true);
+    swf::Player p;
+    std::vector<std::string> traced;
+    p.set_trace_handler([&traced](const std::string& t) { traced.push_back(t); });
+    ASSERT_TRUE(load(p, sound_movie({f1})));
+    EXPECT_EQ(traced, (std::vector<std::string>{"undefined", "1000", "1000", "-2147483648", "-2147483648", "-20",
+                                                "50", "0", "undefined"}));
+}
+
+TEST(SwfAudio, OnSoundCompleteWhenTheSoundEnds) {
+    // Frame 1 plays a quarter of the tone (from 0.75 s): it ends in the
+    // third tick's sound, and the next tick tells the object, once.
+    Script f1;
+    f1.make("s").call_with("s", "attachSound", "tone").on_complete("s", "complete").call("s", "start", {0.75});
+    Script f2;
+    f2.call("s", "getPosition", {}, true);
+    std::vector<Script> frames = {f1, f2, Script(), Script(), Script(), Script()};
+    swf::Player p;
+    std::vector<std::string> traced;
+    p.set_trace_handler([&traced](const std::string& t) { traced.push_back(t); });
+    ASSERT_TRUE(load(p, sound_movie(frames)));
+    std::vector<int> when;
+    size_t seen = 0;
+    std::vector<int16_t> out;
+    for (int tick = 0; tick < 6; ++tick) {
+        if (tick) p.advance();
+        p.mix_tick_audio(&out);
+        for (; seen < traced.size(); ++seen)
+            if (traced[seen] == "complete") when.push_back(tick);
+    }
+    EXPECT_EQ(when, std::vector<int>{3});
+    EXPECT_EQ(traced[0], "850");  // position in frame 2: 0.75 s in, one tick played
+    // Three quarters of a tick's sound in the third tick, then silence.
+    EXPECT_EQ(out[2 * (2 * 4410 + 2000)], 8000);
+    EXPECT_EQ(out[2 * (2 * 4410 + 2300)], 0);
+}
+
+TEST(SwfAudio, SoundsOfAClipStopWhenItGoes) {
+    // Frame 1 starts the tone at half volume for "mc" and for the movie;
+    // frame 2 takes mc away, and with it its voice and its Sound's hold.
+    Script f1;
+    f1.make("s", "mc", true).call_with("s", "attachSound", "tone").call("s", "setVolume", {50}).call("s", "start");
+    f1.make("g").call_with("g", "attachSound", "tone").call("g", "setVolume", {50}).call("g", "start");
+    Script f2;
+    f2.call("s", "getVolume", {}, true);
+    swf::Player p;
+    std::vector<std::string> traced;
+    p.set_trace_handler([&traced](const std::string& t) { traced.push_back(t); });
+    ASSERT_TRUE(load(p, sound_movie({f1, f2}, 1)));
+    std::vector<int16_t> out = play(p, 2);
+    EXPECT_NEAR(out[2 * 2205], 2000 + 4000, 2);  // mc's at 50% of 50%, the movie's at 50%
+    EXPECT_NEAR(out[2 * (4410 + 2205)], 4000, 2);
+    EXPECT_EQ(traced, std::vector<std::string>{"undefined"});
+}
+
 }  // namespace

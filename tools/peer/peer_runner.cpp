@@ -50,8 +50,16 @@ struct Comparison {
     std::vector<Check> checks;
 };
 
+// [audio_assertions.NAME]: the loudest sample of each listed frame (the
+// tick's sound after it is shown), as a fraction of full scale.
+struct AudioCheck {
+    std::vector<int> frames;
+    double min_max = -1, max = -1;  // -1: not checked
+};
+
 struct TestConfig {
     int frames = 1;
+    std::map<std::string, AudioCheck> audio;
     std::string quality = "high";
     int viewport_w = 0, viewport_h = 0;  // the player's window, when not the stage's size
     std::map<std::string, Comparison> comparisons;
@@ -132,6 +140,15 @@ TestConfig read_config(const fs::path& toml) {
             if (key == "tolerance") cmp.checks.back().tolerance = std::atoi(value.c_str());
             if (key == "max_outliers") cmp.checks.back().max_outliers = std::atoi(value.c_str());
             if (key == "trigger") cmp.trigger = std::atoi(value.c_str());
+        } else if (section.compare(0, 17, "audio_assertions.") == 0) {
+            AudioCheck& a = c.audio[section];
+            if (key == "frames") {
+                std::regex num("\\d+");
+                for (std::sregex_iterator it(value.begin(), value.end(), num), end; it != end; ++it)
+                    a.frames.push_back(std::atoi(it->str().c_str()));
+            }
+            if (key == "min_max_amplitude") a.min_max = std::atof(value.c_str());
+            if (key == "max_amplitude") a.max = std::atof(value.c_str());
         } else if (section == "player_options" && key == "with_renderer") {
             std::smatch m;
             if (std::regex_search(value, m, std::regex("quality\\s*=\\s*\"(\\w+)\""))) c.quality = m[1];
@@ -363,7 +380,15 @@ Trace run_trace(const fs::path& dir, const std::string& name, Report& report) {
     p.set_trace_handler([&ours](const std::string& s) { ours += s + "\n"; });
     if (c.viewport_w > 0) p.set_viewport(c.viewport_w, c.viewport_h);
     p.load_memory(movie.data(), movie.size());
-    for (int shown = 1; shown < c.frames; ++shown) p.advance();
+    // Each tick's sound is mixed as it plays, so that sounds end in time.
+    std::vector<double> loudest(size_t(std::max(c.frames, 1)) + 1, 0);
+    std::vector<int16_t> sound;
+    for (int shown = 1; shown <= c.frames; ++shown) {
+        if (shown > 1) p.advance();
+        sound.clear();
+        p.mix_tick_audio(&sound);
+        for (int16_t v : sound) loudest[size_t(shown)] = std::max(loudest[size_t(shown)], std::abs(v) / 32768.0);
+    }
     std::string want = read_text(dir / "output.txt");
     std::vector<std::string> lo, lw;
     std::stringstream so(ours), sw(want);
@@ -378,7 +403,18 @@ Trace run_trace(const fs::path& dir, const std::string& name, Report& report) {
             break;
         }
     }
-    if (!ok) {
+    std::string heard;
+    for (const auto& kv : c.audio)
+        for (int f : kv.second.frames) {
+            double l = f >= 1 && size_t(f) < loudest.size() ? loudest[size_t(f)] : 0;
+            if ((kv.second.min_max >= 0 && l < kv.second.min_max) || (kv.second.max >= 0 && l > kv.second.max))
+                heard += kv.first + ": frame " + std::to_string(f) + " peaks at " + std::to_string(l) + "\n";
+        }
+    if (!heard.empty()) {
+        ok = false;
+        report.html << "<h3>" << html_escape(name) << " (sound)</h3>\n<pre>" << html_escape(heard) << "</pre>\n";
+    }
+    if (!ok && heard.empty()) {
         report.html << "<h3>" << html_escape(name) << "</h3>\n<p>first difference at line " << first_bad + 1
                     << "</p><table><tr><th>expected</th><th>ours</th></tr><tr><td><pre>"
                     << html_escape(want.substr(0, 2000)) << "</pre></td><td><pre>" << html_escape(ours.substr(0, 2000))
