@@ -83,7 +83,7 @@ Value get_position(Vm& vm, const Value& self, Args&) {
     SoundObject* s = sound_of(self);
     if (!s || !s->sound) return Value();
     double now = s->voice ? vm.host().sound_position_ms(s->voice) : -1;
-    return Value::number(std::floor(now >= 0 ? now : s->position));
+    return Value::number(std::round(now >= 0 ? now : s->position));
 }
 
 Value attach_sound(Vm& vm, const Value& self, Args& a) {

@@ -37,10 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t events = std::min<size_t>(size, 24) / 2;
     const uint8_t* ev = data + size - events * 2;
     std::vector<swf::Pixel> px(64 * 48);
+    std::vector<int16_t> sound(2 * 2048);
     for (int i = 0; i < 3; ++i) {
         p.render(px.data(), 64, 48, 64);
         for (size_t k = size_t(i); k < events; k += 3) play_input(p, ev[2 * k], ev[2 * k + 1]);
         p.advance();
+        // Sound as a host without a device mixes it, then as one with a
+        // device does, paced by the stream.
+        p.mix_tick_audio(nullptr);
+        p.mix_audio(sound.data(), 2048);
+        p.ticks_due_by_sound();
     }
     p.goto_frame(0);
     p.set_quality_text("Low");

@@ -18,6 +18,11 @@ clang++ -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
   $(find "$root/swf" "$root/native" -name "*.cpp") "$root/tools/fuzz/fuzz_player.cpp" -lz -lfreetype -lfontconfig -lmpg123 \
   -o "$out/fuzz_player"
 
+# Seeds with sound tags of every kind (few peer movies have them).
+clang++ -std=c++17 -O1 -I"$root/tools/swfwriter" "$root/tools/fuzz/make_sound_seeds.cpp" \
+  $(ls "$root"/tools/swfwriter/*.cpp | grep -v make_demo) -lz -o "$out/make_sound_seeds"
+"$out/make_sound_seeds" "$out/seeds" "$root/tests/native/data/tone880.mp3"
+
 peer=$root/../shared/peer-tests
 if [ -d "$peer" ]; then
   find "$peer" -name '*.swf' -size -256k | while read -r f; do
