@@ -445,19 +445,6 @@ Value apply_filter(Vm& vm, const Value& self, Args& a) {
     return Value::number(0);
 }
 
-// A flash.geom.Matrix or any object with its six fields, in pixels;
-// anything else is no change.
-Matrix matrix_arg(Vm& vm, const Value& v) {
-    if (v.type != Value::Obj) return Matrix();
-    double f[6];
-    const char* names[] = {"a", "b", "c", "d", "tx", "ty"};
-    for (int i = 0; i < 6; ++i) {
-        f[i] = vm.to_num(vm.get_member(v, names[i]));
-        f[i] = std::isfinite(f[i]) ? std::max(-1e7, std::min(1e7, f[i])) : 0;
-    }
-    return {float(f[0]), float(f[1]), float(f[2]), float(f[3]), float(f[4]), float(f[5])};
-}
-
 // draw(source, matrix, colorTransform, blendMode, clipRect, smoothing): a
 // clip as it shows (without its own placement) or another bitmap, drawn
 // into a layer first, then onto the bitmap through the colour transform,
@@ -480,18 +467,12 @@ Value draw(Vm& vm, const Value& self, Args& a) {
         if (clip) {
             vm.host().draw_into(*clip, c, {m.a / 20, m.b / 20, m.c / 20, m.d / 20, m.tx, m.ty});
         } else {
-            Path r, device;
-            r.move_to(0, 0);
-            r.line_to(float(source->width), 0);
-            r.line_to(float(source->width), float(source->height));
-            r.line_to(0, float(source->height));
-            device.append(r, m);
             Paint p;
             p.kind = Paint::BitmapPaint;
             p.bitmap = source.get();
             p.matrix = m;
             p.smooth = bool_arg(vm, a, 5, false);
-            c.fill_path(device, FillRule::NonZero, p);
+            c.fill_path(Path::rect(0, 0, float(source->width), float(source->height), m), FillRule::NonZero, p);
         }
     }
     BlendMode mode = BlendMode::Normal;
@@ -501,16 +482,7 @@ Value draw(Vm& vm, const Value& self, Args& a) {
     Canvas c(target.pixels.data(), target.width, target.height, target.width);
     IRect r;
     bool cut = rect_arg(vm, arg(a, 4), &r);
-    if (cut) {
-        Path area;
-        area.move_to(float(r.x), float(r.y));
-        area.line_to(float(r.x + r.w), float(r.y));
-        area.line_to(float(r.x + r.w), float(r.y + r.h));
-        area.line_to(float(r.x), float(r.y + r.h));
-        c.begin_mask();
-        c.fill_path(area, FillRule::NonZero, Paint());
-        c.end_mask();
-    }
+    if (cut) c.push_clip(Path::rect(float(r.x), float(r.y), float(r.x + r.w), float(r.y + r.h)));
     c.composite(layer, 0, 0, mode, color_transform_arg(vm, arg(a, 2)));
     if (cut) c.pop_mask();
     target.opaque = false;
@@ -521,7 +493,7 @@ Value draw(Vm& vm, const Value& self, Args& a) {
 // bitmap the movie exports under that name; undefined when there is none.
 Value load_bitmap(Vm& vm, const Value& self, Args& a) {
     const Bitmap* b = vm.host().exported_bitmap(vm.to_string(arg(a, 0)));
-    if (!b || b->width <= 0 || b->height <= 0) return Value();
+    if (!b || b->width <= 0 || b->height <= 0 || !charge_pixels(vm, b->pixels.size())) return Value();
     Value proto = vm.get_member(self, "prototype");
     Object* o = vm.new_object(proto.type == Value::Obj ? proto.obj : vm.proto(Proto::Object));
     if (!o) return Value();

@@ -72,6 +72,9 @@ struct ClipLink : NativeData {
     std::weak_ptr<Clip> clip;
 };
 DisplayObject* linked_placement(const Value& self);
+// A script's matrix {a, b, c, d, tx, ty} in pixels, finite; identity for a
+// non-object (geom.cpp).
+Matrix matrix_arg(Vm& vm, const Value& v);
 // escape and unescape as the global functions do them (global_functions.cpp).
 std::string escape_text(const std::string& s);
 std::string unescape_text(const std::string& s);

@@ -479,6 +479,19 @@ Value clip_set_transform(Vm& vm, const Value& self, Args& a) {
 
 }  // namespace
 
+// A flash.geom.Matrix or any object with its six fields, in pixels;
+// anything else is no change. Far or odd values are clamped to what
+// drawing holds.
+Matrix matrix_arg(Vm& vm, const Value& v) {
+    if (v.type != Value::Obj) return Matrix();
+    double f[6];
+    for (int i = 0; i < 6; ++i) {
+        f[i] = vm.to_num(vm.get_member(v, kMatrixFields[i]));
+        f[i] = std::isfinite(f[i]) ? std::max(-1e7, std::min(1e7, f[i])) : 0;
+    }
+    return {float(f[0]), float(f[1]), float(f[2]), float(f[3]), float(f[4]), float(f[5])};
+}
+
 DisplayObject* linked_placement(const Value& self) {
     auto* link = data_of<ClipLink>(self);
     auto clip = link ? link->clip.lock() : nullptr;

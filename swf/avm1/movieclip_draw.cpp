@@ -65,8 +65,8 @@ Matrix gradient_matrix(Vm& vm, const Value& m) {
                 float(member_num(vm, m, "d") * k), float(member_num(vm, m, "e") * k), twips(member_num(vm, m, "g")),
                 twips(member_num(vm, m, "h"))};
     }
-    return {float(member_num(vm, m, "a")), float(member_num(vm, m, "b")), float(member_num(vm, m, "c")),
-            float(member_num(vm, m, "d")), twips(member_num(vm, m, "tx")), twips(member_num(vm, m, "ty"))};
+    Matrix p = matrix_arg(vm, m);
+    return {p.a, p.b, p.c, p.d, twips(p.tx), twips(p.ty)};
 }
 
 // The gradient of beginGradientFill and lineGradientStyle:
@@ -181,12 +181,9 @@ Value begin_bitmap_fill(Vm& vm, const Value& self, Args& a) {
         return Value();
     }
     f.type = FillStyle::BitmapFill;
-    Value m = arg(a, 1);
-    f.matrix = Matrix::scale(20, 20);  // bitmap pixels -> clip pixels, in twips
-    if (m.type == Value::Obj)
-        f.matrix = {float(member_num(vm, m, "a") * 20), float(member_num(vm, m, "b") * 20),
-                    float(member_num(vm, m, "c") * 20), float(member_num(vm, m, "d") * 20),
-                    twips(member_num(vm, m, "tx")), twips(member_num(vm, m, "ty"))};
+    // Bitmap pixels -> clip pixels, in twips.
+    Matrix m = matrix_arg(vm, arg(a, 1));
+    f.matrix = {m.a * 20, m.b * 20, m.c * 20, m.d * 20, twips(m.tx), twips(m.ty)};
     f.repeat = a.size() <= 2 || a[2].type == Value::Undefined || to_boolean(a[2], vm.version());
     f.smooth = a.size() > 3 && to_boolean(a[3], vm.version());
     d->begin_fill(f);

@@ -127,6 +127,12 @@ Bounds Drawing::bounds(const Matrix& m) const {
     return b;
 }
 
+bool Drawing::shows_script_bitmap() const {
+    for (const Item* it : items())
+        if (it->fill.bitmap) return true;
+    return false;
+}
+
 bool Drawing::contains(float x, float y) const {
     for (const Item* it : items()) {
         if (it->is_fill ? path_winding(it->path, x, y) % 2 != 0

@@ -45,6 +45,9 @@ public:
     bool contains(float x, float y) const;
     // Changes with every call that changes the picture.
     uint64_t revision() const { return revision_; }
+    // Whether it paints with a script's bitmap, whose pixels change without
+    // a new revision.
+    bool shows_script_bitmap() const;
 
 private:
     void close_fill();

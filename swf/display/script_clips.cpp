@@ -83,14 +83,8 @@ void Movie::attach_bitmap(const std::shared_ptr<Clip>& parent, std::shared_ptr<c
     f.smooth = smooth;
     shape->tables.resize(1);
     shape->tables[0].fills.push_back(std::move(f));
-    Path r;
-    r.move_to(0, 0);
-    r.line_to(w, 0);
-    r.line_to(w, h);
-    r.line_to(0, h);
-    r.line_to(0, 0);
     ShapeLayer layer;
-    layer.fills.push_back({1, std::move(r)});
+    layer.fills.push_back({1, Path::rect(0, 0, w, h)});
     shape->geometry.layers.push_back(std::move(layer));
     PlaceInfo p;
     p.depth = depth;

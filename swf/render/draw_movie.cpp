@@ -58,14 +58,8 @@ void Movie::draw_focus_rect(Canvas& canvas, const Matrix& view) {
     Paint yellow;
     yellow.color = Rgba{255, 255, 0, 255};
     // The box two pixels out, less the box itself.
-    Path p;
-    for (float w : {2.f, 0.f}) {
-        p.move_to(x0 - w, y0 - w);
-        p.line_to(x1 + w, y0 - w);
-        p.line_to(x1 + w, y1 + w);
-        p.line_to(x0 - w, y1 + w);
-        p.line_to(x0 - w, y0 - w);
-    }
+    Path p = Path::rect(x0 - 2, y0 - 2, x1 + 2, y1 + 2);
+    p.append(Path::rect(x0, y0, x1, y1), Matrix());
     canvas.fill_path(p, FillRule::EvenOdd, yellow);
 }
 
@@ -174,6 +168,7 @@ bool Movie::content_key(DisplayObject& o, LayerKey* key, int level) {
         for (double v : {r.x, r.y, r.w, r.h}) key->add(float(v));
     switch (o.character->kind) {
         case Character::Shape:
+            return !o.script_shape;  // an attached bitmap's pixels change under it
         case Character::MorphShape:
         case Character::BitmapChar:
             return true;
@@ -184,7 +179,10 @@ bool Movie::content_key(DisplayObject& o, LayerKey* key, int level) {
     }
     if (!o.clip) return true;
     key->add(int64_t(o.clip->frame));
-    if (o.clip->drawing) key->add(int64_t(o.clip->drawing->revision()) ^ int64_t(intptr_t(o.clip->drawing.get())));
+    if (o.clip->drawing) {
+        if (o.clip->drawing->shows_script_bitmap()) return false;
+        key->add(int64_t(o.clip->drawing->revision()) ^ int64_t(intptr_t(o.clip->drawing.get())));
+    }
     for (auto& kv : o.clip->objects) {
         DisplayObject& c = kv.second;
         key->add(int64_t(kv.first) << 32 | int64_t(c.clip_depth) << 1 | c.visible);

@@ -306,3 +306,48 @@ TEST(SwfDrawing, ScriptBitmapsShowAndTakeDrawnClips) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cached clip (cacheAsBitmap) that shows a script's bitmap, attached or
+// as a bitmap fill, shows the bitmap's later changes: its pixels change
+// without anything the cache can see.
+TEST(SwfDrawing, CachedClipsShowTheirScriptBitmapsChanging) {
+    for (bool attached : {true, false}) {
+        SCOPED_TRACE(attached ? "attachBitmap" : "beginBitmapFill");
+        MovieWriter m(8, 100, 50, 12);
+        m.background({255, 255, 255});
+        Actions first;
+        call(first, "_root", "createEmptyMovieClip", {str("d"), num(1)});
+        first.push("d").op(0x1C).push("cacheAsBitmap").push(true).op(0x4F);
+        // Wholly inside the stage, so its bitmap is kept.
+        first.push("d").op(0x1C).push("_x").push(10.0).op(0x4F);
+        first.push("d").op(0x1C).push("_y").push(10.0).op(0x4F);
+        new_bitmap(first, "b", 20, 10, 0xFF0000);
+        if (attached) {
+            call(first, "d", "attachBitmap", {[](Actions& x) { x.push("b").op(0x1C); }, num(1)});
+        } else {
+            call(first, "d", "beginBitmapFill", {[](Actions& x) { x.push("b").op(0x1C); }});
+            call(first, "d", "moveTo", {num(0), num(0)});
+            call(first, "d", "lineTo", {num(20), num(0)});
+            call(first, "d", "lineTo", {num(20), num(10)});
+            call(first, "d", "lineTo", {num(0), num(10)});
+            call(first, "d", "endFill");
+        }
+        m.action(first);
+        m.show_frame();
+        Actions second;
+        call(second, "b", "fillRect",
+             {object({{"x", num(0)}, {"y", num(0)}, {"width", num(20)}, {"height", num(10)}}), num(0x0000FF)});
+        second.stop();
+        m.action(second);
+        m.show_frame();
+        swf::Player p;
+        ASSERT_TRUE(load(p, m.finish(false)));
+        EXPECT_TRUE(render(p, 100, 50).near(15, 15, 255, 0, 0));
+        p.advance();
+        EXPECT_TRUE(render(p, 100, 50).near(15, 15, 0, 0, 255));
+    }
+}
+
+}  // namespace
