@@ -9,11 +9,13 @@ namespace swf {
 namespace avm1 {
 namespace {
 
-Value color_ctor(Vm&, const Value& self, Args& a) {
+// The target stays readable as `target`, fixed, as the Flash player keeps it.
+Value color_ctor(Vm& vm, const Value& self, Args& a) {
     if (self.type != Value::Obj) return Value();
     auto t = std::make_unique<ClipLink>();
     t->clip = clip_of(arg(a, 0));
     self.obj->data = std::move(t);
+    vm.define(self.obj, "target", arg(a, 0), kDontEnum | kDontDelete | kReadOnly);
     return Value();
 }
 
@@ -31,21 +33,28 @@ Value set_rgb(Vm& vm, const Value& self, Args& a) {
 Value get_rgb(Vm&, const Value& self, Args&) {
     DisplayObject* o = linked_placement(self);
     if (!o) return Value();
+    // The offsets as they are, negative ones too, or-ed together.
     int32_t rgb = 0;
-    for (int i = 0; i < 3; ++i) rgb |= (int32_t(o->cxform.add[i]) & 0xFF) << (16 - 8 * i);
+    for (int i = 0; i < 3; ++i) rgb |= int32_t(uint32_t(int32_t(o->cxform.add[i])) << (16 - 8 * i));
     return Value::number(rgb);
 }
 
 // Per channel: the percentage and the offset, r, g, b and a.
 const char* const kFields[4][2] = {{"ra", "rb"}, {"ga", "gb"}, {"ba", "bb"}, {"aa", "ab"}};
 
+// Only the object's own fields count, undefined ones too. The player
+// keeps a transform in 16 bits a value, multipliers in 1/256ths, and
+// wraps what does not fit.
 Value set_transform(Vm& vm, const Value& self, Args& a) {
     DisplayObject* o = linked_placement(self);
     if (!o || arg(a, 0).type != Value::Obj) return Value();
+    Object* t = a[0].obj;
+    auto wrap16 = [](double v) { return double(int16_t(to_int32(v))); };
     for (int i = 0; i < 4; ++i) {
-        Value percent = vm.get_member(a[0], kFields[i][0]), offset = vm.get_member(a[0], kFields[i][1]);
-        if (percent.type != Value::Undefined) o->cxform.mul[i] = float(vm.to_num(percent) / 100);
-        if (offset.type != Value::Undefined) o->cxform.add[i] = float(vm.to_num(offset));
+        if (vm.own_property(t, kFields[i][0]))
+            o->cxform.mul[i] = float(wrap16(vm.to_num(vm.get_member(a[0], kFields[i][0])) * 2.56) / 256);
+        if (vm.own_property(t, kFields[i][1]))
+            o->cxform.add[i] = float(wrap16(vm.to_num(vm.get_member(a[0], kFields[i][1]))));
     }
     return Value();
 }

@@ -268,6 +268,14 @@ TEST(SwfAvm1, ColorSetsTheClipsTransform) {
     a = reg(a, 1).push("setTransform").op(0x52).op(0x17);
     a = reg(a.push(0), 1).push("getTransform").op(0x52).op(0x87, {2}).op(0x17);
     for (const char* field : {"ra", "rb", "ab", "gb"}) a = reg(a, 2).push(field).op(0x4E).trace();
+    // Values past 16 bits wrap, multipliers in 1/256ths; getRGB ors the
+    // signed offsets: c.setTransform({ra: 12800, aa: 0.999, rb: 65546, gb: -50})
+    a.push("ra").push(12800).push("aa").push(0.999).push("rb").push(65546).push("gb").push(-50).push(4).op(0x43);
+    a = reg(a.push(1), 1).push("setTransform").op(0x52).op(0x17);
+    a = reg(a.push(0), 1).push("getTransform").op(0x52).op(0x87, {2}).op(0x17);
+    for (const char* field : {"ra", "aa", "rb"}) a = reg(a, 2).push(field).op(0x4E).trace();
+    a = reg(a.push(0), 1).push("getRGB").op(0x52).trace();
+    a = reg(a, 1).push("target").op(0x4E).trace();
     MovieWriter m(7, 10, 10, 12);
     Timeline sprite;
     sprite.show_frame();
@@ -282,7 +290,8 @@ TEST(SwfAvm1, ColorSetsTheClipsTransform) {
     std::vector<std::string> out;
     player.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
     load(player, m.finish(false));
-    EXPECT_EQ(out, (std::vector<std::string>{"3368601", "50", "51", "-10", "102"}));
+    EXPECT_EQ(out, (std::vector<std::string>{"3368601", "50", "51", "-10", "102", "-12800", "0.78125", "10", "-12647",
+                                             "_level0.mc"}));
 }
 
 // A clock fixed at one moment in a zone nine hours ahead of UTC.
