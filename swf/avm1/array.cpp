@@ -103,7 +103,7 @@ Value arr_slice(Vm& vm, const Value& self, Args& a) {
     if (!o) return Value();
     size_t n = o->elems.size();
     size_t from = clamp_index(a.empty() ? 0 : vm.to_num(a[0]), n);
-    size_t to = a.size() > 1 ? clamp_index(vm.to_num(a[1]), n) : n;
+    size_t to = a.size() > 1 && a[1].type != Value::Undefined ? clamp_index(vm.to_num(a[1]), n) : n;
     std::vector<Value> out;
     if (from < to) out.assign(o->elems.begin() + long(from), o->elems.begin() + long(to));
     return Value::object(vm.new_array(std::move(out)));

@@ -133,6 +133,13 @@ Value Vm::invoke(const Value& fv, const Value& self, Args& args) {
     const Function& fn = *fo->fn;
     Frame f;
     f.base = fn.target.lock();
+    if (version_ <= 5) {
+        // Up to SWF 5 a function runs on the clip it is a method of, or
+        // else on the timeline that calls it, not where it was defined.
+        std::shared_ptr<Clip> on = self.type == Value::Obj ? self.obj->clip.lock() : nullptr;
+        if (!on && !frames_.empty()) on = frames_.back()->base;
+        if (on) f.base = on;
+    }
     if (!f.base) f.base = host_->root();
     f.clip = f.base;
     f.scope = fn.scope;

@@ -70,8 +70,10 @@ Value parse_float(Vm& vm, const Value&, Args& a) {
     return Value::number(std::strtod(s.substr(i, end - i).c_str(), nullptr));
 }
 
-Value is_nan(Vm& vm, const Value&, Args& a) { return Value::boolean(std::isnan(arg_num(vm, a, 0))); }
-Value is_finite(Vm& vm, const Value&, Args& a) { return Value::boolean(std::isfinite(arg_num(vm, a, 0))); }
+// No argument at all is NaN, whatever undefined converts to.
+double arg_or_nan(Vm& vm, const Args& a) { return a.empty() ? NAN : vm.to_num(a[0]); }
+Value is_nan(Vm& vm, const Value&, Args& a) { return Value::boolean(std::isnan(arg_or_nan(vm, a))); }
+Value is_finite(Vm& vm, const Value&, Args& a) { return Value::boolean(std::isfinite(arg_or_nan(vm, a))); }
 
 Value escape(Vm& vm, const Value&, Args& a) {
     if (a.empty()) return Value();

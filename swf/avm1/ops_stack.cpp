@@ -152,16 +152,16 @@ Vm::Exit Vm::stack_op(Step& s) {
             b = primitive(*this, b);
             if (s.op == 0x67) std::swap(x, b);
             if (x.type == Value::String && b.type == Value::String) {
-                push(Value::boolean(x.str() < b.str()));
+                push(truth(s, x.str() < b.str()));
             } else {
                 double p = to_number(x, version_), q = to_number(b, version_);
                 if (std::isnan(p) || std::isnan(q)) push(Value());
-                else push(Value::boolean(p < q));
+                else push(truth(s, p < q));
             }
             break;
         }
-        case 0x49: { Value b = pop(); Value x = pop(); push(Value::boolean(loose_equals(*this, x, b))); break; }
-        case 0x66: { Value b = pop(); Value x = pop(); push(Value::boolean(strict_equals(x, b))); break; }
+        case 0x49: { Value b = pop(); Value x = pop(); push(truth(s, loose_equals(*this, x, b))); break; }
+        case 0x66: { Value b = pop(); Value x = pop(); push(truth(s, strict_equals(x, b))); break; }
         case 0x4A: push(Value::number(pop_num())); break;           // ToNumber
         case 0x4B: push(Value::string(to_string(pop()))); break;    // ToString
         case 0x4C: { Value v = stack_.empty() ? Value() : stack_.back(); push(v); break; }  // PushDuplicate

@@ -120,17 +120,22 @@ double parse_number(const std::string& s, int version) {
     if (i == s.size()) return version >= 5 ? NAN : 0;
     if (version >= 6 && s.size() > i + 2 && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
         int64_t v = 0;
-        for (size_t k = i + 2; k < s.size(); ++k) {
+        size_t k = i + 2;
+        bool negative = s[k] == '-';  // the player takes a sign after the 0x
+        if (negative || s[k] == '+') ++k;
+        if (k == s.size()) return NAN;
+        for (; k < s.size(); ++k) {
             int d = std::isdigit(static_cast<unsigned char>(s[k])) ? s[k] - '0'
                     : std::isxdigit(static_cast<unsigned char>(s[k])) ? std::tolower(s[k]) - 'a' + 10 : -1;
             if (d < 0) return NAN;
             v = (v * 16 + d) & 0xFFFFFFFF;
         }
-        return double(int32_t(uint32_t(v)));
+        return double(int32_t(uint32_t(negative ? -v : v)));
     }
     size_t used = 0;
     double d = scan_decimal(s, i, &used);
-    if (used == 0 || i + used != s.size()) return version >= 5 ? NAN : 0;
+    if (version < 5) return used ? d : 0;  // SWF 4 takes the number the text starts with
+    if (used == 0 || i + used != s.size()) return NAN;
     return d;
 }
 

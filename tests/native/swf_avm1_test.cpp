@@ -133,6 +133,13 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, reg(reg(Actions().push(0).push("LoadVars").op(0x40).op(0x87, {1}).op(0x17).push("x=1%202&y").push(1), 1)
                     .push("decode").op(0x52).op(0x17).push(0), 1).push("toString").op(0x52),
          "x=1%202"},
+        // SWF 4 reads the number a text starts with, and compares to 1 or 0
+        {4, Actions().push("100").push("100ABC").op(0x0E), "1"},
+        {4, Actions().push(1).push(1).op(0x49), "1"},
+        {6, Actions().push("0x-10").op(0x4A), "-16"},
+        {6, Actions().push(0).push("isFinite").op(0x3D), "false"},
+        // [1, 2, 3].slice(1, undefined)
+        {7, undef(Actions()).push(1).push(2).push(3).push(2).push(1).push(3).op(0x42).push("slice").op(0x52), "2,3"},
         // new Array(2, 3, 4).join("-")
         {7, reg(Actions().push(4).push(3).push(2).push(3).push("Array").op(0x40).op(0x87, {1}).op(0x17)
                      .push("-").push(1), 1).push("join").op(0x52),
@@ -292,6 +299,34 @@ TEST(SwfAvm1, ColorSetsTheClipsTransform) {
     load(player, m.finish(false));
     EXPECT_EQ(out, (std::vector<std::string>{"3368601", "50", "51", "-10", "102", "-12800", "0.78125", "10", "-12647",
                                              "_level0.mc"}));
+}
+
+// Up to SWF 5 a function runs on the timeline that calls it; later ones on
+// the timeline that defined it. _global.f = function () { trace(_target); }
+// on the main timeline, called by clip "s".
+TEST(SwfAvm1, FunctionsOfOldMoviesRunOnTheCallersTimeline) {
+    for (int version : {5, 6}) {
+        std::vector<uint8_t> fn = body(Actions().push("").push(11).op(0x22).trace());
+        Actions define;
+        define.push("_global").op(0x1C).push("f");
+        define.op(0x9B, {0, 0, 0, uint8_t(fn.size()), uint8_t(fn.size() >> 8)}).raw(fn).op(0x4F);
+        MovieWriter m(version, 10, 10, 12);
+        m.action(define);
+        Timeline sprite;
+        sprite.action(Actions().push(0).push("f").op(0x3D).op(0x17));
+        sprite.show_frame();
+        m.define_sprite(1, sprite);
+        Place p;
+        p.id = 1;
+        p.name = "s";
+        m.place(p);
+        m.show_frame();
+        swf::Player player;
+        std::vector<std::string> out;
+        player.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
+        load(player, m.finish(false));
+        EXPECT_EQ(out, std::vector<std::string>{version == 5 ? "/s" : "/"}) << "SWF " << version;
+    }
 }
 
 // A clock fixed at one moment in a zone nine hours ahead of UTC.
