@@ -61,7 +61,7 @@ enum : uint16_t {
     kDontDelete = 2,
     kReadOnly = 4,
     kVersion6 = 0x80,
-    kVersion7 = 0x500,
+    kVersion7 = 0x400,
     kVersion8 = 0x1000,
     kVersion9 = 0x2000,
     kVersion10 = 0x4000,

@@ -85,7 +85,8 @@ Value obj_unwatch(Vm& vm, const Value& self, Args& a) {
 }
 
 // ASSetPropFlags(object, names, set, clear): names is a comma list, an
-// array of names, or null for every property.
+// array of names, or null for every property (undefined is the name
+// "undefined").
 Value as_set_prop_flags(Vm& vm, const Value&, Args& a) {
     Value target = arg(a, 0);
     if (target.type != Value::Obj) return Value();
@@ -93,7 +94,7 @@ Value as_set_prop_flags(Vm& vm, const Value&, Args& a) {
     uint16_t clear = a.size() > 3 ? uint16_t(to_int32(arg_num(vm, a, 3))) : 0;
     auto change = [&](Property& p) { p.flags = uint16_t((p.flags & ~clear) | set); };
     Value names = arg(a, 1);
-    if (names.type == Value::Null || names.type == Value::Undefined) {
+    if (names.type == Value::Null) {
         for (auto& kv : target.obj->props) change(kv.second);
         return Value();
     }

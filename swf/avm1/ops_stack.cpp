@@ -88,7 +88,12 @@ Vm::Exit Vm::stack_op(Step& s) {
             break;
         }
         case 0x0E: { double b = pop_num(); push(truth(s, pop_num() == b)); break; }  // Equals
-        case 0x0F: { double b = pop_num(); push(truth(s, pop_num() < b)); break; }   // Less
+        case 0x0F: {  // Less: unlike Equals, converts the first operand first
+            Value b = pop();
+            double x = pop_num();
+            push(truth(s, x < to_num(b)));
+            break;
+        }
         case 0x10: { bool b = to_boolean(pop(), version_); push(truth(s, to_boolean(pop(), version_) && b)); break; }
         case 0x11: { bool b = to_boolean(pop(), version_); push(truth(s, to_boolean(pop(), version_) || b)); break; }
         case 0x12: push(truth(s, !to_boolean(pop(), version_))); break;  // Not

@@ -50,6 +50,14 @@ Actions& define_function2(Actions& a, const std::string& name, int params, const
     return a.op(0x8E, p).raw(b);
 }
 
+// r1 = {a: 1}; ASSetPropFlags(r1, undefined_names ? undefined : "a", set, 0)
+Actions prop_flags(bool undefined_names, int set) {
+    Actions a;
+    a.push("a").push(1).push(1).op(0x43).op(0x87, {1}).op(0x17).push(0).push(set);
+    a = undefined_names ? undef(a) : a.push("a");
+    return reg(a, 1).push(4).push("ASSetPropFlags").op(0x3D).op(0x17);
+}
+
 TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
     struct Case {
         int version;
@@ -138,6 +146,11 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {4, Actions().push(1).push(1).op(0x49), "1"},
         {6, Actions().push("0x-10").op(0x4A), "-16"},
         {6, Actions().push(0).push("isFinite").op(0x3D), "false"},
+        {6, Actions().push("010").op(0x4A), "8"},
+        {5, Actions().push("010").op(0x4A), "10"},
+        // undefined names the property "undefined", not every one
+        {7, reg(prop_flags(true, 1).push("a").push(1), 1).push("isPropertyEnumerable").op(0x52), "true"},
+        {5, reg(prop_flags(false, 256), 1).push("a").op(0x4E), "1"},  // 256 is no version bit
         // [1, 2, 3].slice(1, undefined)
         {7, undef(Actions()).push(1).push(2).push(3).push(2).push(1).push(3).op(0x42).push("slice").op(0x52), "2,3"},
         // new Array(2, 3, 4).join("-")
