@@ -405,6 +405,7 @@ private:
     audio::Mixer mixer_;    // after data_: its voices read the sound data
     std::vector<StreamPlay> streams_;
     std::vector<EventPlay> events_;
+    std::vector<avm1::Object*> completing_;  // Sounds whose onSoundComplete is due
     audio::SoundTransform global_sound_;
     bool loop_ = true;      // the main timeline loops (as last ticked)
     text::EditTextDef script_field_;  // what fields made by scripts are

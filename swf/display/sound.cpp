@@ -65,6 +65,7 @@ void Movie::stop_sounds(const SoundDef* sound, const std::shared_ptr<Clip>& owne
 void Movie::held_objects(std::vector<avm1::Object*>* out) {
     for (const EventPlay& e : events_)
         if (e.sound_object) out->push_back(e.sound_object);
+    out->insert(out->end(), completing_.begin(), completing_.end());
 }
 
 void Movie::stop_all_sounds() {
@@ -86,7 +87,6 @@ void Movie::complete_sounds() {
     note_ended();
     uint64_t clock = mixer_.clock();
     const uint64_t heard = clock - std::min(clock, audio_latency_);
-    std::vector<avm1::Object*> done;
     for (auto it = events_.begin(); it != events_.end();) {
         if (heard < it->end_clock) {
             ++it;
@@ -94,15 +94,17 @@ void Movie::complete_sounds() {
         }
         if (it->sound_object) {
             avm1::sound_ended(it->sound_object, it->voice);
-            done.push_back(it->sound_object);
+            completing_.push_back(it->sound_object);
         }
         it = events_.erase(it);
     }
-    for (avm1::Object* o : done) {
+    // Held until the last handler ran: the collector may run in any of them.
+    for (size_t i = 0; i < completing_.size(); ++i) {
         avm1::Args none;
-        vm_->call_event(avm1::Value::object(o), "onSoundComplete", none, &actions_this_tick_,
+        vm_->call_event(avm1::Value::object(completing_[i]), "onSoundComplete", none, &actions_this_tick_,
                         limits::kMaxScriptWorkPerTick);
     }
+    completing_.clear();
 }
 
 void Movie::update_sound() {

@@ -676,6 +676,25 @@ TEST(SwfAudio, OnSoundCompleteWhenTheSoundEnds) {
     EXPECT_EQ(out[2 * (2 * 4410 + 2300)], 0);
 }
 
+TEST(SwfAudio, OnSoundCompleteOfSoundsNoScriptHoldsAnyMore) {
+    // Two Sounds that only their playing holds end in the same tick; the
+    // first handler makes enough garbage for the collector to run before
+    // the second handler: both objects live until their handlers ran.
+    Actions garbage = Actions().push(double(1 << 20)).push(1).push("Array").op(0x40).op(0x17);
+    Script f1;
+    for (const char* var : {"s", "t"}) {
+        f1.make(var).call_with(var, "attachSound", "tone").on_complete(var, std::string(var) + " complete", garbage);
+        f1.call(var, "start", {0.75});
+        f1.a.push(var).push(0).op(0x1D);
+    }
+    swf::Player p;
+    std::vector<std::string> traced;
+    p.set_trace_handler([&traced](const std::string& t) { traced.push_back(t); });
+    ASSERT_TRUE(load(p, sound_movie({f1, Script(), Script(), Script(), Script()})));
+    play(p, 5);
+    EXPECT_EQ(traced, (std::vector<std::string>{"s complete", "t complete"}));
+}
+
 TEST(SwfAudio, SoundsOfAClipStopWhenItGoes) {
     // Frame 1 starts the tone at half volume for "mc" and for the movie;
     // frame 2 takes mc away, and with it its voice and its Sound's hold.
