@@ -290,7 +290,7 @@ void Player::mix_audio(int16_t* out, size_t frames) {
             movie_->mixer().mix(out, frames);
             return;
         } catch (const std::bad_alloc&) {
-            movie_->mixer().stop_all();
+            movie_->stop_all_sounds();
         }
     }
     std::fill(out, out + 2 * frames, int16_t(0));

@@ -378,6 +378,29 @@ TEST(SwfAudio, StreamFollowsTheTimeline) {
     EXPECT_EQ(levels_per_tick(out, 4410), (std::vector<int>{600, 700, 800, 0, 100}));
 }
 
+TEST(SwfAudio, OutOfMemoryWhileMixingStopsEverySound) {
+    // An MP3 event sound whose decoder runs out of memory in the first
+    // tick: every sound stops, and the stream starts again with the next
+    // frame's block.
+    struct Starved : swf::audio::Mp3Decoder {
+        bool decode(const uint8_t*, size_t, std::vector<int16_t>*) override { throw std::bad_alloc(); }
+    };
+    MovieWriter m(8, 10, 10, 10);
+    std::vector<uint8_t> mp3 = read_file(data_file("tone880.mp3"));
+    ASSERT_FALSE(mp3.empty());
+    define_sound(m, 1, {2, 2, true, false}, 22050, mp3_sound(mp3_frames(mp3)));
+    start_sound(m, 1);
+    stream_head(m, {3, 3, true, false}, 4410);
+    for (int f = 0; f < 4; ++f) {
+        stream_block(m, pcm16(stream_level_block(f, 4410)));
+        m.show_frame();
+    }
+    swf::Player p;
+    p.set_mp3_decoder([](int, int) -> std::unique_ptr<swf::audio::Mp3Decoder> { return std::make_unique<Starved>(); });
+    ASSERT_TRUE(load(p, m.finish(false)));
+    EXPECT_EQ(levels_per_tick(play(p, 4), 4410), (std::vector<int>{0, 200, 300, 400}));
+}
+
 TEST(SwfAudio, GotoRestartsTheStreamWhereItLands) {
     // Frame 3 goes to frame 7 and plays; frame 9 back to frame 1.
     MovieWriter m(8, 10, 10, 10);
