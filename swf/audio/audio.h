@@ -69,14 +69,10 @@ public:
     int start_event(const SoundDef& sound, const EventOptions& options);
     int start_stream(const Timeline& timeline, int frame, bool loop);
     void stop(int voice);
-    void stop_sound(const SoundDef* sound);  // every voice of this sound
     void stop_all();
 
-    bool active(int voice) const;
     bool playing(const SoundDef* sound) const;
     void set_transform(int voice, const Transform& t);
-    // Output frames the voice has produced, over all its loops.
-    uint64_t voice_frames(int voice) const;
     // Where the voice is in its sound, in milliseconds of the sound (from
     // its start in each loop); -1 for no such voice.
     double position_ms(int voice) const;

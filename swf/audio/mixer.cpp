@@ -202,14 +202,7 @@ void Mixer::stop(int voice) {
                   voices_.end());
 }
 
-void Mixer::stop_sound(const SoundDef* sound) {
-    voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [sound](const auto& v) { return v->sound == sound; }),
-                  voices_.end());
-}
-
 void Mixer::stop_all() { voices_.clear(); }
-
-bool Mixer::active(int voice) const { return find(voice) != nullptr; }
 
 bool Mixer::playing(const SoundDef* sound) const {
     for (const auto& v : voices_)
@@ -219,11 +212,6 @@ bool Mixer::playing(const SoundDef* sound) const {
 
 void Mixer::set_transform(int voice, const Transform& t) {
     if (Voice* v = find(voice)) v->transform = t;
-}
-
-uint64_t Mixer::voice_frames(int voice) const {
-    Voice* v = find(voice);
-    return v ? v->out_frames : 0;
 }
 
 double Mixer::position_ms(int voice) const {
