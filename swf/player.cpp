@@ -303,8 +303,8 @@ void Player::mix_tick_audio(std::vector<int16_t>* out) {
     auto total = [fps](uint64_t ticks) { return uint64_t(double(ticks) * kAudioRate / fps); };
     size_t frames = size_t(total(audio_ticks_ + 1) - total(audio_ticks_));
     ++audio_ticks_;
-    std::vector<int16_t> scratch;
-    std::vector<int16_t>* into = out ? out : &scratch;
+    if (!out) tick_scratch_.clear();  // kept: its room is reused every tick
+    std::vector<int16_t>* into = out ? out : &tick_scratch_;
     size_t at = into->size();
     into->resize(at + 2 * frames);
     mix_audio(into->data() + at, frames);

@@ -168,6 +168,7 @@ private:
     AutoQualityState auto_;
     audio::Mp3DecoderFactory mp3_ = nullptr;
     uint64_t audio_ticks_ = 0;  // ticks mixed by mix_tick_audio
+    std::vector<int16_t> tick_scratch_;  // a tick's sound mixed to be dropped
     size_t audio_latency_ = 0;
     Matrix view_;  // stage twips -> buffer pixels of the last render
     int viewport_w_ = 0, viewport_h_ = 0;
