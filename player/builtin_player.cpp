@@ -308,9 +308,13 @@ void BuiltinPlayer::OnPaint() {
             }
         }
         if (bitmap_) {
-            const double start = NowMs();
-            player_.render(pixels_, width_, height_, width_);
-            player_.report_frame_time(NowMs() - start);
+            {
+                // Drawing runs scripts too (a resize reaches Stage listeners).
+                Lock lock(lock_);
+                const double start = NowMs();
+                player_.render(pixels_, width_, height_, width_);
+                player_.report_frame_time(NowMs() - start);
+            }
             HDC memory = ::CreateCompatibleDC(dc);
             HGDIOBJ old = ::SelectObject(memory, bitmap_);
             ::BitBlt(dc, 0, 0, width_, height_, memory, 0, 0, SRCCOPY);
