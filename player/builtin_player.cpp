@@ -44,7 +44,9 @@ std::string AnsiText(BSTR text) {
 }
 
 // The output thread mixes the player's sound while the window's thread
-// runs it: both hold this lock around their calls into the player.
+// runs it: both hold this lock around their calls into the player, and
+// the window's thread only there: a call into Windows may send messages
+// (one that ends the window waits for the output thread).
 class Lock {
 public:
     explicit Lock(CRITICAL_SECTION& cs) : cs_(cs) { ::EnterCriticalSection(&cs_); }
@@ -141,11 +143,6 @@ LRESULT CALLBACK BuiltinPlayer::WndProc(HWND hwnd, UINT message, WPARAM wParam, 
         control->hwnd_ = nullptr;
         return ::DefWindowProcA(hwnd, message, wParam, lParam);
     }
-    // Drawing, the menu's own message loop and the window's end run
-    // without the lock (ending waits for the output thread).
-    if (message == WM_PAINT || message == WM_RBUTTONDOWN || message == WM_DESTROY)
-        return control->OnMessage(message, wParam, lParam);
-    Lock lock(control->lock_);
     return control->OnMessage(message, wParam, lParam);
 }
 
@@ -165,19 +162,27 @@ LRESULT BuiltinPlayer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
         OnPaint();
         return 0;
-    case WM_MOUSEMOVE:
+    case WM_MOUSEMOVE: {
+        Lock lock(lock_);
         player_.mouse_move(x, y);
         return 0;
+    }
     case WM_LBUTTONDOWN:
         // The control keeps the mouse while the button is held, so a release
         // outside it still reaches the movie.
         ::SetCapture(hwnd_);
-        player_.mouse_down(x, y);
+        {
+            Lock lock(lock_);
+            player_.mouse_down(x, y);
+        }
         ::InvalidateRect(hwnd_, nullptr, FALSE);
         return 0;
     case WM_LBUTTONUP:
         if (::GetCapture() == hwnd_) ::ReleaseCapture();
-        player_.mouse_up(x, y);
+        {
+            Lock lock(lock_);
+            player_.mouse_up(x, y);
+        }
         ::InvalidateRect(hwnd_, nullptr, FALSE);
         return 0;
     case WM_KEYDOWN:
@@ -186,16 +191,22 @@ LRESULT BuiltinPlayer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSKEYUP:
         OnKey(message, wParam, lParam);
         return ::DefWindowProcA(hwnd_, message, wParam, lParam);
-    case WM_SETCURSOR:
+    case WM_SETCURSOR: {
         // The hand over an active button; the window's own input rules may
         // hide the cursor again.
-        if (LOWORD(lParam) == HTCLIENT && player_.cursor() == swf::Player::Cursor::Hand) {
+        bool over_button = false;
+        {
+            Lock lock(lock_);
+            over_button = player_.cursor() == swf::Player::Cursor::Hand;
+        }
+        if (LOWORD(lParam) == HTCLIENT && over_button) {
             if (HCURSOR hand = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32649))) {  // IDC_HAND
                 ::SetCursor(hand);
                 return TRUE;
             }
         }
         return ::DefWindowProcA(hwnd_, message, wParam, lParam);
+    }
     case WM_RBUTTONDOWN: {
         POINT screen = {x, y};
         ::ClientToScreen(hwnd_, &screen);
@@ -203,7 +214,10 @@ LRESULT BuiltinPlayer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     default:
-        if (message == BuiltinPlayerFrameMessage()) return player_.current_frame();
+        if (message == BuiltinPlayerFrameMessage()) {
+            Lock lock(lock_);
+            return player_.current_frame();
+        }
         return ::DefWindowProcA(hwnd_, message, wParam, lParam);
     }
 }
@@ -227,6 +241,7 @@ void BuiltinPlayer::StartSound() {
 }
 
 void BuiltinPlayer::OnTick() {
+    Lock lock(lock_);
     const double now = NowMs();
     // The movie waits on its first frame while the output thread opens
     // the device, so that its sound is heard from the start; a device that
@@ -271,6 +286,7 @@ void BuiltinPlayer::OnKey(UINT message, WPARAM key, LPARAM flags) {
         ::ToAscii(static_cast<UINT>(key), (static_cast<UINT>(flags) >> 16) & 0xFF, state, chars, 0) == 1)
         ascii = chars[0] & 0xFF;
     const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+    Lock lock(lock_);
     if (down) player_.key_down(static_cast<int>(key), ascii);
     else player_.key_up(static_cast<int>(key), ascii);
     ::InvalidateRect(hwnd_, nullptr, FALSE);
@@ -326,15 +342,21 @@ void BuiltinPlayer::OnPaint() {
 }
 
 void BuiltinPlayer::ShowMenu(POINT screen) {
+    swf::Quality q;
+    bool playing;
+    {
+        Lock lock(lock_);
+        q = player_.quality();
+        playing = player_.playing();
+    }
     // Labels in code page 932.
     HMENU quality = ::CreatePopupMenu();
-    const swf::Quality q = player_.quality();
     ::AppendMenuA(quality, MF_STRING | (q == swf::Quality::Low ? MF_CHECKED : 0), kCmdLow, "\x92\xe1");         // 低
     ::AppendMenuA(quality, MF_STRING | (q == swf::Quality::Medium ? MF_CHECKED : 0), kCmdMedium, "\x92\x86");  // 中
     ::AppendMenuA(quality, MF_STRING | (q == swf::Quality::High || q == swf::Quality::Best ? MF_CHECKED : 0),
                   kCmdHigh, "\x8d\x82");  // 高
     HMENU menu = ::CreatePopupMenu();
-    ::AppendMenuA(menu, MF_STRING | (player_.playing() ? MF_CHECKED : 0), kCmdPlay, "\x8d\xc4\x90\xb6");  // 再生
+    ::AppendMenuA(menu, MF_STRING | (playing ? MF_CHECKED : 0), kCmdPlay, "\x8d\xc4\x90\xb6");  // 再生
     ::AppendMenuA(menu, MF_STRING | (loop_ ? MF_CHECKED : 0), kCmdLoop, "\x83\x8b\x81\x5b\x83\x76");      // ループ
     ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     ::AppendMenuA(menu, MF_STRING, kCmdRewind, "\x8a\xaa\x82\xab\x96\xdf\x82\xb5");  // 巻き戻し
