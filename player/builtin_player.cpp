@@ -43,6 +43,16 @@ std::string AnsiText(BSTR text) {
     return out;
 }
 
+// Inside a window of another program (the Display control panel's preview
+// pane) the movie plays silent and takes no keys.
+bool InOwnProcess(HWND hwnd) {
+    HWND top = hwnd;
+    while ((::GetWindowLongA(top, GWL_STYLE) & WS_CHILD) && ::GetParent(top)) top = ::GetParent(top);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(top, &owner);
+    return owner == ::GetCurrentProcessId();
+}
+
 // The output thread mixes the player's sound while the window's thread
 // runs it: both hold this lock around their calls into the player, and
 // the window's thread only there: a call into Windows may send messages
@@ -84,7 +94,7 @@ private:
     CRITICAL_SECTION lock_;
     swf::Player player_;
     WaveOut wave_;        // after player_: stops before it goes
-    bool audible_ = false;  // may play sound: not inside another program's window
+    bool own_window_ = false;  // not inside another program's window: sound and keys
     double wait_for_device_until_ = 0;
     player::FrameClock clock_;
     bool loop_ = true;
@@ -114,13 +124,7 @@ CControlSite* BuiltinPlayer::Create(CWnd* host, LPCSTR windowName, DWORD style, 
     control->player_.set_wall_clock(&control->wall_clock_);
     ::SetWindowLongPtrA(control->hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
     control->player_.set_mp3_decoder(&MakeAcmMp3Decoder);
-    // Inside a window of another program (the Display control panel's
-    // preview pane) the movie plays silent.
-    HWND top = control->hwnd_;
-    while ((::GetWindowLongA(top, GWL_STYLE) & WS_CHILD) && ::GetParent(top)) top = ::GetParent(top);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(top, &owner);
-    control->audible_ = owner == ::GetCurrentProcessId();
+    control->own_window_ = InOwnProcess(control->hwnd_);
     control->StartClock();
     return control;
 }
@@ -232,7 +236,7 @@ void BuiltinPlayer::StartClock() {
 // Sound plays only in a window of the program, through the wave device;
 // without one the movie runs silent.
 void BuiltinPlayer::StartSound() {
-    if (!audible_ || !player_.loaded()) return;
+    if (!own_window_ || !player_.loaded()) return;
     if (wave_.Start([this](int16_t* frames, size_t count) {
             Lock lock(lock_);
             player_.mix_audio(frames, count);
@@ -270,15 +274,9 @@ void BuiltinPlayer::OnTick() {
     if (due > 0) ::InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
-// Keys reach the movie with their virtual-key code and the character they
-// make. A control inside another program's window (the Display control
-// panel's preview pane) takes no keys.
+// Keys reach the movie with their virtual-key code and the character they make.
 void BuiltinPlayer::OnKey(UINT message, WPARAM key, LPARAM flags) {
-    HWND root = hwnd_;
-    while (HWND parent = ::GetParent(root)) root = parent;
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(root, &owner);
-    if (owner != ::GetCurrentProcessId() || key > 255) return;
+    if (!own_window_ || key > 255) return;
     BYTE state[256];
     WORD chars[2] = {};
     int ascii = 0;
