@@ -68,7 +68,9 @@ void WaveOut::Run() {
             if (!(h.dwFlags & WHDR_DONE)) continue;
             fill_(samples_[i], kFramesPerBuffer);
             h.dwFlags &= ~WHDR_DONE;
-            ::waveOutWrite(device_, &h, sizeof h);
+            // A buffer the device refuses never comes back: the sound ends
+            // here, and the movie plays on silent at its own pace.
+            if (::waveOutWrite(device_, &h, sizeof h) != MMSYSERR_NOERROR) ::InterlockedExchange(&quit_, 1);
         }
         ::WaitForSingleObject(wake_, 100);
     }
