@@ -15,7 +15,6 @@ namespace {
 struct AcmApi {
     decltype(&acmStreamOpen) open = nullptr;
     decltype(&acmStreamClose) close = nullptr;
-    decltype(&acmStreamSize) size = nullptr;
     decltype(&acmStreamPrepareHeader) prepare = nullptr;
     decltype(&acmStreamConvert) convert = nullptr;
     decltype(&acmStreamUnprepareHeader) unprepare = nullptr;
@@ -34,11 +33,10 @@ const AcmApi& Acm() {
         if (!m) return a;
         Find(m, "acmStreamOpen", &a.open);
         Find(m, "acmStreamClose", &a.close);
-        Find(m, "acmStreamSize", &a.size);
         Find(m, "acmStreamPrepareHeader", &a.prepare);
         Find(m, "acmStreamConvert", &a.convert);
         Find(m, "acmStreamUnprepareHeader", &a.unprepare);
-        a.ok = a.open && a.close && a.size && a.prepare && a.convert && a.unprepare;
+        a.ok = a.open && a.close && a.prepare && a.convert && a.unprepare;
         return a;
     }();
     return api;
@@ -54,9 +52,11 @@ public:
         pending_.insert(pending_.end(), frames, frames + size);
         if (pending_.empty()) return true;
         if (pending_.size() > kMaxPending) return false;  // the codec takes nothing
-        DWORD room = 0;
-        if (Acm().size(stream_, DWORD(pending_.size()), &room, ACM_STREAMSIZEF_SOURCE) != 0 || room == 0) return false;
-        pcm_.resize(room);
+        // Room for every whole frame: the codec's own estimate goes by the
+        // bit rate the stream was opened with, too little for a lower one.
+        const size_t whole = swf::audio::mp3_pcm_samples(pending_.data(), pending_.size());
+        if (whole == 0) return true;  // the rest of a frame is still to come
+        pcm_.resize(whole * 2);
         ACMSTREAMHEADER h = {};
         h.cbStruct = sizeof h;
         h.pbSrc = pending_.data();

@@ -43,6 +43,16 @@ size_t find_mp3_frame(const uint8_t* data, size_t size, size_t from, Mp3Frame* o
     return size;
 }
 
+size_t mp3_pcm_samples(const uint8_t* frames, size_t size) {
+    size_t samples = 0, pos = 0;
+    Mp3Frame f;
+    while (read_mp3_header(frames + pos, size - pos, &f) && f.size <= size - pos) {
+        samples += size_t(f.samples) * size_t(f.channels);
+        pos += f.size;
+    }
+    return samples;
+}
+
 int Mp3Feed::decode(const uint8_t* data, size_t size, std::vector<int16_t>* out) {
     size_t pos = 0;
     while (pos < size) {

@@ -19,6 +19,12 @@ public:
     virtual bool decode(const uint8_t* frames, size_t size, std::vector<int16_t>* out) = 0;
 };
 
+// The 16-bit samples (channels interleaved) that the whole frames at the
+// start of `frames` decode to: what a host decoder's output must hold. The
+// bit rate cannot tell it: 8 kbit/s frames are a sixteenth of the size of
+// 128 kbit/s ones for as many samples.
+size_t mp3_pcm_samples(const uint8_t* frames, size_t size);
+
 // Makes a decoder for one stream of this rate and channel count, or null
 // when the machine has none. Called from whichever thread mixes.
 using Mp3DecoderFactory = std::unique_ptr<Mp3Decoder> (*)(int rate, int channels);

@@ -209,6 +209,31 @@ TEST(SwfAudio, Mp3FramesFound) {
     EXPECT_EQ(swf::audio::find_mp3_frame(junk.data(), junk.size(), 0, &f), junk.size());
 }
 
+// What a host decoder's output must hold: every whole frame's samples,
+// whatever the bit rate; a cut last frame is not counted.
+TEST(SwfAudio, Mp3PcmSamplesCountWholeFrames) {
+    struct Case {
+        const char* name;
+        uint8_t header[4];
+        size_t per_frame;  // samples of one frame, channels interleaved
+    };
+    const Case cases[] = {
+        {"MPEG 1, 128 kbit/s, 44.1 kHz stereo", {0xFF, 0xFB, 0x90, 0x00}, 2304},
+        {"MPEG 2, 8 kbit/s, 22.05 kHz mono", {0xFF, 0xF3, 0x10, 0xC0}, 576},
+        {"MPEG 2.5, 8 kbit/s, 8 kHz stereo", {0xFF, 0xE3, 0x18, 0x00}, 1152},
+    };
+    for (const Case& c : cases) {
+        swf::audio::Mp3Frame f;
+        ASSERT_TRUE(swf::audio::read_mp3_header(c.header, 4, &f)) << c.name;
+        std::vector<uint8_t> frame(c.header, c.header + 4);
+        frame.resize(f.size);
+        std::vector<uint8_t> data;
+        for (int i = 0; i < 3; ++i) data.insert(data.end(), frame.begin(), frame.end());
+        EXPECT_EQ(swf::audio::mp3_pcm_samples(data.data(), data.size()), 3 * c.per_frame) << c.name;
+        EXPECT_EQ(swf::audio::mp3_pcm_samples(data.data(), data.size() - 1), 2 * c.per_frame) << c.name;
+    }
+}
+
 // Event sounds on the timeline: a constant level makes every rule visible
 // in the output.
 struct EventCase {

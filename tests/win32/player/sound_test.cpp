@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "player/acm_mp3.h"
 #include "saver.h"
 #include "sounds.h"
 
@@ -109,6 +111,26 @@ std::vector<int16_t> Sounding(const std::vector<int16_t>& s) {
         if (std::any_of(from, to, [](int16_t v) { return std::abs(int(v)) >= 500; })) out.insert(out.end(), from, to);
     }
     return out;
+}
+
+// The system's codec as the engine drives it, four frames a call: every
+// frame comes out, though the stream's bit rate (32 kbit/s) is below the
+// one the codec was opened with.
+TEST(Sound, SystemCodecDecodesEveryFrame) {
+    const std::vector<std::vector<uint8_t>> frames = swfw::mp3_frames(ts::ReadBytes(ts::WinPath(TONE_MP3)));
+    ASSERT_GT(frames.size(), 8u);
+    std::unique_ptr<swf::audio::Mp3Decoder> decoder = MakeAcmMp3Decoder(22050, 1);
+    ASSERT_TRUE(decoder) << "no MP3 codec";
+    std::vector<int16_t> pcm;
+    for (size_t i = 0; i < frames.size(); i += 4) {
+        std::vector<uint8_t> some;
+        for (size_t j = i; j < std::min(i + 4, frames.size()); ++j)
+            some.insert(some.end(), frames[j].begin(), frames[j].end());
+        ASSERT_TRUE(decoder->decode(some.data(), some.size(), &pcm)) << "frame " << i;
+    }
+    // The codec may hold back a frame at most.
+    EXPECT_GE(pcm.size(), (frames.size() - 1) * 576);
+    EXPECT_LE(pcm.size(), frames.size() * 576);
 }
 
 TEST(Sound, FullScreenPlaysTheMovieOnTheWaveDevice) {
