@@ -350,6 +350,7 @@ bool get_field_property(Vm& vm, const std::shared_ptr<TextField>& f, const std::
     else if (k == "selectable") *out = Value::boolean(f->selectable);
     else if (k == "password") *out = Value::boolean(f->password);
     else if (k == "condensewhite") *out = Value::boolean(f->condense_white);
+    else if (k == "mousewheelenabled") *out = Value::boolean(f->mouse_wheel_enabled);
     else if (k == "type") *out = Value::string(f->editable ? "input" : "dynamic");
     else if (k == "maxchars") *out = f->max_chars ? Value::number(f->max_chars) : Value::null();
     else if (k == "restrict") *out = f->restricted ? Value::string(text::u32_to_utf8(f->restrict_chars)) : Value::null();
@@ -417,6 +418,7 @@ bool set_field_property(Vm& vm, const std::shared_ptr<TextField>& f, const std::
     else if (k == "selectable") flag(&f->selectable);
     else if (k == "password") flag(&f->password);
     else if (k == "condensewhite") flag(&f->condense_white);
+    else if (k == "mousewheelenabled") flag(&f->mouse_wheel_enabled);
     else if (k == "bordercolor") f->border_color = uint32_t(to_int32(n)) & 0xFFFFFF;
     else if (k == "backgroundcolor") f->background_color = uint32_t(to_int32(n)) & 0xFFFFFF;
     else if (k == "type") {

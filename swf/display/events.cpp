@@ -383,6 +383,10 @@ void Movie::resize(int width, int height) {
 
 void Movie::mouse_wheel(int delta) {
     actions_this_tick_ = 0;
+    // The field under the mouse scrolls a line a notch, before the listeners hear of it.
+    auto f = field_under(*root_, Matrix());
+    if (f && f->mouse_wheel_enabled)
+        f->scroll = std::max(1, std::min(f->scroll - delta, f->max_scroll(fonts_)));
     QueuedActions a{root_, nullptr, "onMouseWheel", false, "Mouse"};
     a.arg = delta;
     queue(Normal, a);

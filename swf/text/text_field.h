@@ -31,6 +31,7 @@ struct TextField {
     bool html = false, multiline = false, word_wrap = false, password = false;
     bool border = false, background = false, embed_fonts = false, selectable = true;
     bool editable = false, condense_white = false;
+    bool mouse_wheel_enabled = true;  // the wheel scrolls it while the mouse is over it
     uint32_t border_color = 0, background_color = 0xFFFFFF;
     AutoSize auto_size = AutoSize::None;
     int max_chars = 0;

@@ -529,3 +529,40 @@ TEST(SwfText, TypingEditsTheSelection) {
         EXPECT_EQ(f.sel_caret, c.caret_after);
     }
 }
+
+namespace {
+
+// The wheel scrolls the field under the mouse a line a notch, unless its
+// mouseWheelEnabled is off: fields t (on) and u (off) of ten lines each.
+TEST(SwfText, TheWheelScrollsTheFieldUnderTheMouse) {
+    MovieWriter m(8, 100, 100, 12);
+    Actions make;
+    for (const char* name : {"t", "u"}) {
+        bool first = name[0] == 't';
+        make.push(40).push(100).push(first ? 0 : 50).push(0).push(first ? 1 : 2).push(name);
+        make.push(6).push("_root").op(0x1C).push("createTextField").op(0x52).op(0x17);
+        make.push(name).op(0x1C).push("multiline").push(true).op(0x4F);
+        make.push(name).op(0x1C).push("text").push("1\r2\r3\r4\r5\r6\r7\r8\r9\r10").op(0x4F);
+    }
+    make.push("u").op(0x1C).push("mouseWheelEnabled").push(false).op(0x4F);
+    m.action(make);
+    m.show_frame();
+    Actions report;
+    report.push("t.scroll").op(0x1C).trace().push("u.scroll").op(0x1C).trace().stop();
+    m.action(report);
+    m.show_frame();
+    swf::Player p;
+    native::hosts().attach(p);
+    std::vector<std::string> out;
+    p.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
+    ASSERT_TRUE(load(p, m.finish(false)));
+    render(p, 100, 100);
+    p.mouse_move(10, 10);
+    p.mouse_wheel(-2);
+    p.mouse_move(10, 60);
+    p.mouse_wheel(-2);
+    p.advance();
+    EXPECT_EQ(out, (std::vector<std::string>{"3", "1"}));
+}
+
+}  // namespace
