@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "swf/avm1/builtins.h"
+#include "swf/avm1/clips.h"
 #include "swf/avm1/interp.h"
 #include "swf/display/movie.h"
 
@@ -37,10 +38,18 @@ Value goto_frame(Vm& vm, const Value& self, Args& a, bool play) {
     const Value& at = a.size() >= 2 ? a[1] : a[0];
     int frame = -1;
     if (at.type == Value::String) {
-        auto it = c->timeline->labels.find(lower(at.str()));
+        // "path:frame" names another clip's frame.
+        std::string t = at.str();
+        size_t colon = t.rfind(':');
+        if (colon != std::string::npos) {
+            c = clip_at(vm, c, t.substr(0, colon));
+            if (!c) return Value();
+            t = t.substr(colon + 1);
+        }
+        auto it = c->timeline->labels.find(lower(t));
         if (it != c->timeline->labels.end()) frame = it->second;
         else {
-            double n = parse_number(at.str(), vm.version());
+            double n = parse_number(t, vm.version());
             if (std::isfinite(n) && std::fabs(n) < 1e9) frame = start + int(n) - 1;
         }
     } else {

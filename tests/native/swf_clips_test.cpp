@@ -143,4 +143,27 @@ TEST(SwfClips, GotoWithASceneCountsFromItsFirstFrame) {
     }
 }
 
+// "path:frame" sends the clip the path names, not the one called, there.
+TEST(SwfClips, GotoWithAPathMovesThatClip) {
+    for (const char* to : {"/:3", "_root:2"}) {
+        MovieWriter m(8, 100, 100, 12);
+        Timeline sprite;
+        sprite.show_frame();
+        m.define_sprite(1, sprite);
+        Place p;
+        p.id = 1;
+        p.name = "s";
+        m.place(p);
+        Actions a;
+        call(a, "s", "gotoAndStop", {to}).op(0x17);
+        m.action(a);
+        m.show_frame();
+        for (int f = 2; f <= 3; ++f) {
+            m.action(Actions().push("frame " + std::to_string(f)).trace());
+            m.show_frame();
+        }
+        EXPECT_EQ(play(m, 0), std::vector<std::string>{to[1] == ':' ? "frame 3" : "frame 2"}) << to;
+    }
+}
+
 }  // namespace
