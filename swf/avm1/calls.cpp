@@ -197,10 +197,21 @@ Value Vm::invoke(const Value& fv, const Value& self, Args& args) {
 bool Vm::instance_of(const Value& o, const Value& ctor) {
     Value want = get_member(ctor, "prototype");
     if (o.type != Value::Obj || ctor.type != Value::Obj) return false;
+    // An interface counts with every interface it extends (its prototype implements them).
+    auto implements = [&](const auto& self, Object* iface, int depth) -> bool {
+        if (iface == ctor.obj) return true;
+        if (depth >= 16) return false;
+        Value p = get_member(Value::object(iface), "prototype");
+        if (p.type != Value::Obj) return false;
+        for (Object* i : p.obj->interfaces)
+            if (self(self, i, depth + 1)) return true;
+        return false;
+    };
     int hops = 0;
     for (Object* p = o.obj->proto; p && hops < 64; p = p->proto, ++hops) {
         if (p == want.obj) return true;
-        if (std::find(p->interfaces.begin(), p->interfaces.end(), ctor.obj) != p->interfaces.end()) return true;
+        for (Object* i : p->interfaces)
+            if (implements(implements, i, 0)) return true;
     }
     return false;
 }

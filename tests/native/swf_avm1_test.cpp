@@ -58,6 +58,16 @@ Actions prop_flags(bool undefined_names, int set) {
     return reg(a, 1).push(4).push("ASSetPropFlags").op(0x3D).op(0x17);
 }
 
+// Red, Pink and C empty functions; Pink implements Red, C implements Pink;
+// new C() instanceof Red.
+Actions interface_chain() {
+    Actions a;
+    for (const char* name : {"Red", "Pink", "C"}) a.push(name).op(0x9B, {0, 0, 0, 0, 0}).op(0x1D);
+    a.push("Red").op(0x1C).push(1).push("Pink").op(0x1C).op(0x2C);
+    a.push("Pink").op(0x1C).push(1).push("C").op(0x1C).op(0x2C);
+    return a.push(0).push("C").op(0x40).push("Red").op(0x1C).op(0x54);
+}
+
 TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
     struct Case {
         int version;
@@ -151,6 +161,7 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         // undefined names the property "undefined", not every one
         {7, reg(prop_flags(true, 1).push("a").push(1), 1).push("isPropertyEnumerable").op(0x52), "true"},
         {5, reg(prop_flags(false, 256), 1).push("a").op(0x4E), "1"},  // 256 is no version bit
+        {7, interface_chain(), "true"},  // an interface brings those it extends
         // [1, 2, 3].slice(1, undefined)
         {7, undef(Actions()).push(1).push(2).push(3).push(2).push(1).push(3).op(0x42).push("slice").op(0x52), "2,3"},
         // new Array(2, 3, 4).join("-")
