@@ -58,7 +58,8 @@ Value primitive(Vm& vm, const Value& v) {
     if (v.type != Value::Obj) return v;
     if (v.obj->prim.type != Value::Undefined) return v.obj->prim;
     Value f = vm.get_member(v, "valueOf");
-    if (f.type == Value::Obj && f.obj->fn) {
+    if (f.type != Value::Obj) return Value();  // nothing to ask (no prototype): undefined
+    if (f.obj->fn) {
         Args none;
         Value r = vm.call(f, v, none);
         if (r.type != Value::Obj) return r;

@@ -162,6 +162,10 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, reg(prop_flags(true, 1).push("a").push(1), 1).push("isPropertyEnumerable").op(0x52), "true"},
         {5, reg(prop_flags(false, 256), 1).push("a").op(0x4E), "1"},  // 256 is no version bit
         {7, interface_chain(), "true"},  // an interface brings those it extends
+        // r1 = {}; r1.__proto__ = null; 0 + r1: no valueOf to ask gives undefined
+        {7, reg(null(reg(Actions().push(0).op(0x43).op(0x87, {1}).op(0x17), 1).push("__proto__")).op(0x4F).push(0), 1)
+                .op(0x47),
+         "NaN"},
         // [1, 2, 3].slice(1, undefined)
         {7, undef(Actions()).push(1).push(2).push(3).push(2).push(1).push(3).op(0x42).push("slice").op(0x52), "2,3"},
         // new Array(2, 3, 4).join("-")
