@@ -349,6 +349,7 @@ void Movie::key(bool down, int code, int ascii) {
     }
     broadcast_clip_event(down ? clip_event::KeyDown : clip_event::KeyUp, nullptr);
     queue(Normal, {root_, nullptr, down ? "onKeyDown" : "onKeyUp", false, "Key"});
+    run_queue();  // the key's listeners hear of it before the focused object takes it
     if (down && code == 9) tab(input_.keys[16]);  // Shift+Tab goes back
     else if (down) focus_key(code, ascii);
     int press = down ? button_key_code(code, ascii) : 0;

@@ -2,6 +2,8 @@
 // driven through the player's input API.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "sounds.h"
 #include "swf/display/movie.h"
 #include "swf_support.h"
@@ -573,6 +575,58 @@ TEST(SwfEvents, TabMovesTheFocusAndKeysGoToIt) {
     s.p.mouse_down(150, 90);
     s.p.mouse_up(150, 90);
     EXPECT_FALSE(yellow_left_of_a());
+}
+
+// An input field "f" with the variable "v" in a clip "c", the clip's own
+// frame script `in_clip`, and on the main timeline: a Key listener that
+// says what has the focus, f.onChanged saying v, and `frame2` for the
+// second frame.
+std::vector<uint8_t> field_in_clip_movie(bool html, const Actions& in_clip = {},
+                                         const std::function<void(MovieWriter&)>& frame2 = {}) {
+    MovieWriter m(8, 200, 100, 12);
+    EditText e;
+    e.read_only = false;
+    e.html = html;
+    e.variable = "v";
+    m.define_edit_text(1, e);
+    Timeline clip;
+    Place f;
+    f.id = 1;
+    f.name = "f";
+    clip.place(f);
+    clip.action(in_clip);
+    clip.show_frame();
+    m.define_sprite(2, clip);
+    Place c;
+    c.id = 2;
+    c.name = "c";
+    m.place(c);
+    Actions script = Actions().push("l").push(0).push("Object").op(0x40).op(0x1D);
+    script.push("l").op(0x1C).push("onKeyDown");
+    function(script, Actions().push(0).push("Selection").op(0x1C).push("getFocus").op(0x52).trace()).op(0x4F);
+    script.push("l").op(0x1C).push(1).push("Key").op(0x1C).push("addListener").op(0x52).op(0x17);
+    script.push("c").op(0x1C).push("f").op(0x4E).push("onChanged");
+    function(script, Actions().push("c").op(0x1C).push("v").op(0x4E).trace()).op(0x4F);
+    m.action(script);
+    m.show_frame();
+    if (frame2) frame2(m);
+    m.action(Actions().stop());
+    m.show_frame();
+    return m.finish(false);
+}
+
+void press(swf::Player& p, int code, int ascii) {
+    p.key_down(code, ascii);
+    p.key_up(code, ascii);
+}
+
+// A key reaches the Key listeners before the focused field takes it.
+TEST(SwfEvents, KeyListenersHearAKeyBeforeTheFieldChanges) {
+    Session s;
+    ASSERT_TRUE(load(s.p, field_in_clip_movie(false)));
+    press(s.p, 9, 9);
+    press(s.p, 'A', 'a');
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"null", "_level0.c.f", "a"}));
 }
 
 // A 100x50 movie, its stage all red, in a window of 200x100: each scale
