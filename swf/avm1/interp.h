@@ -88,6 +88,9 @@ bool set_display_property(DisplayObject* o, const std::string& k, double v, bool
 // Text fields' own properties (text_field.cpp), any letter case.
 bool get_field_property(Vm& vm, const std::shared_ptr<text::TextField>& f, const std::string& name, Value* out);
 bool set_field_property(Vm& vm, const std::shared_ptr<text::TextField>& f, const std::string& name, const Value& v);
+// New text in a field, from a script or typed: its layout and the variable
+// it shows (as HTML when the field is) follow.
+void text_changed(Vm& vm, text::TextField& f);
 
 }  // namespace avm1
 }  // namespace swf

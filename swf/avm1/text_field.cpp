@@ -209,7 +209,8 @@ std::string html_of(const text::RichText& t) {
     return out;
 }
 
-// Text a script gives a field also goes to the variable it shows.
+}  // namespace
+
 void text_changed(Vm& vm, TextField& f) {
     f.changed();
     auto parent = f.parent.lock();
@@ -218,6 +219,8 @@ void text_changed(Vm& vm, TextField& f) {
     f.bound = true;
     vm.set_variable_at(parent, f.variable, Value::string(f.bound_value));
 }
+
+namespace {
 
 // The same change to every character's format and to the new format.
 template <typename Fn>

@@ -150,12 +150,7 @@ void Movie::focus_key(int code, int ascii) {
     auto field = focus_.field.lock();
     if (field && field->editable) {
         if (!field->type_key(code, char32_t(ascii))) return;
-        auto parent = field->parent.lock();
-        if (parent && !field->variable.empty()) {
-            field->bound_value = field->plain_text();
-            field->bound = true;
-            vm_->set_variable_at(parent, field->variable, Value::string(field->bound_value));
-        }
+        avm1::text_changed(*vm_, *field);
         Value self = Value::object(vm_->field_object(field));
         std::vector<Value> args{self};
         vm_->call_event(self, "onChanged", args, &actions_this_tick_, limits::kMaxScriptWorkPerTick);

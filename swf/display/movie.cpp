@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "swf/avm1/clips.h"
+#include "swf/avm1/interp.h"
 
 namespace swf {
 namespace {
@@ -381,10 +382,7 @@ void Movie::sync_text_variables() {
         bool found = false;
         avm1::Value v = vm_->get_variable_at(clip, f->variable, &found);
         if (!found || v.type == avm1::Value::Undefined) {
-            if (f->bound) continue;
-            f->bound_value = f->plain_text();
-            f->bound = true;
-            vm_->set_variable_at(clip, f->variable, avm1::Value::string(f->bound_value));
+            if (!f->bound) avm1::text_changed(*vm_, *f);
             continue;
         }
         std::string s = vm_->to_string(v);

@@ -620,13 +620,20 @@ void press(swf::Player& p, int code, int ascii) {
     p.key_up(code, ascii);
 }
 
-// A key reaches the Key listeners before the focused field takes it.
+// A key reaches the Key listeners before the focused field takes it; the
+// variable of an HTML field holds its HTML.
 TEST(SwfEvents, KeyListenersHearAKeyBeforeTheFieldChanges) {
-    Session s;
-    ASSERT_TRUE(load(s.p, field_in_clip_movie(false)));
-    press(s.p, 9, 9);
-    press(s.p, 'A', 'a');
-    EXPECT_EQ(s.take(), (std::vector<std::string>{"null", "_level0.c.f", "a"}));
+    for (bool html : {false, true}) {
+        SCOPED_TRACE(html);
+        Session s;
+        ASSERT_TRUE(load(s.p, field_in_clip_movie(html)));
+        press(s.p, 9, 9);
+        press(s.p, 'A', 'a');
+        std::string v = html ? "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" "
+                               "LETTERSPACING=\"0\" KERNING=\"0\">a</FONT></P>"
+                             : "a";
+        EXPECT_EQ(s.take(), (std::vector<std::string>{"null", "_level0.c.f", v}));
+    }
 }
 
 // A 100x50 movie, its stage all red, in a window of 200x100: each scale
