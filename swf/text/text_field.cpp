@@ -125,10 +125,11 @@ void TextField::select(double anchor, double caret) {
 }
 
 void TextField::replace_selection(const std::u32string& s) {
-    size_t from = sel_anchor < 0 ? 0 : size_t(sel_begin()), to = sel_anchor < 0 ? 0 : size_t(sel_end());
+    bool selected = sel_anchor >= 0;
+    size_t from = selected ? size_t(sel_begin()) : 0, to = selected ? size_t(sel_end()) : 0;
     std::u32string add = s.substr(0, kMaxTextChars - std::min(kMaxTextChars, text.size() - (to - from)));
     text.replace(from, to, add, new_format);
-    sel_anchor = sel_caret = int(from + add.size());
+    if (selected) sel_anchor = sel_caret = int(from + add.size());  // a field without the focus gets no caret
     dirty_ = true;
 }
 

@@ -66,7 +66,7 @@ struct TextField {
     int sel_begin() const { return std::min(sel_anchor, sel_caret); }
     int sel_end() const { return std::max(sel_anchor, sel_caret); }
     // Puts `s` in place of the selection (at the start without one), in
-    // the new format; the caret goes after it.
+    // the new format; a caret goes after it.
     void replace_selection(const std::u32string& s);
     // A key typed while the field has the focus: a character (`ch`, 0 for
     // none) or an editing key (Windows key codes: Backspace, Delete, the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "native/hosts.h"
@@ -566,3 +567,29 @@ TEST(SwfText, TheWheelScrollsTheFieldUnderTheMouse) {
 }
 
 }  // namespace
+
+// Text changed by a script: a field without a selection (without the
+// focus) gets none, and a selection stays within shorter text.
+TEST(SwfText, ScriptedTextKeepsTheSelectionInTheText) {
+    struct Case {
+        int anchor, caret;  // -1: no selection
+        std::function<void(swf::text::TextField&)> change;
+        const char* after;
+        int anchor_after, caret_after;
+    };
+    const Case cases[] = {
+        {-1, -1, [](auto& f) { f.replace_selection(U"x"); }, "xhello", -1, -1},
+        {1, 3, [](auto& f) { f.replace_selection(U"x"); }, "hxlo", 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        swf::text::TextField f(nullptr, nullptr, swf::Rect{0, 2000, 0, 400});
+        f.set_text("hello");
+        f.sel_anchor = c.anchor;
+        f.sel_caret = c.caret;
+        c.change(f);
+        EXPECT_EQ(f.plain_text(), c.after);
+        EXPECT_EQ(f.sel_anchor, c.anchor_after);
+        EXPECT_EQ(f.sel_caret, c.caret_after);
+    }
+}
