@@ -56,12 +56,17 @@ void TextField::set_text(const std::string& utf8) {
     }
     text.clear();
     text.append(s, new_format);
-    dirty_ = true;
+    new_text();
 }
 
 void TextField::set_html_text(const std::string& html_text) {
     parse_html(html_text, new_format, condense_white, &text);
+    new_text();
+}
+
+void TextField::new_text() {
     dirty_ = true;
+    if (sel_anchor >= 0) select(sel_anchor, sel_caret);  // kept within the new text
 }
 
 std::string TextField::plain_text() const { return u32_to_utf8(text.chars); }

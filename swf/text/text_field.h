@@ -77,6 +77,8 @@ struct TextField {
     int bottom_scroll(FontSet& fonts);
 
 private:
+    void new_text();
+
     TextLayout layout_;
     bool dirty_ = true;
 };

@@ -580,6 +580,9 @@ TEST(SwfText, ScriptedTextKeepsTheSelectionInTheText) {
     const Case cases[] = {
         {-1, -1, [](auto& f) { f.replace_selection(U"x"); }, "xhello", -1, -1},
         {1, 3, [](auto& f) { f.replace_selection(U"x"); }, "hxlo", 2, 2},
+        {5, 0, [](auto& f) { f.set_text("ab"); }, "ab", 2, 0},
+        {4, 4, [](auto& f) { f.set_html_text("<b>a</b>"); }, "a", 1, 1},
+        {-1, -1, [](auto& f) { f.set_text("ab"); }, "ab", -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
