@@ -25,6 +25,16 @@ struct TabStop {
     float x = 0, y = 0;
 };
 
+// On the stage and shown: the clip and every timeline around it.
+bool shown(std::shared_ptr<Clip> clip) {
+    for (; clip && !clip->removed; clip = clip->parent.lock()) {
+        if (!clip->parent.lock()) return true;
+        const DisplayObject* o = avm1::display_of(*clip);
+        if (!o || !o->visible) return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 Value Movie::focus() {
@@ -39,13 +49,10 @@ Value Movie::focus() {
 // (focusEnabled).
 bool Movie::can_focus(const std::shared_ptr<Clip>& clip, const std::shared_ptr<text::TextField>& field) {
     if (field) {
-        auto parent = field->parent.lock();
         const DisplayObject* o = avm1::display_of(*field);
-        return parent && !parent->removed && o && o->visible;
+        return o && o->visible && shown(field->parent.lock());
     }
-    if (!clip || clip->removed || clip == root_) return false;
-    const DisplayObject* o = avm1::display_of(*clip);
-    if (!o || !o->visible) return false;
+    if (!clip || clip == root_ || !shown(clip)) return false;
     if (clip->button) return !clip->vars || truthy(vm_->get_member(Value::object(clip->vars), "enabled"), true);
     return truthy(flag_of(*vm_, clip->vars, "focusEnabled"), false) || handles_mouse(clip);
 }

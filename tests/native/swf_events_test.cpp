@@ -636,6 +636,28 @@ TEST(SwfEvents, KeyListenersHearAKeyBeforeTheFieldChanges) {
     }
 }
 
+// A field hidden or taken off the stage with its clip loses the focus
+// and takes no more keys.
+TEST(SwfEvents, AFieldLosesTheFocusWithItsClip) {
+    const struct {
+        const char* what;
+        std::function<void(MovieWriter&)> frame2;
+    } cases[] = {
+        {"hidden", [](MovieWriter& m) { m.action(Actions().push("c").op(0x1C).push("_visible").push(0).op(0x4F)); }},
+        {"removed", [](MovieWriter& m) { m.remove(1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        ASSERT_TRUE(load(s.p, field_in_clip_movie(false, {}, c.frame2)));
+        press(s.p, 9, 9);
+        s.take();
+        s.p.advance();
+        press(s.p, 'A', 'a');
+        EXPECT_EQ(s.take(), (std::vector<std::string>{"null"}));
+    }
+}
+
 // A 100x50 movie, its stage all red, in a window of 200x100: each scale
 // mode and alignment puts the stage where Flash does, and only a movie
 // that does not scale sees the window's size and hears of a resize.
