@@ -128,6 +128,10 @@ bool Movie::handles_mouse(const std::shared_ptr<Clip>& clip) {
     return false;
 }
 
+bool Movie::enabled(const Clip& clip) {
+    return !clip.vars || truthy(vm_->get_member(Value::object(clip.vars), "enabled"), true);
+}
+
 bool Movie::hit_character(const Character* c, const Matrix& m, float x, float y, int level) {
     if (!c || level > limits::kMaxNesting) return false;
     switch (c->kind) {
@@ -235,8 +239,7 @@ std::shared_ptr<Clip> Movie::pick(const std::shared_ptr<Clip>& clip, const Matri
         const std::shared_ptr<Clip>& c = o.clip;
         std::shared_ptr<Clip> found;
         if (c->button || handles_mouse(c)) {
-            bool enabled = !c->vars || truthy(vm_->get_member(Value::object(c->vars), "enabled"), true);
-            if (enabled && mouse_area(c, om, x, y)) found = c;
+            if (enabled(*c) && mouse_area(c, om, x, y)) found = c;
             else if (c->button) continue;
         }
         if (!found) found = pick(c, om, x, y);

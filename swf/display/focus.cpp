@@ -53,8 +53,9 @@ bool Movie::can_focus(const std::shared_ptr<Clip>& clip, const std::shared_ptr<t
         return o && o->visible && shown(field->parent.lock());
     }
     if (!clip || clip == root_ || !shown(clip)) return false;
-    if (clip->button) return !clip->vars || truthy(vm_->get_member(Value::object(clip->vars), "enabled"), true);
-    return truthy(flag_of(*vm_, clip->vars, "focusEnabled"), false) || handles_mouse(clip);
+    if (clip->button) return enabled(*clip);
+    return truthy(flag_of(*vm_, clip->vars, "focusEnabled"), false) ||
+           truthy(flag_of(*vm_, clip->vars, "tabEnabled"), false) || handles_mouse(clip);
 }
 
 bool Movie::set_focus(const std::shared_ptr<Clip>& clip, const std::shared_ptr<text::TextField>& field) {
@@ -110,12 +111,13 @@ void Movie::tab(bool back) {
             if (!o.visible || o.clip_depth > 0) continue;
             TabStop s{o.clip, o.field};
             avm1::Object* obj = o.clip ? o.clip->vars : o.field ? o.field->object : nullptr;
-            Value enabled = flag_of(*vm_, obj, "tabEnabled");
+            Value tab_enabled = flag_of(*vm_, obj, "tabEnabled");
             bool take = false;
-            if (o.field) take = o.field->editable && truthy(enabled, true);
-            else if (o.clip && o.clip->button) take = truthy(enabled, true) && can_focus(o.clip, nullptr);
+            // The walk passes by what is hidden: only each object's own flags count.
+            if (o.field) take = o.field->editable && truthy(tab_enabled, true);
+            else if (o.clip && o.clip->button) take = truthy(tab_enabled, true) && enabled(*o.clip);
             else if (o.clip) {
-                take = truthy(enabled, handles_mouse(o.clip)) && can_focus(o.clip, nullptr);
+                take = truthy(tab_enabled, handles_mouse(o.clip));
                 if (truthy(flag_of(*vm_, obj, "tabChildren"), true)) work.push_back(o.clip);
             }
             if (!take) continue;

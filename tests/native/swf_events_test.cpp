@@ -658,6 +658,34 @@ TEST(SwfEvents, AFieldLosesTheFocusWithItsClip) {
     }
 }
 
+// tabEnabled puts a plain clip in the tab order, and it keeps the focus.
+TEST(SwfEvents, TabEnabledMakesAClipAStop) {
+    MovieWriter m(8, 100, 100, 12);
+    m.define_shape(1, rect_shape(10, 10, 20, 20, solid(0, 0, 255)));
+    Timeline clip;
+    clip.place(1, 1);
+    clip.show_frame();
+    m.define_sprite(2, clip);
+    Place p;
+    p.id = 2;
+    p.name = "p";
+    m.place(p);
+    Actions script = Actions().push("p").op(0x1C).push("tabEnabled").push(1).op(0x4F);
+    script.push("l").push(0).push("Object").op(0x40).op(0x1D);
+    script.push("l").op(0x1C).push("onKeyDown");
+    function(script, Actions().push(0).push("Selection").op(0x1C).push("getFocus").op(0x52).trace()).op(0x4F);
+    script.push("l").op(0x1C).push(1).push("Key").op(0x1C).push("addListener").op(0x52).op(0x17);
+    m.action(script);
+    m.show_frame();
+    m.show_frame();
+    Session s;
+    ASSERT_TRUE(load(s.p, m.finish(false)));
+    press(s.p, 9, 9);
+    s.p.advance();
+    press(s.p, 'A', 'a');
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"null", "_level0.p"}));
+}
+
 // A 100x50 movie, its stage all red, in a window of 200x100: each scale
 // mode and alignment puts the stage where Flash does, and only a movie
 // that does not scale sees the window's size and hears of a resize.
