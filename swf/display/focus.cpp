@@ -4,6 +4,7 @@
 
 #include "swf/avm1/interp.h"
 #include "swf/display/movie.h"
+#include "swf/text/code_page.h"
 
 namespace swf {
 
@@ -158,7 +159,15 @@ void Movie::tab(bool back) {
 void Movie::focus_key(int code, int ascii) {
     auto field = focus_.field.lock();
     if (field && field->editable) {
-        if (!field->type_key(code, char32_t(ascii))) return;
+        char32_t ch = char32_t(ascii);
+        if (ascii >= 0x80) {
+            // The key's character is a byte of the system's code page (a
+            // byte that only starts a character types nothing).
+            std::string b(1, char(ascii));
+            std::u32string s = text::utf8_to_u32(code_page_ ? code_page_->to_utf8(b) : text::windows1252_to_utf8(b));
+            ch = s.size() == 1 && s[0] != 0xFFFD ? s[0] : 0;
+        }
+        if (!field->type_key(code, ch)) return;
         avm1::text_changed(*vm_, *field);
         Value self = Value::object(vm_->field_object(field));
         std::vector<Value> args{self};

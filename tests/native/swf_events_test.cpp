@@ -6,6 +6,7 @@
 
 #include "sounds.h"
 #include "swf/display/movie.h"
+#include "swf/text/code_page.h"
 #include "swf_support.h"
 
 using namespace swfw;
@@ -684,6 +685,41 @@ TEST(SwfEvents, TabEnabledMakesAClipAStop) {
     s.p.advance();
     press(s.p, 'A', 'a');
     EXPECT_EQ(s.take(), (std::vector<std::string>{"null", "_level0.p"}));
+}
+
+// A code page that knows one character past ASCII: 0xB1, half-width
+// katakana A as in Shift_JIS.
+struct OneKana : swf::text::CodePage {
+    std::string to_utf8(const std::string& bytes) const override {
+        return bytes == "\xB1" ? "\xEF\xBD\xB1" : "\xEF\xBF\xBD";
+    }
+};
+
+// A key's character past ASCII is a byte of the system's code page
+// (Windows-1252 without one).
+TEST(SwfEvents, TypedBytesAreInTheCodePage) {
+    OneKana kana;
+    const struct {
+        const swf::text::CodePage* code_page;
+        int ascii;
+        std::vector<std::string> traced;  // what the field's variable says
+    } cases[] = {
+        {nullptr, 0x80, {"\xE2\x82\xAC"}},  // the euro sign, not U+0080
+        {&kana, 0xB1, {"\xEF\xBD\xB1"}},
+        {&kana, 0x82, {}},  // half a character types nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ascii);
+        Session s;
+        s.p.set_code_page(c.code_page);
+        ASSERT_TRUE(load(s.p, field_in_clip_movie(false)));
+        press(s.p, 9, 9);
+        s.take();
+        press(s.p, 'A', c.ascii);
+        std::vector<std::string> traced{"_level0.c.f"};
+        traced.insert(traced.end(), c.traced.begin(), c.traced.end());
+        EXPECT_EQ(s.take(), traced);
+    }
 }
 
 // A 100x50 movie, its stage all red, in a window of 200x100: each scale
