@@ -556,8 +556,10 @@ TEST(SwfEvents, TabMovesTheFocusAndKeysGoToIt) {
     key(8, 8);     // Backspace
     key(36, 0);    // Home
     key(46, 127);  // Delete
-    key(39, 0);    // Right: past the end, nothing changes
-    EXPECT_EQ(s.take(), (std::vector<std::string>{"h", "hi", "hi!", "hi", "i"}));
+    key(39, 0);    // Right: to the end
+    key(39, 0);    // and no further
+    key('Z', 'z');
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"h", "hi", "hi!", "hi", "i", "iz"}));
     key(9, 9);
     EXPECT_EQ(s.take(), (std::vector<std::string>{"_level0.a"}));
     EXPECT_TRUE(yellow_left_of_a());
@@ -730,12 +732,13 @@ TEST(SwfEvents, StageFitsTheWindowAsItsScaleModeSays) {
         const char *mode, *align;
         std::vector<std::string> on_resize;
         int red_x, red_y, white_x, white_y;  // a pixel in the stage, one outside it
+        int height = 100;                    // of the window
     } cases[] = {
         {"showAll", "", {}, 5, 95, -1, -1},         // 200x100 at 2x: the whole window
         {"noScale", "", {"200 100"}, 100, 50, 10, 10},  // 100x50 centred
         {"NOSCALE", "TL", {"200 100"}, 10, 10, 150, 80},
         {"noScale", "rb", {"200 100"}, 150, 80, 10, 10},
-        {"exactFit", "", {}, 5, 95, -1, -1},        // stretched over the window
+        {"exactFit", "", {}, 5, 5, -1, -1, 200},    // stretched over a window of another shape
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode + std::string(" ") + c.align);
@@ -758,11 +761,11 @@ TEST(SwfEvents, StageFitsTheWindowAsItsScaleModeSays) {
         m.show_frame();
         Session s;
         ASSERT_TRUE(load(s.p, m.finish(false)));
-        Frame f = render(s.p, 200, 100);
+        Frame f = render(s.p, 200, c.height);
         EXPECT_EQ(s.take(), c.on_resize);
         EXPECT_TRUE(f.near(c.red_x, c.red_y, 255, 0, 0));
         if (c.white_x >= 0) EXPECT_TRUE(f.near(c.white_x, c.white_y, 255, 255, 255));
-        render(s.p, 200, 100);  // the same size again: no news
+        render(s.p, 200, c.height);  // the same size again: no news
         EXPECT_TRUE(s.take().empty());
     }
 }
