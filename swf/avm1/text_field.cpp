@@ -448,12 +448,9 @@ bool set_field_property(Vm& vm, const std::shared_ptr<TextField>& f, const std::
     } else if (k == "_name") {
         if (DisplayObject* o = display_of(*f)) o->name = vm.to_string(v);
     } else if (!k.empty() && k[0] == '_') {
-        if (k == "_visible" && !b) {
-            set_display_property(display_of(*f), k, n, b);
-            vm.host().check_focus();  // hidden fields lose the focus
-            return true;
-        }
-        return set_display_property(display_of(*f), k, n, b) || k == "_target" || k == "_parent";
+        bool set = set_display_property(display_of(*f), k, n, b);
+        if (k == "_visible" && !b) vm.host().check_focus();  // hidden fields lose the focus
+        return set || k == "_target" || k == "_parent";
     } else {
         return k == "length" || k == "textwidth" || k == "textheight" || k == "maxscroll" ||
                k == "bottomscroll" || k == "maxhscroll";  // read-only
