@@ -580,6 +580,14 @@ TEST(SwfEvents, TabMovesTheFocusAndKeysGoToIt) {
     EXPECT_FALSE(yellow_left_of_a());
 }
 
+// A Key listener that says what has the focus when a key goes down.
+void say_focus_on_keys(Actions& script) {
+    script.push("l").push(0).push("Object").op(0x40).op(0x1D);
+    script.push("l").op(0x1C).push("onKeyDown");
+    function(script, Actions().push(0).push("Selection").op(0x1C).push("getFocus").op(0x52).trace()).op(0x4F);
+    script.push("l").op(0x1C).push(1).push("Key").op(0x1C).push("addListener").op(0x52).op(0x17);
+}
+
 // An input field "f" with the variable "v" in a clip "c", the clip's own
 // frame script `in_clip`, and on the main timeline: a Key listener that
 // says what has the focus, f.onChanged saying v, and `frame2` for the
@@ -604,10 +612,8 @@ std::vector<uint8_t> field_in_clip_movie(bool html, const Actions& in_clip = {},
     c.id = 2;
     c.name = "c";
     m.place(c);
-    Actions script = Actions().push("l").push(0).push("Object").op(0x40).op(0x1D);
-    script.push("l").op(0x1C).push("onKeyDown");
-    function(script, Actions().push(0).push("Selection").op(0x1C).push("getFocus").op(0x52).trace()).op(0x4F);
-    script.push("l").op(0x1C).push(1).push("Key").op(0x1C).push("addListener").op(0x52).op(0x17);
+    Actions script;
+    say_focus_on_keys(script);
     script.push("c").op(0x1C).push("f").op(0x4E).push("onChanged");
     function(script, Actions().push("c").op(0x1C).push("v").op(0x4E).trace()).op(0x4F);
     m.action(script);
@@ -674,10 +680,7 @@ TEST(SwfEvents, TabEnabledMakesAClipAStop) {
     p.name = "p";
     m.place(p);
     Actions script = Actions().push("p").op(0x1C).push("tabEnabled").push(1).op(0x4F);
-    script.push("l").push(0).push("Object").op(0x40).op(0x1D);
-    script.push("l").op(0x1C).push("onKeyDown");
-    function(script, Actions().push(0).push("Selection").op(0x1C).push("getFocus").op(0x52).trace()).op(0x4F);
-    script.push("l").op(0x1C).push(1).push("Key").op(0x1C).push("addListener").op(0x52).op(0x17);
+    say_focus_on_keys(script);
     m.action(script);
     m.show_frame();
     m.show_frame();
