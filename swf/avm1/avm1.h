@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -112,6 +113,16 @@ struct Object {
 template <class T>
 T* data_of(const Value& v) {
     return v.type == Value::Obj ? dynamic_cast<T*>(v.obj->data.get()) : nullptr;
+}
+
+// Gives a constructor's object its native data, refused (false) when it
+// holds another class's: XML nodes point at each other as nodes, and one
+// turned into a Color under its tree would break every walk of it.
+inline bool give_data(Object* o, std::unique_ptr<NativeData> d) {
+    const NativeData* had = o->data.get();
+    if (had && typeid(*had) != typeid(*d)) return false;
+    o->data = std::move(d);
+    return true;
 }
 
 // What the keyboard and the mouse say, kept by the host as input comes.

@@ -84,7 +84,7 @@ Value ctor(Vm& vm, const Value& self, Args& a) {
     d->image->height = int(h);
     uint32_t fill = a.size() > 3 ? uint32_t(to_int32(vm.to_num(a[3]))) : 0xFFFFFFFFu;
     d->image->pixels.assign(size_t(w) * size_t(h), bitmap::store(fill, d->transparent));
-    self.obj->data = std::move(d);
+    give_data(self.obj, std::move(d));
     return Value();
 }
 

@@ -14,7 +14,7 @@ Value color_ctor(Vm& vm, const Value& self, Args& a) {
     if (self.type != Value::Obj) return Value();
     auto t = std::make_unique<ClipLink>();
     t->clip = clip_of(arg(a, 0));
-    self.obj->data = std::move(t);
+    give_data(self.obj, std::move(t));
     vm.define(self.obj, "target", arg(a, 0), kDontEnum | kDontDelete | kReadOnly);
     return Value();
 }

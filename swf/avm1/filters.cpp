@@ -358,7 +358,7 @@ template <int K>
 Value construct(Vm& vm, const Value& self, Args& a) {
     if (self.type != Value::Obj) return Value();
     const KindInfo& info = kinds()[size_t(K)];
-    self.obj->data = fresh(info.kind);
+    if (!give_data(self.obj, fresh(info.kind))) return Value();
     for (size_t i = 0; i < info.args.size() && i < a.size(); ++i) {
         if (a[i].type == Value::Undefined) continue;
         if (a[i].type == Value::Null && info.args[i] == Matrix) continue;

@@ -417,7 +417,7 @@ Value transform_ctor(Vm&, const Value& self, Args& a) {
     if (self.type != Value::Obj || !c) return Value();
     auto link = std::make_unique<ClipLink>();
     link->clip = c;
-    self.obj->data = std::move(link);
+    give_data(self.obj, std::move(link));
     return Value();
 }
 Value transform_matrix(Vm& vm, const Value& self, Args&) {

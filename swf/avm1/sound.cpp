@@ -70,7 +70,7 @@ Value sound_ctor(Vm& vm, const Value& self, Args& a) {
             s->path = vm.to_string(a[0]);
         }
     }
-    self.obj->data = std::move(s);
+    give_data(self.obj, std::move(s));
     return Value();
 }
 

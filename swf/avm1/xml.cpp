@@ -100,8 +100,8 @@ std::string unescape(const std::string& s) {
 // One parse of `text` into the document `doc`, whose children are gone.
 class Parser {
 public:
-    Parser(Vm& vm, Object* doc, const std::string& text, bool ignore_white)
-        : vm_(vm), doc_(doc), d_(*static_cast<XmlDocument*>(xml_node(doc))), s_(text), ignore_white_(ignore_white) {}
+    Parser(Vm& vm, Object* doc, XmlDocument& d, const std::string& text, bool ignore_white)
+        : vm_(vm), doc_(doc), d_(d), s_(text), ignore_white_(ignore_white) {}
 
     void run() {
         vm_.charge(s_.size());
@@ -280,11 +280,14 @@ private:
     Object* node_ = nullptr;  // the innermost open element
 };
 
-// Replaces the document's children with what `text` holds.
+// Replaces the document's children with what `text` holds. Reading
+// ignoreWhite may run a script that makes `self` something else.
 void parse(Vm& vm, const Value& self, const std::string& text) {
     bool ignore_white = to_boolean(vm.get_member(self, "ignoreWhite"), vm.version());
+    XmlDocument* d = document(self);
+    if (!d) return;
     xml_clear(vm, self.obj);
-    Parser(vm, self.obj, text, ignore_white).run();
+    Parser(vm, self.obj, *d, text, ignore_white).run();
     xml_children_changed(vm, self.obj);  // the parser adds children directly
 }
 
@@ -304,7 +307,6 @@ Value xml_ctor(Vm& vm, const Value& self, Args& a) {
 }
 
 Value parse_xml(Vm& vm, const Value& self, Args& a) {
-    if (!document(self)) return Value();
     parse(vm, self, a.empty() ? std::string() : vm.to_string(a[0]));
     return Value();
 }

@@ -117,10 +117,10 @@ std::vector<std::pair<std::string, Value>> attribute_list(Vm& vm, Object* attrib
     return out;
 }
 
+// The name and attributes; what closes the tag depends on the children.
 void open_tag(Vm& vm, XmlNode* n, std::string* out) {
     *out += '<' + n->value.str();
     for (auto& a : attribute_list(vm, n->attributes)) *out += ' ' + a.first + "=\"" + xml_escape(vm.to_string(a.second)) + '"';
-    *out += n->children.empty() ? " />" : ">";
 }
 
 }  // namespace
@@ -138,7 +138,11 @@ std::string xml_text(Vm& vm, Object* node) {
             stack.pop_back();
             continue;
         }
-        if (top.second == 0 && named) open_tag(vm, n, &out);
+        if (top.second == 0 && named) {
+            open_tag(vm, n, &out);
+            n = xml_node(top.first);  // an attribute's getter may have rebuilt the node
+            out += n->children.empty() ? " />" : ">";
+        }
         if (top.second < n->children.size()) {
             Object* child = n->children[top.second++];
             stack.emplace_back(child, 0);

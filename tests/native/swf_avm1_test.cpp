@@ -487,6 +487,35 @@ TEST(SwfAvm1, XmlNodesMoveWithoutEverHoldingTheirAncestors) {
     EXPECT_EQ(run(7, a, 2), (std::vector<std::string>{"<r><b /><a /><b /></r>", "<r><a /></r>", "a", "3", "null", "next"}));
 }
 
+// Another class's constructor called on a node must not turn it into
+// something the tree's walks cannot read.
+TEST(SwfAvm1, XmlNodesStayNodesUnderOtherConstructors) {
+    struct Case {
+        const char* ctor;
+        int extra_args;  // 1s after the node
+    };
+    const Case cases[] = {{"Color", 0}, {"Sound", 0}, {"flash.display.BitmapData", 2}};
+    for (const Case& c : cases) {
+        // Ctor.call(r1.firstChild.firstChild, 1, ...); trace(r1)
+        Actions a = parsed_xml("<r><a/></r>");
+        for (int i = 0; i < c.extra_args; ++i) a.push(1);
+        member(a, 1, "firstChild").push("firstChild").op(0x4E);
+        a.push(1 + c.extra_args).push(c.ctor).op(0x1C).push("call").op(0x52).op(0x17);
+        a = reg(a, 1).trace();
+        EXPECT_EQ(run(7, a, 2), (std::vector<std::string>{"<r><a /></r>", "next"})) << c.ctor;
+    }
+    // An ignoreWhite getter that makes the document a plain node before
+    // the parse: XML.prototype.addProperty("ignoreWhite", g, null) where
+    // g() { XMLNode.call(this); }
+    Actions a;
+    define_function2(a, "g", 0,
+                     Actions().push("this").op(0x1C).push(1).push("XMLNode").op(0x1C).push("call").op(0x52).op(0x17));
+    a = null(a).push("g").op(0x1C).push("ignoreWhite").push(3).push("XML.prototype").op(0x1C).push("addProperty").op(0x52).op(0x17);
+    a.push("<a x='1'><b/></a>").push(1).push("XML").op(0x40).op(0x87, {1}).op(0x17);
+    a = reg(a, 1).trace();
+    EXPECT_EQ(run(7, a, 2), (std::vector<std::string>{"", "next"}));
+}
+
 TEST(SwfAvm1, DeepXmlDocumentsNeedNoNativeStack) {
     // 50,000 elements, one inside the other, built from pieces a Push can hold.
     const int pieces = 5, per_piece = 10000;
