@@ -78,10 +78,7 @@ void Movie::load(const avm1::LoadRequest& r) {
 bool Movie::read_local(const std::string& url, std::vector<uint8_t>* out) {
     std::string name;
     size_t left = limits::kMaxLoadedBytes - std::min(loaded_bytes_, limits::kMaxLoadedBytes);
-    if (!files_ || !local_name(url, &name) || !files_->read(name, std::min(left, limits::kMaxMovieBytes), out))
-        return false;
-    loaded_bytes_ += out->size();
-    return true;
+    return files_ && local_name(url, &name) && files_->read(name, std::min(left, limits::kMaxMovieBytes), out);
 }
 
 const MovieData* Movie::parse_loaded(const std::string& url, const std::vector<uint8_t>& bytes) {
@@ -89,12 +86,10 @@ const MovieData* Movie::parse_loaded(const std::string& url, const std::vector<u
     // was parsed: scripts may still hold its functions.
     uint64_t hash = fnv1a(bytes);
     for (const LoadedMovie& m : loaded_)
-        if (m.url == url && m.size == bytes.size() && m.hash == hash) {
-            loaded_bytes_ -= std::min(loaded_bytes_, bytes.size());
-            return m.data.get();
-        }
+        if (m.url == url && m.size == bytes.size() && m.hash == hash) return m.data.get();
     auto data = std::make_unique<MovieData>();
     if (!parse_movie(bytes.data(), bytes.size(), data.get(), code_page_) || data->as3) return nullptr;
+    loaded_bytes_ += bytes.size();  // only what is kept counts: text read goes to the scripts
     loaded_.push_back({url, bytes.size(), hash, std::move(data)});
     return loaded_.back().data.get();
 }

@@ -238,6 +238,23 @@ TEST(SwfLoading, LevelsLoadDrawAndUnload) {
     EXPECT_TRUE(gone.last.near(5, 5, 255, 255, 255));
 }
 
+// Text read by script is handed over, not kept: reading it again and
+// again leaves the budget for movies as it was.
+TEST(SwfLoading, PolledTextLeavesTheLoadBudget) {
+    Folder folder;
+    folder.write("big.txt", std::string(2 << 20, 'a'));  // 40 reads: more than the budget
+    folder.write("child.swf", child_movie());
+    MovieWriter m(8, 100, 100, 12);
+    Actions a;
+    for (int i = 0; i < 40; ++i) get_url2(a, "big.txt", "_level0", 0x80);
+    get_url2(a, "child.swf", "_level1", 0);
+    m.action(a);
+    m.show_frame();
+    m.action(Actions().stop());
+    m.show_frame();
+    EXPECT_EQ(play(folder, m, 2).trace, Lines{"child _level1"});
+}
+
 // Loaded text is UTF-8 unless System.useCodepage asks for the system's code
 // page; a byte order mark always means UTF-8. Escapes stand for bytes of
 // the same encoding.
