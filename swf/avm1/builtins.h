@@ -78,6 +78,12 @@ Matrix matrix_arg(Vm& vm, const Value& v);
 // escape and unescape as the global functions do them (global_functions.cpp).
 std::string escape_text(const std::string& s);
 std::string unescape_text(const std::string& s);
+// Form data as a loaded file, a URL's query or LoadVars.decode gives it:
+// name=value pairs between '&', '+' for a space and %XX for a byte, each
+// pair a member of `on`. The bytes are UTF-8, or read as text from outside
+// the movie (see Vm::decode_external). A pair without a name sets nothing
+// (loadvars.cpp).
+void set_form_variables(Vm& vm, const Value& on, const std::string& text, bool utf8);
 // Methods several classes share.
 Value value_of(Vm& vm, const Value& self, Args& a);
 Value to_string_of_self(Vm& vm, const Value& self, Args& a);

@@ -1,5 +1,7 @@
 // LoadVars: variables as URL-encoded text, read with decode and written
 // with toString, loaded from local files with load and sendAndLoad.
+#include <algorithm>
+
 #include "swf/avm1/builtins.h"
 
 namespace swf {
@@ -20,20 +22,8 @@ Value loadvars_to_string(Vm& vm, const Value& self, Args&) {
     return Value::string(out);
 }
 
-// Each name=value pair separated by & becomes a property; a pair without
-// = sets nothing.
 Value loadvars_decode(Vm& vm, const Value& self, Args& a) {
-    if (self.type != Value::Obj || a.empty()) return Value();
-    std::string text = vm.to_string(a[0]);
-    for (size_t start = 0; start <= text.size();) {
-        size_t end = text.find('&', start);
-        if (end == std::string::npos) end = text.size();
-        std::string pair = text.substr(start, end - start);
-        size_t eq = pair.find('=');
-        if (eq != std::string::npos)
-            vm.set_member(self, unescape_text(pair.substr(0, eq)), Value::string(unescape_text(pair.substr(eq + 1))));
-        start = end + 1;
-    }
+    if (self.type == Value::Obj && !a.empty()) set_form_variables(vm, self, vm.to_string(a[0]), true);
     return Value();
 }
 
@@ -63,6 +53,22 @@ Value loadvars_on_data(Vm& vm, const Value& self, Args& a) {
 }
 
 }  // namespace
+
+void set_form_variables(Vm& vm, const Value& on, const std::string& text, bool utf8) {
+    auto unplus = [&](std::string s) {
+        std::replace(s.begin(), s.end(), '+', ' ');
+        s = unescape_text(s);
+        return utf8 ? s : vm.decode_external(s);
+    };
+    for (size_t start = 0; start < text.size();) {
+        size_t end = std::min(text.find('&', start), text.size());
+        std::string pair = text.substr(start, end - start);
+        size_t eq = pair.find('=');
+        if (eq != std::string::npos && eq > 0)
+            vm.set_member(on, unplus(pair.substr(0, eq)), Value::string(unplus(pair.substr(eq + 1))));
+        start = end + 1;
+    }
+}
 
 void install_loadvars(Vm& vm) {
     Object* loadvars = vm.new_object(vm.proto(Proto::Object));

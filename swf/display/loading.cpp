@@ -30,26 +30,6 @@ bool utf8_mark(std::string* text) {
     return true;
 }
 
-// Form data as a loaded file or a URL's query gives it: name=value pairs
-// between '&', '+' for a space and %XX for a byte. The bytes are UTF-8, or
-// read as text from outside the movie (see Vm::decode_external).
-void set_form_variables(avm1::Vm& vm, const avm1::Value& on, std::string text, bool utf8) {
-    utf8 |= utf8_mark(&text);
-    auto unplus = [&](std::string s) {
-        std::replace(s.begin(), s.end(), '+', ' ');
-        s = avm1::unescape_text(s);
-        return utf8 ? s : vm.decode_external(s);
-    };
-    for (size_t start = 0; start < text.size();) {
-        size_t end = std::min(text.find('&', start), text.size());
-        std::string pair = text.substr(start, end - start);
-        size_t eq = pair.find('=');
-        if (eq != std::string::npos && eq > 0)
-            vm.set_member(on, unplus(pair.substr(0, eq)), avm1::Value::string(unplus(pair.substr(eq + 1))));
-        start = end + 1;
-    }
-}
-
 // Loaded text as the scripts' strings.
 std::string loaded_text(avm1::Vm& vm, const std::vector<uint8_t>& bytes) {
     std::string s(bytes.begin(), bytes.end());
@@ -138,7 +118,9 @@ void Movie::run_loads() {
         }
         if (r.kind == avm1::LoadRequest::Variables) {
             if (!read || !target) continue;
-            set_form_variables(*vm_, object_of(target), std::string(bytes.begin(), bytes.end()), false);
+            std::string text(bytes.begin(), bytes.end());
+            bool utf8 = utf8_mark(&text);
+            avm1::set_form_variables(*vm_, object_of(target), text, utf8);
             clip_event(target, clip_event::Data, "onData");
             continue;
         }
@@ -160,7 +142,7 @@ void Movie::run_loads() {
         // A query's variables are the loaded movie's own.
         size_t query = r.url.find('?');
         if (query != std::string::npos)
-            set_form_variables(*vm_, object_of(target), r.url.substr(query + 1, r.url.find('#') - query - 1), true);
+            avm1::set_form_variables(*vm_, object_of(target), r.url.substr(query + 1, r.url.find('#') - query - 1), true);
         avm1::Value size = avm1::Value::number(movie ? double(bytes.size()) : 0);
         tell("onLoadStart", {object_of(target)});
         tell("onLoadProgress", {object_of(target), size, size});

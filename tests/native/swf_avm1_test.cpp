@@ -168,6 +168,10 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
          "NaN"},
         // [1, 2, 3].slice(1, undefined)
         {7, undef(Actions()).push(1).push(2).push(3).push(2).push(1).push(3).op(0x42).push("slice").op(0x52), "2,3"},
+        // '+' is a space in form data: lv.decode("x=a+b"); lv.toString()
+        {7, reg(reg(Actions().push(0).push("LoadVars").op(0x40).op(0x87, {1}).op(0x17).push("x=a+b").push(1), 1)
+                    .push("decode").op(0x52).op(0x17).push(0), 1).push("toString").op(0x52),
+         "x=a%20b"},
         // new Array(2, 3, 4).join("-")
         {7, reg(Actions().push(4).push(3).push(2).push(3).push("Array").op(0x40).op(0x87, {1}).op(0x17)
                      .push("-").push(1), 1).push("join").op(0x52),
