@@ -329,9 +329,8 @@ public:
     // Text from outside the movie (loaded variables): in the code page
     // below SWF 6 or when System.useCodepage is set, else UTF-8.
     std::string decode_external(const std::string& bytes);
-    // The clip a value names: a clip's object, or a target path from the
-    // running script's timeline (the main timeline outside scripts).
-    std::shared_ptr<Clip> target_clip(const Value& v);
+    // The running script's timeline (the main timeline outside scripts).
+    std::shared_ptr<Clip> timeline();
     // Reads and writes as scripts do: getters and setters, watches, read-only
     // properties, clips' own properties.
     Value get_member(const Value& base, const std::string& name);

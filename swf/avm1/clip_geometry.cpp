@@ -4,33 +4,12 @@
 #include <cmath>
 
 #include "swf/avm1/builtins.h"
+#include "swf/avm1/clips.h"
 #include "swf/display/movie.h"
 
 namespace swf {
 namespace avm1 {
 namespace {
-
-// A clip given as itself or as a path from `from` ("/a/b", "a:b", "a.b");
-// nothing for an empty path.
-std::shared_ptr<Clip> target_clip(Vm& vm, const std::shared_ptr<Clip>& from, const Value& v) {
-    if (auto c = clip_of(v)) return c;
-    std::string path = vm.to_string(v);
-    if (path.empty()) return nullptr;
-    Value cur = Value::object(vm.clip_object(from));
-    size_t i = 0;
-    if (path[0] == '/') {
-        cur = Value::object(vm.clip_object(vm.host().root()));
-        i = 1;
-    }
-    while (i < path.size() && cur.type == Value::Obj) {
-        size_t j = std::min(path.find_first_of("/.:", i), path.size());
-        std::string part = path.substr(i, j - i);
-        i = j + 1;
-        if (part == "..") cur = vm.get_member(cur, "_parent");
-        else if (!part.empty()) cur = vm.get_member(cur, part);
-    }
-    return clip_of(cur);
-}
 
 // hitTest(x, y, shapeFlag) with a stage point in pixels, or hitTest(clip)
 // for overlapping bounds.

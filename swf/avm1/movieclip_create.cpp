@@ -45,11 +45,6 @@ Value register_class(Vm& vm, const Value&, Args& a) {
 
 Value object_of(Vm& vm, const std::shared_ptr<Clip>& c) { return c ? Value::object(vm.clip_object(c)) : Value(); }
 
-// The clip a target names: a clip's object, or a path from `from`.
-std::shared_ptr<Clip> target_clip(Vm& vm, const std::shared_ptr<Clip>& from, const Value& t) {
-    return t.type == Value::Obj ? clip_of(t) : clip_at(vm, from, vm.to_string(t));
-}
-
 Value attach_movie(Vm& vm, const Value& self, Args& a) {
     auto c = clip_of(self);
     if (!c || a.size() < 3) return Value();
@@ -175,6 +170,10 @@ std::shared_ptr<Clip> clip_at(Vm& vm, const std::shared_ptr<Clip>& from, const s
         else cur = clip_of(vm.get_member(Value::object(vm.clip_object(cur)), part));
     }
     return cur;
+}
+
+std::shared_ptr<Clip> target_clip(Vm& vm, const std::shared_ptr<Clip>& from, const Value& t) {
+    return t.type == Value::Obj ? clip_of(t) : clip_at(vm, from, vm.to_string(t));
 }
 
 int display_depth(Vm& vm, const Value& depth) {

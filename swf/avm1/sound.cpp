@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "swf/avm1/builtins.h"
+#include "swf/avm1/clips.h"
 #include "swf/avm1/interp.h"
 #include "swf/display/movie.h"
 
@@ -34,7 +35,7 @@ std::shared_ptr<Clip> owner_of(Vm& vm, SoundObject* s) {
     if (!s->for_clip) return nullptr;
     if (auto c = s->clip.lock())
         if (!c->removed && target_of(*c) == s->path) return c;
-    return vm.target_clip(Value::string(s->path));
+    return clip_at(vm, vm.timeline(), s->path);
 }
 
 // Volume and pan as the player converts them: truncated, and anything out

@@ -36,16 +36,7 @@ Value Vm::resolve_path(Frame& f, const std::string& path) {
     return cur;
 }
 
-std::shared_ptr<Clip> Vm::target_clip(const Value& v) {
-    if (auto c = clip_of(v)) return c;
-    if (v.type == Value::Undefined || v.type == Value::Null) return nullptr;
-    std::string path = to_string(v);
-    if (!frames_.empty()) return clip_of(resolve_path(*frames_.back(), path));
-    Frame f;
-    f.clip = f.base = host_->root();
-    if (Object* root = clip_object(f.clip)) f.scope.push_back(root);
-    return clip_of(resolve_path(f, path));
-}
+std::shared_ptr<Clip> Vm::timeline() { return frames_.empty() ? host_->root() : frames_.back()->clip; }
 
 Value Vm::get_variable(Frame& f, const std::string& name) {
     size_t sep = name.find_last_of(":.");
