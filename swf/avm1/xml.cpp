@@ -251,7 +251,7 @@ private:
         for (size_t k = attrs.size(); k-- > 0;) {
             vm_.define(to, attrs[k].first, Value::string(attrs[k].second), 0);
             if (attrs[k].first == "id" && d_.id_map)
-                vm_.set_member(Value::object(d_.id_map), attrs[k].second, Value::object(element));
+                vm_.define(d_.id_map, attrs[k].second, Value::object(element), 0);  // no script runs mid-parse
         }
     }
 

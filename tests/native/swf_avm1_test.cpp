@@ -520,6 +520,23 @@ TEST(SwfAvm1, XmlNodesStayNodesUnderOtherConstructors) {
     EXPECT_EQ(run(7, a, 2), (std::vector<std::string>{"", "next"}));
 }
 
+// A parse files nodes in idMap as definitions: no watch or setter runs.
+TEST(SwfAvm1, XmlIdMapTakesNodesWithoutWatchers) {
+    // function g() { trace("watched"); } r1 = new XML();
+    // r1.idMap.__proto__ = Object.prototype; r1.idMap.watch("a", g);
+    // r1.parseXML("<n id='a'/>"); trace(r1.idMap.a.nodeName)
+    Actions a;
+    define_function2(a, "g", 0, Actions().push("watched").trace());
+    a.push(0).push("XML").op(0x40).op(0x87, {1}).op(0x17);
+    member(a, 1, "idMap").push("__proto__").push("Object.prototype").op(0x1C).op(0x4F);
+    a.push("g").op(0x1C).push("a").push(2);
+    member(a, 1, "idMap").push("watch").op(0x52).op(0x17);
+    a.push("<n id='a'/>").push(1);
+    a = reg(a, 1).push("parseXML").op(0x52).op(0x17);
+    member(a, 1, "idMap").push("a").op(0x4E).push("nodeName").op(0x4E).trace();
+    EXPECT_EQ(run(7, a, 2), (std::vector<std::string>{"n", "next"}));
+}
+
 TEST(SwfAvm1, DeepXmlDocumentsNeedNoNativeStack) {
     // 50,000 elements, one inside the other, built from pieces a Push can hold.
     const int pieces = 5, per_piece = 10000;
