@@ -165,8 +165,8 @@ Value Vm::invoke(const Value& fv, const Value& self, Args& args) {
         if (fn.flags & 0x10) preload(super_of(f));
         if (fn.flags & 0x40) preload(Value::object(clip_object(host_->root())));
         if (fn.flags & 0x80) {
-            auto parent = f.base->parent.lock();
-            preload(parent ? Value::object(clip_object(parent)) : Value());
+            // No parent takes no register: the next preload moves up.
+            if (auto parent = f.base->parent.lock()) preload(Value::object(clip_object(parent)));
         }
         if (fn.flags & 0x100) preload(Value::object(global_));
     }

@@ -62,7 +62,8 @@ Value obj_add_property(Vm& vm, const Value& self, Args& a) {
         return Value::boolean(false);
     Property* old = vm.own_property(self.obj, name);
     uint16_t flags = old ? old->flags : 0;
-    vm.define(self.obj, name, Value(), flags);
+    // The value stays beneath the accessors: watchers see it as the old value.
+    vm.define(self.obj, name, old ? Value(old->value) : Value(), flags);
     Property* p = vm.own_property(self.obj, name);
     p->getter = get;
     p->setter = set.type == Value::Obj ? set : Value();

@@ -57,18 +57,21 @@ Vm::Exit Vm::timeline_op(Step& s) {
             host_->goto_frame(target, int(n) - 1 + bias, flags & 1);
             break;
         }
+        // An empty target is the script's own timeline again; one that
+        // names nothing is its _root, as the player has it.
         case 0x8B: {                                            // SetTarget
             std::string path = decode(s.a.str());
             Value c = resolve_path(f, path);
             auto clip = c.type == Value::Obj ? c.obj->clip.lock() : nullptr;
-            retarget(f, clip && !path.empty() ? clip : f.base);
+            retarget(f, path.empty() ? f.base : clip ? clip : root_of(f.base));
             break;
         }
         case 0x20: {                                            // SetTarget2
             Value t = pop();
-            Value c = t.type == Value::Obj ? t : resolve_path(f, to_string(t));
+            std::string path = t.type == Value::Obj ? std::string() : to_string(t);
+            Value c = t.type == Value::Obj ? t : resolve_path(f, path);
             auto clip = c.type == Value::Obj ? c.obj->clip.lock() : nullptr;
-            retarget(f, clip ? clip : f.base);
+            retarget(f, clip ? clip : t.type != Value::Obj && path.empty() ? f.base : root_of(f.base));
             break;
         }
         case 0x22: {                                            // GetProperty

@@ -316,7 +316,7 @@ void Vm::set_member(const Value& base, const std::string& name, const Value& v, 
     for (Object* up = o->proto; up && hops < 64; up = up->proto, ++hops) {
         Property* p = own(up, k);
         if (p && p->setter.type == Value::Obj) {
-            Args args{v};
+            Args args{o->watches.empty() ? v : watched(o, k, name, p->value, v)};
             accessor(p->setter, base, args);
             return;
         }

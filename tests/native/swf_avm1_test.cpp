@@ -68,6 +68,39 @@ Actions interface_chain() {
     return a.push(0).push("C").op(0x40).push("Red").op(0x1C).op(0x54);
 }
 
+// DefineFunction (SWF 5) without a name: its parameters, then its body.
+Actions& function1(Actions& a, std::vector<std::string> params, const Actions& code) {
+    std::vector<uint8_t> b = body(code), p = {0, uint8_t(params.size()), 0};
+    for (const std::string& n : params) {
+        p.insert(p.end(), n.begin(), n.end());
+        p.push_back(0);
+    }
+    p.insert(p.end(), {uint8_t(b.size()), uint8_t(b.size() >> 8)});
+    return a.op(0x9B, p).raw(b);
+}
+
+// r1 = {x: 3}; r1.addProperty("x", function () { return 1; }, null);
+// r1.watch("x", function (n, o, v) { trace(o); return v; }); r1.x = 4
+Actions watch_beneath_accessor() {
+    Actions a;
+    a.push("x").push(3).push(1).op(0x43).op(0x87, {1}).op(0x17);
+    a = null(a);
+    function1(a, {}, Actions().push(1).op(0x3E));
+    a = reg(a.push("x").push(3), 1).push("addProperty").op(0x52).op(0x17);
+    function1(a, {"n", "o", "v"}, Actions().push("o").op(0x1C).trace().push("v").op(0x1C).op(0x3E));
+    a = reg(a.push("x").push(2), 1).push("watch").op(0x52).op(0x17);
+    return reg(a, 1).push("x").push(4).op(0x4F);
+}
+
+// function f() with _parent and _global preloaded, called on the main
+// timeline: typeof r1 (no parent takes no register).
+Actions preload_without_parent() {
+    std::vector<uint8_t> b = body(Actions().op(0x96, {4, 1}).op(0x44).trace());
+    Actions a;
+    a.op(0x8E, {'f', 0, 0, 0, 3, 0x80, 0x01, uint8_t(b.size()), uint8_t(b.size() >> 8)}).raw(b);
+    return a.push(0).push("f").op(0x3D);
+}
+
 TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
     struct Case {
         int version;
@@ -162,6 +195,8 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, reg(prop_flags(true, 1).push("a").push(1), 1).push("isPropertyEnumerable").op(0x52), "true"},
         {5, reg(prop_flags(false, 256), 1).push("a").op(0x4E), "1"},  // 256 is no version bit
         {7, interface_chain(), "true"},  // an interface brings those it extends
+        {7, watch_beneath_accessor(), "3"},  // addProperty keeps the value beneath
+        {7, preload_without_parent(), "object"},
         // r1 = {}; r1.__proto__ = null; 0 + r1: no valueOf to ask gives undefined
         {7, reg(null(reg(Actions().push(0).op(0x43).op(0x87, {1}).op(0x17), 1).push("__proto__")).op(0x4F).push(0), 1)
                 .op(0x47),

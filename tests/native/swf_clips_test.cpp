@@ -166,4 +166,34 @@ TEST(SwfClips, GotoWithAPathMovesThatClip) {
     }
 }
 
+// A tellTarget naming no clip acts on _root, not on the script's clip; an
+// empty one (undefined before SWF 7) is the script's clip again.
+TEST(SwfClips, ATellTargetThatNamesNothingActsOnTheRoot) {
+    struct Case {
+        int version;
+        bool undefined_target;  // SetTarget2(undefined), else SetTarget("nowhere")
+        const char* traced;
+    };
+    const Case cases[] = {{8, false, "main 2"}, {7, true, "main 2"}, {6, true, "clip 2"}};
+    for (const Case& c : cases) {
+        MovieWriter m(c.version, 100, 100, 12);
+        Timeline sprite;
+        Actions a;
+        if (c.undefined_target) a.op(0x96, {3}).op(0x20);
+        else a.op(0x8B, {'n', 'o', 'w', 'h', 'e', 'r', 'e', 0});
+        a.goto_frame(1).op(0x8B, {0});
+        sprite.action(a.stop());
+        sprite.show_frame();
+        sprite.action(Actions().push("clip 2").trace().stop());
+        sprite.show_frame();
+        m.define_sprite(1, sprite);
+        m.place(1, 1);
+        m.action(Actions().stop());
+        m.show_frame();
+        m.action(Actions().push("main 2").trace().stop());
+        m.show_frame();
+        EXPECT_EQ(play(m, 1), std::vector<std::string>{c.traced}) << c.version;
+    }
+}
+
 }  // namespace
