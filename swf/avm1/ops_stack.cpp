@@ -191,7 +191,9 @@ Vm::Exit Vm::stack_op(Step& s) {
         case 0x64: { int n = to_int32(pop_num()) & 31; push(Value::number(to_int32(pop_num()) >> n)); break; }
         case 0x65: {                                            // BitURShift
             int n = to_int32(pop_num()) & 31;
-            push(Value::number(uint32_t(to_int32(pop_num())) >> n));
+            uint32_t r = uint32_t(to_int32(pop_num())) >> n;
+            // SWF 8 and 9 movies get the bits back signed (-1 >>> 0 is -1).
+            push(Value::number(version_ == 8 || version_ == 9 ? double(int32_t(r)) : double(r)));
             break;
         }
         case 0x87: {                                            // StoreRegister
