@@ -65,6 +65,7 @@ bool Player::load_memory(const uint8_t* data, size_t size) {
         movie_->mixer().set_mp3_decoder(mp3_);
         movie_->set_local_files(local_files_);
         movie_->set_audio_latency(audio_latency_);
+        show_quality();
         audio_ticks_ = 0;
         movie_->set_trace([this](const std::string& s) {
             if (trace_) trace_(s);
@@ -133,7 +134,20 @@ bool Player::set_quality_text(const std::string& text) {
     quality_ = q;
     auto_ = AutoQualityState();
     auto_.high = q != Quality::AutoLow;
+    show_quality();
     return true;
+}
+
+// What _quality reads: the setting, the automatic ones by where they start.
+void Player::show_quality() {
+    static const char* const kNames[] = {"LOW", "MEDIUM", "HIGH", "BEST", "LOW", "HIGH"};
+    quality_shown_ = kNames[int(quality_)];
+    if (movie_) movie_->quality_text() = quality_shown_;
+}
+
+// A script that set _quality (or _highquality) sets the player's quality.
+void Player::follow_script_quality() {
+    if (movie_ && movie_->quality_text() != quality_shown_) set_quality_text(movie_->quality_text());
 }
 
 Quality Player::quality() const { return quality_; }
@@ -170,6 +184,7 @@ void Player::render(Pixel* pixels, int width, int height, int stride_pixels) {
         if (canvas_) canvas_->retarget(pixels, width, height, stride_pixels);
         else canvas_ = std::make_unique<Canvas>(pixels, width, height, stride_pixels);
         Canvas& canvas = *canvas_;
+        follow_script_quality();
         Quality q = effective_quality();
         RenderOptions options;
         options.antialias = q != Quality::Low;

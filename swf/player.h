@@ -163,6 +163,7 @@ private:
     bool user_background_ = false;
     Rgba background_{255, 255, 255, 255};
     Quality quality_ = Quality::High;
+    std::string quality_shown_;  // the quality as the movie's _quality last had it from us
     std::function<void(const std::string&)> trace_;
     std::unique_ptr<Canvas> canvas_;  // kept between frames for its buffers
     AutoQualityState auto_;
@@ -173,6 +174,8 @@ private:
     Matrix view_;  // stage twips -> buffer pixels of the last render
     int viewport_w_ = 0, viewport_h_ = 0;
     bool rendered_ = false;
+    void show_quality();
+    void follow_script_quality();
     friend class Movie;
 };
 

@@ -172,6 +172,9 @@ public:
     virtual const Machine& machine() = 0;
     virtual Rect stage() = 0;
     virtual StageView& stage_view() = 0;
+    // The drawing quality as _quality names it ("LOW", "MEDIUM", "HIGH",
+    // "BEST"): the player's, which scripts may change.
+    virtual std::string& quality() = 0;
     virtual Matrix to_stage(const Clip& clip) = 0;  // the clip's own space -> the stage
     virtual bool hit_test(Clip& clip, float x, float y, bool shape) = 0;  // a stage point
     // The box around what the clip shows, its own space mapped by `m`, in

@@ -1,5 +1,6 @@
 // The underscore properties of movie clips: position, scale, rotation,
 // alpha, visibility, frames, name and target path.
+#include <cctype>
 #include <cmath>
 
 #include "swf/avm1/interp.h"
@@ -123,6 +124,11 @@ bool get_clip_property(Vm& vm, Clip& c, const std::string& name, Value* out) {
     else if (k == "_name") *out = Value::string(c.name);
     else if (k == "_lockroot") *out = Value::boolean(c.lock_root);
     else if (k == "_target") *out = Value::string(target_of(c));
+    else if (k == "_quality") *out = Value::string(vm.host().quality());
+    else if (k == "_highquality") {
+        const std::string& q = vm.host().quality();
+        *out = Value::number(q == "LOW" ? 0 : q == "BEST" ? 2 : 1);
+    }
     else if (k == "_droptarget") {
         auto t = c.drop_target.lock();
         *out = Value::string(t && !t->removed ? target_of(*t) : "");
@@ -137,6 +143,22 @@ bool get_clip_property(Vm& vm, Clip& c, const std::string& name, Value* out) {
         *out = Value::number(std::round(k == "_xmouse" ? x : y) / 20);
     }
     else return false;
+    return true;
+}
+
+bool set_quality_property(Vm& vm, const std::string& name, const Value& v) {
+    std::string k = lower(name);
+    std::string& q = vm.host().quality();
+    if (k == "_quality") {
+        std::string s = lower(vm.to_string(v));
+        if (s == "low" || s == "medium" || s == "high" || s == "best")
+            for (char& ch : q = s) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    } else if (k == "_highquality") {
+        double n = vm.to_num(v);
+        if (std::isfinite(n)) q = n <= 0 ? "LOW" : n >= 2 ? "BEST" : "HIGH";
+    } else {
+        return false;
+    }
     return true;
 }
 

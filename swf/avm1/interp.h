@@ -81,6 +81,8 @@ bool get_clip_property(Vm& vm, Clip& c, const std::string& name, Value* out);
 // A clip's target path, "/a/b" by instance names ("/": the main timeline).
 std::string target_of(const Clip& c);
 bool set_clip_property(Vm& vm, Clip& c, const std::string& name, double v, bool truth);
+// _quality and _highquality, the same from every clip: false for other names.
+bool set_quality_property(Vm& vm, const std::string& name, const Value& v);
 // The placement every display object has (_x, _y, _xscale, _yscale,
 // _rotation, _alpha, _visible), by lower-case name.
 bool get_display_property(const DisplayObject* o, const std::string& k, Value* out);

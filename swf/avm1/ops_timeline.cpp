@@ -11,7 +11,7 @@
 namespace swf {
 namespace avm1 {
 
-const std::vector<uint8_t> Vm::kTimelineOps = {0x04, 0x05, 0x06, 0x07, 0x09, 0x81, 0x8C, 0x9F, 0x8B, 0x20, 0x22,
+const std::vector<uint8_t> Vm::kTimelineOps = {0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x81, 0x8C, 0x9F, 0x8B, 0x20, 0x22,
                                                0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x34, 0x8D, 0x9A, 0x83};
 
 Vm::Exit Vm::timeline_op(Step& s) {
@@ -21,6 +21,11 @@ Vm::Exit Vm::timeline_op(Step& s) {
         case 0x05: host_->goto_frame(f.clip, f.clip->frame - 1, false); break;  // PrevFrame
         case 0x06: f.clip->playing = true; break;               // Play
         case 0x07: f.clip->playing = false; break;              // Stop
+        case 0x08: {                                            // ToggleQuality
+            std::string& q = host_->quality();
+            q = q == "LOW" ? "HIGH" : "LOW";
+            break;
+        }
         case 0x09: host_->stop_all_sounds(); break;             // StopSounds
         case 0x81: host_->goto_frame(f.clip, s.a.u16(), false); break;  // GotoFrame
         case 0x8C: {                                            // GotoLabel

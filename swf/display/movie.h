@@ -168,6 +168,8 @@ public:
     // not scale is told (Stage.onResize).
     void resize(int width, int height);
     const avm1::StageView& view_settings() const { return stage_view_; }
+    // _quality as scripts read and write it; the player keeps it in step.
+    std::string& quality_text() { return quality_; }
     bool mouse_hidden() const { return input_.mouse_hidden; }
     // A button or a clip acting as one is under the mouse and wants the hand.
     bool hand_cursor();
@@ -330,6 +332,7 @@ private:
     const avm1::Machine& machine() override { return machine_; }
     Rect stage() override { return data_->stage; }
     avm1::StageView& stage_view() override { return stage_view_; }
+    std::string& quality() override { return quality_; }
     Matrix to_stage(const Clip& clip) override;
     bool hit_test(Clip& clip, float x, float y, bool shape) override;
     bool bounds(Clip& clip, const Matrix& m, bool strokes, Rect* out) override;
@@ -450,6 +453,7 @@ private:
     } drag_;
     avm1::Input input_;
     avm1::StageView stage_view_;
+    std::string quality_ = "HIGH";
     avm1::Machine machine_;
     std::function<void(const std::string&)> trace_;
     uint64_t tick_ = 0;

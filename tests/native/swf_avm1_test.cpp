@@ -129,6 +129,7 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, Actions().push("12px").op(0x4A), "NaN"},
         {7, Actions().push(4294967295.0).op(0x18), "-1"},
         {7, Actions().push_int(-1).push_int(0).op(0x65), "4294967295"},
+        {8, Actions().push_int(-1).push_int(0).op(0x65), "-1"},
         {7, Actions().push_int(1).push_int(31).op(0x63), "-2147483648"},
         {7, Actions().push_int(6).push_int(3).op(0x62), "5"},
         {7, Actions().push(7.5).push(2).op(0x3F), "1.5"},

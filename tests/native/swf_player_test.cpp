@@ -116,6 +116,36 @@ struct Session {
     }
 };
 
+// Scripts read the player's quality as _quality and change it with
+// _quality, _highquality and toggleHighQuality; the next picture follows.
+TEST(SwfPlayer, ScriptsReadAndSetTheQuality) {
+    struct Case {
+        Actions change;
+        swf::Quality after;
+    };
+    Case cases[] = {
+        {Actions().push("_quality").push("low").op(0x1D), swf::Quality::Low},
+        {Actions().push("_highquality").push(1).op(0x1D), swf::Quality::High},
+        {Actions().op(0x08), swf::Quality::Low},  // toggleHighQuality
+        {Actions().push("_quality").push("sharp").op(0x1D), swf::Quality::Best},  // not a quality: as set
+    };
+    for (Case& c : cases) {
+        MovieWriter m(6, 10, 10, 12);
+        m.show_frame();
+        m.action(c.change.push("_quality").op(0x1C).trace().stop());
+        m.show_frame();
+        Session r;
+        r.p.set_quality_text("best");
+        ASSERT_TRUE(load(r.p, m.finish(false)));
+        r.p.advance();
+        render(r.p, 10, 10);
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        EXPECT_EQ(r.p.quality(), c.after);
+        ASSERT_EQ(r.trace.size(), 1u);
+        EXPECT_EQ(r.trace[0], c.after == swf::Quality::Low ? "LOW" : c.after == swf::Quality::High ? "HIGH" : "BEST");
+    }
+}
+
 TEST(SwfPlayer, LoopOnAndOff) {
     Session on;
     ASSERT_TRUE(load(on.p, counting_movie(3)));
