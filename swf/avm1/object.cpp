@@ -10,8 +10,18 @@ namespace avm1 {
 namespace {
 
 // Constructors called as functions convert; with new they fill `self`.
+// Object(v): an object as it is, a string, number or boolean in its
+// wrapper object, anything else a new object.
 Value ctor_object(Vm& vm, const Value& self, Args& a) {
-    if (arg(a, 0).type == Value::Obj) return a[0];
+    const Value v = arg(a, 0);
+    if (v.type == Value::Obj) return v;
+    if (v.type == Value::String || v.type == Value::Number || v.type == Value::Bool) {
+        Proto p = v.type == Value::String ? Proto::String : v.type == Value::Number ? Proto::Number : Proto::Boolean;
+        Object* o = vm.new_object(vm.proto(p));
+        if (!o) return Value();
+        o->prim = v;
+        return Value::object(o);
+    }
     return self.type == Value::Obj ? self : Value::object(vm.new_object(nullptr));
 }
 
@@ -20,9 +30,11 @@ Value obj_to_string(Vm&, const Value& self, Args&) {
     return Value::string(fn ? "[type Function]" : "[object Object]");
 }
 
-// An own property or array element by name.
+// An own property or array element by name. Every object with a
+// prototype holds its __proto__; no object holds the empty name.
 bool has_own(Vm& vm, const Value& self, const std::string& name) {
-    if (self.type != Value::Obj) return false;
+    if (self.type != Value::Obj || name.empty()) return false;
+    if (vm.key(name) == "__proto__") return self.obj->proto != nullptr;
     if (Object* a = array_of(self)) {
         char* end = nullptr;
         unsigned long i = std::strtoul(name.c_str(), &end, 10);
@@ -32,7 +44,7 @@ bool has_own(Vm& vm, const Value& self, const std::string& name) {
 }
 
 Value obj_has_own(Vm& vm, const Value& self, Args& a) {
-    return Value::boolean(has_own(vm, self, vm.to_string(arg(a, 0))));
+    return Value::boolean(!a.empty() && has_own(vm, self, vm.to_string(a[0])));
 }
 
 Value obj_is_enumerable(Vm& vm, const Value& self, Args& a) {

@@ -53,18 +53,19 @@ bool strict_equals(const Value& a, const Value& b) {
     }
 }
 
-// Objects become a number or a string before an operator sees them.
-Value primitive(Vm& vm, const Value& v) {
+// Objects become what valueOf gives before an operator sees them. When
+// that is an object again, + takes the text and comparisons the object.
+Value primitive(Vm& vm, const Value& v, bool text = true) {
     if (v.type != Value::Obj) return v;
     if (v.obj->prim.type != Value::Undefined) return v.obj->prim;
     Value f = vm.get_member(v, "valueOf");
     if (f.type != Value::Obj) return Value();  // nothing to ask (no prototype): undefined
-    if (f.obj->fn) {
+    if (f.obj->fn || f.obj->native) {
         Args none;
         Value r = vm.call(f, v, none);
         if (r.type != Value::Obj) return r;
     }
-    return Value::string(vm.to_string(v));
+    return text ? Value::string(vm.to_string(v)) : v;
 }
 
 // SWF 4 comparisons give 1 or 0; later ones true or false.
@@ -154,8 +155,8 @@ Vm::Exit Vm::stack_op(Step& s) {
         }
         case 0x48: case 0x67: {                                 // Less2, Greater
             Value b = pop();
-            Value x = primitive(*this, pop());
-            b = primitive(*this, b);
+            Value x = primitive(*this, pop(), false);
+            b = primitive(*this, b, false);
             if (s.op == 0x67) std::swap(x, b);
             if (x.type == Value::String && b.type == Value::String) {
                 push(truth(s, x.str() < b.str()));

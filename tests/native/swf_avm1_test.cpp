@@ -196,6 +196,12 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, reg(prop_flags(true, 1).push("a").push(1), 1).push("isPropertyEnumerable").op(0x52), "true"},
         {5, reg(prop_flags(false, 256), 1).push("a").op(0x4E), "1"},  // 256 is no version bit
         {7, interface_chain(), "true"},  // an interface brings those it extends
+        {7, Actions().push(5).push(1).push("Object").op(0x3D), "5"},  // Object(5): a Number object
+        // "true" > _root: a clip's valueOf gives the clip, which no number compares with
+        {7, Actions().push("true").push("_root").op(0x1C).op(0x67), "undefined"},
+        // {}.hasOwnProperty("__proto__"), {"": 1}.hasOwnProperty("")
+        {7, Actions().push("__proto__").push(1).push(0).op(0x43).push("hasOwnProperty").op(0x52), "true"},
+        {7, Actions().push("").push(1).push("").push(1).push(1).op(0x43).push("hasOwnProperty").op(0x52), "false"},
         {7, watch_beneath_accessor(), "3"},  // addProperty keeps the value beneath
         {7, preload_without_parent(), "object"},
         // r1 = {}; r1.__proto__ = null; 0 + r1: no valueOf to ask gives undefined
