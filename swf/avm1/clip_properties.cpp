@@ -120,7 +120,8 @@ bool get_clip_property(Vm& vm, Clip& c, const std::string& name, Value* out) {
         *out = Value::number(k == "_width" ? w : h);
     }
     else if (k == "_currentframe") *out = Value::number(c.frame + 1);
-    else if (k == "_totalframes" || k == "_framesloaded") *out = Value::number(c.timeline->frame_count);
+    else if (k == "_totalframes") *out = Value::number(c.timeline->declared_frames);
+    else if (k == "_framesloaded") *out = Value::number(c.timeline->frame_count);
     else if (k == "_name") *out = Value::string(c.name);
     else if (k == "_lockroot") *out = Value::boolean(c.lock_root);
     else if (k == "_target") *out = Value::string(target_of(c));

@@ -223,7 +223,9 @@ void Movie::unload(const std::shared_ptr<Clip>& clip) {
 }
 
 void Movie::goto_clip(const std::shared_ptr<Clip>& clip, int frame) {
-    frame = std::max(0, std::min(frame, clip->timeline->frame_count - 1));
+    const Timeline& tl = *clip->timeline;
+    if (frame >= tl.frame_count && frame < tl.declared_frames) return;  // not loaded yet
+    frame = std::max(0, std::min(frame, tl.frame_count - 1));
     if (frame == clip->frame) return;
     clip->jumped = true;
     if (frame < clip->frame) {
@@ -294,6 +296,8 @@ void Movie::advance_clip(const std::shared_ptr<Clip>& clip, bool is_root, bool l
     if (!clip->playing || count <= 1) return;
     if (clip->frame + 1 < count)
         run_frame(clip, clip->frame + 1, true);
+    else if (clip->timeline->declared_frames > count)
+        return;  // waits for frames that never come
     else if (is_root && !loop)
         clip->playing = false;
     else

@@ -210,9 +210,12 @@ struct Scene {
 };
 
 struct Timeline {
-    int frame_count = 1;
-    // The frames that have tags; the declared count may run beyond them
-    // with empty frames, which take no memory.
+    int frame_count = 1;  // the frames in the file
+    // A header that declares more frames than the file holds leaves the
+    // rest "still loading": the timeline waits at its last frame instead
+    // of looping, and a goto into them does nothing.
+    int declared_frames = 1;
+    // The frames that have tags; empty frames at the end take no memory.
     std::vector<std::vector<ControlTag>> frames;
     std::map<std::string, int> labels;  // lower-case name -> frame
     std::vector<Scene> scenes;          // the main timeline's, when the file names them

@@ -262,12 +262,13 @@ struct Parser {
         }
         if (!tl->has_stream) tl->blocks.clear();
         m->has_streams |= tl->has_stream;
-        // Tags after the last ShowFrame still make a frame of their own;
-        // empty frames at the end need no storage.
+        // The frames in the file play, whatever the header declares. Tags
+        // after the last ShowFrame still make a frame of their own; empty
+        // frames at the end need no storage.
+        int shown = int(frames.size()) - (frames.back().empty() ? 1 : 0);
         while (!frames.empty() && frames.back().empty()) frames.pop_back();
-        int count = declared_frames > 0 ? declared_frames : int(frames.size());
-        tl->frame_count = std::max(1, count);
-        if (frames.size() > size_t(tl->frame_count)) frames.resize(size_t(tl->frame_count));
+        tl->frame_count = std::max(1, shown);
+        tl->declared_frames = std::max(tl->frame_count, declared_frames);
         tl->frames = std::move(frames);
         for (auto& kv : tl->labels) kv.second = std::min(kv.second, tl->frame_count - 1);
     }

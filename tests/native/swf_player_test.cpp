@@ -86,7 +86,8 @@ TEST(SwfPlayer, AutoQualitySwitchesOnMeasuredFrameTime) {
 }
 
 // Frames traced by a three-frame movie, one trace per frame.
-std::vector<uint8_t> counting_movie(int frames, const std::vector<std::pair<int, Actions>>& extra = {}) {
+std::vector<uint8_t> counting_movie(int frames, const std::vector<std::pair<int, Actions>>& extra = {},
+                                    int declared = -1) {
     MovieWriter m(8, 10, 10, 12);
     for (int f = 0; f < frames; ++f) {
         m.label("f" + std::to_string(f));
@@ -97,7 +98,7 @@ std::vector<uint8_t> counting_movie(int frames, const std::vector<std::pair<int,
             if (e.first == f) m.action(e.second);
         m.show_frame();
     }
-    return m.finish(false);
+    return m.finish(false, declared);
 }
 
 struct Session {
@@ -159,6 +160,30 @@ TEST(SwfPlayer, LoopOnAndOff) {
     EXPECT_EQ(off.frames_after_advances(4), (std::vector<int>{0, 1, 2, 2, 2}));
     EXPECT_FALSE(off.p.playing());
     EXPECT_EQ(off.trace.size(), 3u);  // the last frame's actions ran once
+}
+
+// The frames in the file play, whatever the header says; frames it
+// declares beyond them never load: the timeline waits at its last frame,
+// and a goto into them does nothing.
+TEST(SwfPlayer, TheFramesInTheFilePlay) {
+    struct Case {
+        int in_file, declared;
+        bool goto_undeclared;  // frame 0 says gotoAndPlay(4)
+        std::vector<int> frames;
+    };
+    const Case cases[] = {
+        {3, 1, false, {0, 1, 2, 0, 1}},
+        {2, 4, false, {0, 1, 1, 1, 1}},
+        {2, 4, true, {0, 1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        std::vector<std::pair<int, Actions>> extra;
+        if (c.goto_undeclared) extra.push_back({0, Actions().goto_frame(3).op(0x06)});
+        Session r;
+        ASSERT_TRUE(load(r.p, counting_movie(c.in_file, extra, c.declared)));
+        EXPECT_EQ(r.frames_after_advances(4), c.frames);
+    }
 }
 
 TEST(SwfPlayer, FrameNumStopsAndPlayResumes) {
