@@ -125,6 +125,37 @@ inline bool give_data(Object* o, std::unique_ptr<NativeData> d) {
     return true;
 }
 
+// What built-in classes keep for the whole movie (timers, registered
+// classes), on _global where the collector sees it: a part per class.
+struct GlobalParts : NativeData {
+    std::vector<std::unique_ptr<NativeData>> parts;
+    void visit(std::vector<Object*>& out) const override {
+        for (const auto& p : parts) p->visit(out);
+    }
+    size_t bytes() const override {
+        size_t n = 0;
+        for (const auto& p : parts) n += p->bytes();
+        return n;
+    }
+};
+
+// The class's part of _global's data, made on first use when `make`;
+// null when _global holds data of another kind.
+template <class T>
+T* global_part(Object* global, bool make = true) {
+    auto* all = dynamic_cast<GlobalParts*>(global->data.get());
+    if (!all) {
+        if (global->data || !make) return nullptr;
+        global->data = std::make_unique<GlobalParts>();
+        all = static_cast<GlobalParts*>(global->data.get());
+    }
+    for (const auto& p : all->parts)
+        if (auto* t = dynamic_cast<T*>(p.get())) return t;
+    if (!make) return nullptr;
+    all->parts.push_back(std::make_unique<T>());
+    return static_cast<T*>(all->parts.back().get());
+}
+
 // What the keyboard and the mouse say, kept by the host as input comes.
 struct Input {
     float mouse_x = 0, mouse_y = 0;  // stage twips

@@ -25,20 +25,19 @@ struct ClipClasses : NativeData {
     }
 };
 
-ClipClasses* clip_classes(Vm& vm, bool make) {
-    Object* g = vm.global();
-    if (auto* c = dynamic_cast<ClipClasses*>(g->data.get())) return c;
-    if (!make || g->data) return nullptr;
-    g->data = std::make_unique<ClipClasses>();
-    return static_cast<ClipClasses*>(g->data.get());
-}
+ClipClasses* clip_classes(Vm& vm, bool make) { return global_part<ClipClasses>(vm.global(), make); }
 
+// registerClass(name, constructor), or (name, null) to forget it; any
+// other second argument is refused.
 Value register_class(Vm& vm, const Value&, Args& a) {
     if (a.size() < 2) return Value::boolean(false);
+    const Value& ctor = a[1];
+    bool function = ctor.type == Value::Obj && (ctor.obj->fn || ctor.obj->native);
+    if (!function && ctor.type != Value::Null && ctor.type != Value::Undefined) return Value::boolean(false);
     ClipClasses* classes = clip_classes(vm, true);
     if (!classes) return Value::boolean(false);
     std::string name = vm.key(vm.to_string(a[0]));
-    if (a[1].type == Value::Obj) classes->by_name[name] = a[1];
+    if (function) classes->by_name[name] = ctor;
     else classes->by_name.erase(name);
     return Value::boolean(true);
 }

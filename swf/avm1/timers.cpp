@@ -36,11 +36,7 @@ struct Timers : NativeData {
     }
 };
 
-Timers* timers_of(Vm& vm) {
-    Object* g = vm.global();
-    if (!g->data) g->data = std::make_unique<Timers>();
-    return dynamic_cast<Timers*>(g->data.get());
-}
+Timers* timers_of(Vm& vm) { return global_part<Timers>(vm.global()); }
 
 bool is_function(const Value& v) { return v.type == Value::Obj && (v.obj->fn || v.obj->native); }
 

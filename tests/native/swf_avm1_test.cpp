@@ -101,6 +101,18 @@ Actions preload_without_parent() {
     return a.push(0).push("f").op(0x3D);
 }
 
+// setInterval(function () {}, 1000); Object.registerClass("x", c), with
+// c a function or not: timers and classes share nothing.
+Actions register_after_timer(bool function) {
+    Actions a;
+    a.push(1000);
+    function1(a, {}, Actions());
+    a.push(2).push("setInterval").op(0x3D).op(0x17);
+    if (function) function1(a, {}, Actions());
+    else a.push(12);
+    return a.push("x").push(2).push("Object").op(0x1C).push("registerClass").op(0x52);
+}
+
 TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
     struct Case {
         int version;
@@ -196,6 +208,8 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, reg(prop_flags(true, 1).push("a").push(1), 1).push("isPropertyEnumerable").op(0x52), "true"},
         {5, reg(prop_flags(false, 256), 1).push("a").op(0x4E), "1"},  // 256 is no version bit
         {7, interface_chain(), "true"},  // an interface brings those it extends
+        {7, register_after_timer(true), "true"},
+        {7, register_after_timer(false), "false"},
         {7, Actions().push(5).push(1).push("Object").op(0x3D), "5"},  // Object(5): a Number object
         // "true" > _root: a clip's valueOf gives the clip, which no number compares with
         {7, Actions().push("true").push("_root").op(0x1C).op(0x67), "undefined"},
