@@ -144,6 +144,19 @@ std::shared_ptr<Clip> root_of(std::shared_ptr<Clip> clip) {
     return clip;
 }
 
+std::string path_part(const std::string& path, size_t* i) {
+    size_t j = std::min(path.find_first_of("/.:", *i), path.size());
+    std::string part = path.substr(*i, j - *i);
+    // ".." is one part, not two dots, with the separator after it
+    if (part.empty() && j < path.size() && path.compare(j, 2, "..") == 0) {
+        j += 2;
+        *i = j < path.size() && (path[j] == '/' || path[j] == '.' || path[j] == ':') ? j + 1 : j;
+        return "..";
+    }
+    *i = j + 1;
+    return part;
+}
+
 std::shared_ptr<Clip> clip_at(Vm& vm, const std::shared_ptr<Clip>& from, const std::string& path) {
     std::shared_ptr<Clip> cur = from;
     size_t i = 0;
@@ -152,14 +165,7 @@ std::shared_ptr<Clip> clip_at(Vm& vm, const std::shared_ptr<Clip>& from, const s
         i = 1;
     }
     while (cur && i <= path.size()) {
-        size_t j = std::min(path.find_first_of("/.:", i), path.size());
-        std::string part = path.substr(i, j - i);
-        // ".." is one part, not two dots
-        if (part.empty() && j < path.size() && path.compare(j, 2, "..") == 0) {
-            part = "..";
-            j += 1;
-        }
-        i = j + 1;
+        std::string part = path_part(path, &i);
         int level = 0;
         if (part.empty() || part == "this") continue;
         std::string k = vm.key(part);

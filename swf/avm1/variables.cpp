@@ -18,11 +18,8 @@ Value Vm::resolve_path(Frame& f, const std::string& path) {
     }
     bool first = true;
     while (i < path.size()) {
-        size_t j = path.find_first_of("/.:", i);
-        if (j == std::string::npos) j = path.size();
-        std::string part = path.substr(i, j - i);
-        i = j + 1;
-        if (part.empty()) continue;
+        std::string part = path_part(path, &i);
+        if (part.empty()) return Value();  // "a//b" names nothing ("a/" ends before)
         if (part == "..") {
             cur = get_member(cur, "_parent");
         } else if (first && path[0] != '/') {

@@ -196,4 +196,23 @@ TEST(SwfClips, ATellTargetThatNamesNothingActsOnTheRoot) {
     }
 }
 
+// Slash paths to a clip's variable: ".." steps up, a slash may end the
+// path, two slashes in a row name nothing.
+TEST(SwfClips, SlashPathsReachVariables) {
+    MovieWriter m(8, 100, 100, 12);
+    Timeline sprite;
+    sprite.show_frame();
+    m.define_sprite(1, sprite);
+    Place p;
+    p.id = 1;
+    p.name = "a";
+    m.place(p);
+    Actions a;
+    a.push("/a:v").push("x").op(0x1D);
+    for (const char* path : {"/a/../a:v", "/a/:v", "a//:v"}) a.push(path).op(0x1C).trace();
+    m.action(a.stop());
+    m.show_frame();
+    EXPECT_EQ(play(m, 0), (std::vector<std::string>{"x", "x", "undefined"}));
+}
+
 }  // namespace
