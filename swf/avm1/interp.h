@@ -78,6 +78,8 @@ extern const char* const kPropertyNames[22];
 DisplayObject* display_of(const Clip& c);
 DisplayObject* display_of(const text::TextField& f);  // text_field.cpp
 bool get_clip_property(Vm& vm, Clip& c, const std::string& name, Value* out);
+// A clip's or text field's path in dots ("_level0.a.b"), false for other objects (vm.cpp).
+bool display_path(const Object* o, std::string* out);
 // A clip's target path, "/a/b" by instance names ("/": the main timeline).
 std::string target_of(const Clip& c);
 bool set_clip_property(Vm& vm, Clip& c, const std::string& name, double v, bool truth);

@@ -9,7 +9,7 @@ namespace swf {
 namespace avm1 {
 
 const std::vector<uint8_t> Vm::kMemberOps = {0x1C, 0x1D, 0x3A, 0x3B, 0x3C, 0x41, 0x40, 0x53, 0x42,
-                                             0x43, 0x44, 0x46, 0x55, 0x4E, 0x4F, 0x54, 0x2B, 0x2C, 0x69};
+                                             0x43, 0x44, 0x45, 0x46, 0x55, 0x4E, 0x4F, 0x54, 0x2B, 0x2C, 0x69};
 
 // for..in order: the object's own names newest first, then each prototype's
 // that are not hidden below; listed here last first, as they are pushed.
@@ -98,6 +98,12 @@ Vm::Exit Vm::member_op(Step& s) {
                 if (o) set_member(Value::object(o), name, v);
             }
             push(Value::object(o));
+            break;
+        }
+        case 0x45: {                                            // TargetPath: of clips and fields only
+            Value v = pop();
+            std::string path;
+            push(v.type == Value::Obj && display_path(v.obj, &path) ? Value::string(path) : Value());
             break;
         }
         case 0x44: {                                            // TypeOf

@@ -121,19 +121,27 @@ std::string Vm::to_string(const Value& v) {
         if (!named) return o->native || o->fn ? "[type Function]" : "[type Object]";
     }
     std::string path;
-    if (field) {
+    if (display_path(o, &path)) return path;
+    return o->native || o->fn ? "[type Function]" : "[type Object]";
+}
+
+bool display_path(const Object* o, std::string* out) {
+    auto c = o->clip.lock();
+    std::string path;
+    if (auto field = o->field.lock()) {
         const DisplayObject* d = display_of(*field);
         c = field->parent.lock();
-        if (!d || !c) return "[type Object]";
+        if (!d || !c) return false;
         path = "." + d->name;
     }
-    if (c) {
-        for (Clip* p = c.get(); p; p = p->parent.lock().get()) {
-            if (!p->parent.lock()) return "_level" + std::to_string(p->level) + path;
-            path = "." + p->name + path;
+    for (Clip* p = c.get(); p; p = p->parent.lock().get()) {
+        if (!p->parent.lock()) {
+            *out = "_level" + std::to_string(p->level) + path;
+            return true;
         }
+        path = "." + p->name + path;
     }
-    return o->native || o->fn ? "[type Function]" : "[type Object]";
+    return false;
 }
 
 double Vm::to_num(const Value& v) {

@@ -208,6 +208,9 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, reg(prop_flags(true, 1).push("a").push(1), 1).push("isPropertyEnumerable").op(0x52), "true"},
         {5, reg(prop_flags(false, 256), 1).push("a").op(0x4E), "1"},  // 256 is no version bit
         {7, interface_chain(), "true"},  // an interface brings those it extends
+        // targetPath(_root), targetPath("_root"): paths of clips only
+        {7, Actions().push("_root").op(0x1C).op(0x45), "_level0"},
+        {7, Actions().push("_root").op(0x45), "undefined"},
         {7, register_after_timer(true), "true"},
         {7, register_after_timer(false), "false"},
         {7, Actions().push(5).push(1).push("Object").op(0x3D), "5"},  // Object(5): a Number object
