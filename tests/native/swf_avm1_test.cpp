@@ -377,11 +377,7 @@ TEST(SwfAvm1, ColorSetsTheClipsTransform) {
     MovieWriter m(7, 10, 10, 12);
     Timeline sprite;
     sprite.show_frame();
-    m.define_sprite(1, sprite);
-    Place p;
-    p.id = 1;
-    p.name = "mc";
-    m.place(p);
+    place_sprite(m, sprite, "mc");
     m.action(a);
     m.show_frame();
     swf::Player player;
@@ -406,11 +402,7 @@ TEST(SwfAvm1, FunctionsOfOldMoviesRunOnTheCallersTimeline) {
         Timeline sprite;
         sprite.action(Actions().push(0).push("f").op(0x3D).op(0x17));
         sprite.show_frame();
-        m.define_sprite(1, sprite);
-        Place p;
-        p.id = 1;
-        p.name = "s";
-        m.place(p);
+        place_sprite(m, sprite, "s");
         m.show_frame();
         swf::Player player;
         std::vector<std::string> out;

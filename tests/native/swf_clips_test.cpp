@@ -149,11 +149,7 @@ TEST(SwfClips, GotoWithAPathMovesThatClip) {
         MovieWriter m(8, 100, 100, 12);
         Timeline sprite;
         sprite.show_frame();
-        m.define_sprite(1, sprite);
-        Place p;
-        p.id = 1;
-        p.name = "s";
-        m.place(p);
+        place_sprite(m, sprite, "s");
         Actions a;
         call(a, "s", "gotoAndStop", {to}).op(0x17);
         m.action(a);
@@ -202,11 +198,7 @@ TEST(SwfClips, SlashPathsReachVariables) {
     MovieWriter m(8, 100, 100, 12);
     Timeline sprite;
     sprite.show_frame();
-    m.define_sprite(1, sprite);
-    Place p;
-    p.id = 1;
-    p.name = "a";
-    m.place(p);
+    place_sprite(m, sprite, "a");
     Actions a;
     a.push("/a:v").push("x").op(0x1D);
     for (const char* path : {"/a/../a:v", "/a/:v", "a//:v"}) a.push(path).op(0x1C).trace();

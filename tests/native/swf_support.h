@@ -45,4 +45,13 @@ inline swfw::ShapeBuilder rect_shape(int x, int y, int w, int h, swfw::Fill fill
 
 inline swfw::Fill solid(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) { return swfw::Fill::solid({r, g, b, a}); }
 
+// `sprite` as character 1, placed at depth 1 of the main timeline as `name`.
+inline void place_sprite(swfw::MovieWriter& m, const swfw::Timeline& sprite, const char* name) {
+    m.define_sprite(1, sprite);
+    swfw::Place p;
+    p.id = 1;
+    p.name = name;
+    m.place(p);
+}
+
 }  // namespace swftest
