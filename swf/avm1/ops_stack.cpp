@@ -80,7 +80,12 @@ const std::vector<uint8_t> Vm::kStackOps = {
 
 Vm::Exit Vm::stack_op(Step& s) {
     switch (s.op) {
-        case 0x0A: { double b = pop_num(); push(Value::number(pop_num() + b)); break; }
+        case 0x0A: {  // Add (SWF 4): the first operand converts first, as with Less
+            Value b = pop();
+            double x = pop_num();
+            push(Value::number(x + to_num(b)));
+            break;
+        }
         case 0x0B: { double b = pop_num(); push(Value::number(pop_num() - b)); break; }
         case 0x0C: { double b = pop_num(); push(Value::number(pop_num() * b)); break; }
         case 0x0D: {                                            // Divide

@@ -113,6 +113,19 @@ Actions register_after_timer(bool function) {
     return a.push("x").push(2).push("Object").op(0x1C).push("registerClass").op(0x52);
 }
 
+// {valueOf: function () { trace(said); return 1; }} pushed for each of
+// two operands, then the operator: the first trace tells which operand
+// converted first.
+Actions operand_order(uint8_t op) {
+    Actions a;
+    for (const char* said : {"first", "second"}) {
+        a.push("valueOf");
+        function1(a, {}, Actions().push(said).trace().push(1).op(0x3E));
+        a.push(1).op(0x43);
+    }
+    return a.op(op);
+}
+
 TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
     struct Case {
         int version;
@@ -208,6 +221,9 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, reg(prop_flags(true, 1).push("a").push(1), 1).push("isPropertyEnumerable").op(0x52), "true"},
         {5, reg(prop_flags(false, 256), 1).push("a").op(0x4E), "1"},  // 256 is no version bit
         {7, interface_chain(), "true"},  // an interface brings those it extends
+        {5, operand_order(0x0A), "first"},   // Add
+        {5, operand_order(0x0F), "first"},   // Less
+        {5, operand_order(0x0E), "second"},  // Equals
         // targetPath(_root), targetPath("_root"): paths of clips only
         {7, Actions().push("_root").op(0x1C).op(0x45), "_level0"},
         {7, Actions().push("_root").op(0x45), "undefined"},
