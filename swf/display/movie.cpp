@@ -165,8 +165,9 @@ std::shared_ptr<Clip> Movie::add_object(Clip& clip, const PlaceInfo& p, const Ch
     o.place_frame = frame;
     o.placed_by_script = by_script;
     apply_props(&o, p);
-    // What scripts can reach gets a name even when the file gives none.
-    if (o.name.empty() && (container || c->kind == Character::EditText))
+    // What scripts can reach gets a name when the file gives none (a
+    // script's "" stays, as the player keeps it).
+    if (!p.has_name && o.name.empty() && (container || c->kind == Character::EditText))
         o.name = "instance" + std::to_string(++instances_);
     static const Timeline kNoFrames;
     if (container) {
