@@ -22,7 +22,10 @@ Value ctor_object(Vm& vm, const Value& self, Args& a) {
         o->prim = v;
         return Value::object(o);
     }
-    return self.type == Value::Obj ? self : Value::object(vm.new_object(nullptr));
+    // `new Object()` gives the object made for it; a plain call Object()
+    // (its `this` a timeline) a bare object.
+    bool made = self.type == Value::Obj && self.obj->clip.expired() && self.obj->field.expired();
+    return made ? self : Value::object(vm.new_object(nullptr));
 }
 
 Value obj_to_string(Vm&, const Value& self, Args&) {

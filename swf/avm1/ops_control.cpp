@@ -53,7 +53,8 @@ Vm::Exit Vm::control_op(Step& s) {
         case 0x3D: {                                            // CallFunction
             std::string name = to_string(pop());
             Args args = pop_args();
-            push(invoke(get_variable(f, name), Value(), args));
+            // A plain call runs with the current target as `this`.
+            push(invoke(get_variable(f, name), Value::object(clip_object(f.clip)), args));
             break;
         }
         case 0x52: {                                            // CallMethod

@@ -227,6 +227,13 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         // targetPath(_root), targetPath("_root"): paths of clips only
         {7, Actions().push("_root").op(0x1C).op(0x45), "_level0"},
         {7, Actions().push("_root").op(0x45), "undefined"},
+        // _root.createEmptyMovieClip("", 1)._name: a script's empty name stays
+        {7, Actions().push(1).push("").push(2).push("_root").op(0x1C).push("createEmptyMovieClip").op(0x52)
+                .push("_name").op(0x4E),
+         ""},
+        // createEmptyMovieClip("m", 1) and Object() as plain calls: `this` is the timeline
+        {7, Actions().push(1).push("m").push(2).push("createEmptyMovieClip").op(0x3D), "_level0.m"},
+        {7, Actions().push(0).push("Object").op(0x3D), "[type Object]"},
         {7, register_after_timer(true), "true"},
         {7, register_after_timer(false), "false"},
         {7, Actions().push(5).push(1).push("Object").op(0x3D), "5"},  // Object(5): a Number object
