@@ -84,6 +84,9 @@ std::string unescape_text(const std::string& s);
 // the movie (see Vm::decode_external). A pair without a name sets nothing
 // (loadvars.cpp).
 void set_form_variables(Vm& vm, const Value& on, const std::string& text, bool utf8);
+// The end of an object's load (LoadVars, XML): `loaded` set when it worked,
+// then its onLoad told whether it did (loadvars.cpp).
+void report_load(Vm& vm, const Value& self, bool ok);
 // Methods several classes share.
 Value value_of(Vm& vm, const Value& self, Args& a);
 Value to_string_of_self(Vm& vm, const Value& self, Args& a);

@@ -42,17 +42,19 @@ Value loadvars_send_and_load(Vm& vm, const Value&, Args& a) { return load_into(v
 
 // What a load gives, undefined when it failed: the variables, then onLoad.
 Value loadvars_on_data(Vm& vm, const Value& self, Args& a) {
-    Args success{Value::boolean(false)};
-    if (arg(a, 0).type != Value::Undefined) {
-        loadvars_decode(vm, self, a);
-        vm.set_member(self, "loaded", Value::boolean(true));
-        success[0] = Value::boolean(true);
-    }
-    vm.call(vm.get_member(self, "onLoad"), self, success);
+    bool ok = arg(a, 0).type != Value::Undefined;
+    if (ok) loadvars_decode(vm, self, a);
+    report_load(vm, self, ok);
     return Value();
 }
 
 }  // namespace
+
+void report_load(Vm& vm, const Value& self, bool ok) {
+    if (ok) vm.set_member(self, "loaded", Value::boolean(true));
+    Args success{Value::boolean(ok)};
+    vm.call(vm.get_member(self, "onLoad"), self, success);
+}
 
 void set_form_variables(Vm& vm, const Value& on, const std::string& text, bool utf8) {
     auto unplus = [&](std::string s) {

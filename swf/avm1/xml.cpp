@@ -367,14 +367,12 @@ Value get_bytes_total(Vm& vm, const Value& self, Args&) { return vm.get_member(s
 // What a load hands over: the text (undefined when the load failed),
 // parsed, then onLoad told how it went.
 Value xml_on_data(Vm& vm, const Value& self, Args& a) {
-    Args success{Value::boolean(false)};
-    if (arg(a, 0).type != Value::Undefined) {
+    bool ok = arg(a, 0).type != Value::Undefined;
+    if (ok) {
         Args text{Value::string(vm.to_string(a[0]))};
         vm.call(vm.get_member(self, "parseXML"), self, text);
-        vm.set_member(self, "loaded", Value::boolean(true));
-        success[0] = Value::boolean(true);
     }
-    vm.call(vm.get_member(self, "onLoad"), self, success);
+    report_load(vm, self, ok);
     return Value();
 }
 
