@@ -61,17 +61,38 @@ bool Movie::read_local(const std::string& url, std::vector<uint8_t>* out) {
     return files_ && local_name(url, &name) && files_->read(name, std::min(left, limits::kMaxMovieBytes), out);
 }
 
+const Movie::LoadedMovie* Movie::loaded_before(const std::string& url, const std::vector<uint8_t>& bytes) const {
+    uint64_t hash = fnv1a(bytes);
+    for (const LoadedMovie& m : loaded_)
+        if (m.url == url && m.size == bytes.size() && m.hash == hash) return &m;
+    return nullptr;
+}
+
 const MovieData* Movie::parse_loaded(const std::string& url, const std::vector<uint8_t>& bytes) {
     // A movie loaded again (a slide show, a clock face reloaded) reuses what
     // was parsed: scripts may still hold its functions.
-    uint64_t hash = fnv1a(bytes);
-    for (const LoadedMovie& m : loaded_)
-        if (m.url == url && m.size == bytes.size() && m.hash == hash) return m.data.get();
+    if (const LoadedMovie* m = loaded_before(url, bytes)) return m->data.get();
     auto data = std::make_unique<MovieData>();
     if (!parse_movie(bytes.data(), bytes.size(), data.get(), code_page_) || data->as3) return nullptr;
     loaded_bytes_ += bytes.size();  // only what is kept counts: text read goes to the scripts
-    loaded_.push_back({url, bytes.size(), hash, std::move(data)});
+    loaded_.push_back({url, bytes.size(), fnv1a(bytes), std::move(data), nullptr});
     return loaded_.back().data.get();
+}
+
+std::shared_ptr<const Bitmap> Movie::decode_loaded(const std::string& url, const std::vector<uint8_t>& bytes) {
+    if (const LoadedMovie* m = loaded_before(url, bytes)) return m->image;
+    int64_t pixels = limits::kMaxBitmapPixels;
+    EncodedBitmap encoded;
+    auto image = std::make_shared<Bitmap>();
+    if (!read_jpeg_family(bytes.data(), bytes.size(), {}, nullptr, 0, &pixels, &encoded) ||
+        !decode_bitmap(encoded, image.get()))
+        return nullptr;
+    // The pixels are what is kept, and what counts.
+    size_t kept = image->pixels.size() * sizeof(Pixel);
+    if (kept > limits::kMaxLoadedBytes - std::min(loaded_bytes_, limits::kMaxLoadedBytes)) return nullptr;
+    loaded_bytes_ += kept;
+    loaded_.push_back({url, bytes.size(), fnv1a(bytes), nullptr, image});
+    return image;
 }
 
 // A clip's contents go (their unload events run) and it starts over with
@@ -136,14 +157,17 @@ void Movie::run_loads() {
         if (!target) target = level(r.level, true);
         if (!target) continue;
         // The clip starts over before the loader hears of it: what onLoadStart
-        // sets on it stays. A file that is no movie leaves it empty.
-        const MovieData* movie = parse_loaded(r.url, bytes);
+        // sets on it stays. A picture file shows as a bitmap at its top left;
+        // a file that is neither leaves it empty.
+        std::shared_ptr<const Bitmap> image = decode_loaded(r.url, bytes);
+        const MovieData* movie = image ? nullptr : parse_loaded(r.url, bytes);
         replace_contents(target, movie);
+        if (image) attach_bitmap(target, image, 1, false, 0);
         // A query's variables are the loaded movie's own.
         size_t query = r.url.find('?');
         if (query != std::string::npos)
             avm1::set_form_variables(*vm_, object_of(target), r.url.substr(query + 1, r.url.find('#') - query - 1), true);
-        avm1::Value size = avm1::Value::number(movie ? double(bytes.size()) : 0);
+        avm1::Value size = avm1::Value::number(movie || image ? double(bytes.size()) : 0);
         tell("onLoadStart", {object_of(target)});
         tell("onLoadProgress", {object_of(target), size, size});
         tell("onLoadComplete", {object_of(target), avm1::Value::number(0)});

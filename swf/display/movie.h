@@ -361,6 +361,8 @@ private:
     bool read_local(const std::string& url, std::vector<uint8_t>* out);
     // The movie in a loaded file, parsed once; null when it is none.
     const MovieData* parse_loaded(const std::string& url, const std::vector<uint8_t>& bytes);
+    // The picture in a loaded JPEG, PNG or GIF file, decoded once; null when it is none.
+    std::shared_ptr<const Bitmap> decode_loaded(const std::string& url, const std::vector<uint8_t>& bytes);
     void replace_contents(const std::shared_ptr<Clip>& clip, const MovieData* movie);
     text::FontSet& fonts() override { return fonts_; }
     bool create_text_field(const std::shared_ptr<Clip>& parent, const std::string& name, int depth,
@@ -425,8 +427,10 @@ private:
         size_t size = 0;
         uint64_t hash = 0;
         std::unique_ptr<MovieData> data;
+        std::shared_ptr<const Bitmap> image;  // a picture file instead of a movie
     };
     std::vector<LoadedMovie> loaded_;
+    const LoadedMovie* loaded_before(const std::string& url, const std::vector<uint8_t>& bytes) const;
     std::map<int, std::shared_ptr<Clip>> levels_;  // _level1 and up
     std::unique_ptr<avm1::Vm> vm_;  // after root_: clips point into its heap
     const text::CodePage* code_page_;

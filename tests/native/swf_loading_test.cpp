@@ -11,6 +11,9 @@
 #include "native/code_page.h"
 #include "native/local_files.h"
 #include "swf/display/local_files.h"
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include "stb_image_write.h"
 #include "swf_support.h"
 
 using namespace swfw;
@@ -196,6 +199,41 @@ TEST(SwfLoading, MovieClipLoaderLoadsLocalMoviesOnly) {
         Played r = play(folder, m, 2);
         EXPECT_EQ(r.trace, c.traced) << c.url;
     }
+}
+
+// A picture file loads as a bitmap at the clip's top left, one screen
+// pixel to an image pixel, and the clip takes its size.
+TEST(SwfLoading, PictureFilesShowInTheirClips) {
+    std::vector<uint8_t> red(40 * 20 * 3, 0);
+    for (size_t i = 0; i < red.size(); i += 3) red[i] = 255;
+    std::vector<uint8_t> png;
+    stbi_write_png_to_func([](void* ctx, void* d, int n) {
+        auto* v = static_cast<std::vector<uint8_t>*>(ctx);
+        v->insert(v->end(), static_cast<uint8_t*>(d), static_cast<uint8_t*>(d) + n);
+    }, &png, 40, 20, 3, red.data(), 40 * 3);
+    Folder folder;
+    folder.write("red.png", png);
+    MovieWriter m(8, 100, 100, 30);
+    Actions a;
+    a.push(1).push("mc").push(2).push("_root").op(0x1C).push("createEmptyMovieClip").op(0x52).op(0x17);
+    a.push("mc").op(0x1C).push("_x").push(10).op(0x4F);
+    a.push("mc").op(0x1C).push("_y").push(30).op(0x4F);
+    a.push("l").push(0).push("MovieClipLoader").op(0x40).op(0x1D);
+    Actions init;
+    init.push("t").op(0x1C).push("_width").op(0x4E).push(" ").op(0x47);
+    init.push("t").op(0x1C).push("_height").op(0x4E).op(0x47).trace();
+    handler(a, "l", "onLoadInit", {"t"}, init);
+    a.push("mc").push("red.png").push(2).push("l").op(0x1C).push("loadClip").op(0x52).op(0x17);
+    m.action(a);
+    m.show_frame();
+    m.show_frame();
+    Played r = play(folder, m, 2);
+    EXPECT_EQ(r.trace, Lines{"40 20"});
+    EXPECT_TRUE(r.last.near(11, 31, 255, 0, 0));
+    EXPECT_TRUE(r.last.near(48, 48, 255, 0, 0));
+    EXPECT_TRUE(r.last.near(8, 40, 255, 255, 255));
+    EXPECT_TRUE(r.last.near(52, 40, 255, 255, 255));
+    EXPECT_TRUE(r.last.near(20, 52, 255, 255, 255));
 }
 
 // loadMovieNum puts a movie on a level above the main one, where it plays
