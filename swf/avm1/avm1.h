@@ -222,6 +222,9 @@ public:
     // under that name or the movie holds too many objects.
     virtual std::shared_ptr<Clip> attach_clip(const std::shared_ptr<Clip>& parent, const std::string& export_name,
                                               const std::string& name, int depth) = 0;
+    // The class registered for a clip's character under any name it is
+    // exported by; undefined when none is.
+    virtual Value clip_class(const Clip& clip) = 0;
     // A copy beside the original: its character, placement, colour and clip events.
     virtual std::shared_ptr<Clip> duplicate_clip(const std::shared_ptr<Clip>& clip, const std::string& name,
                                                  int depth) = 0;

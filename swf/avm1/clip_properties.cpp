@@ -16,7 +16,7 @@ const char* const kPropertyNames[22] = {"_x", "_y", "_xscale", "_yscale", "_curr
 
 DisplayObject* display_of(const Clip& c) {
     auto p = c.parent.lock();
-    if (!p) return nullptr;
+    if (!p) return c.placement.get();
     for (auto& kv : p->objects)
         if (kv.second.clip.get() == &c) return &kv.second;
     return nullptr;

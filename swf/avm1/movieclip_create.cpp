@@ -52,7 +52,7 @@ Value attach_movie(Vm& vm, const Value& self, Args& a) {
     if (depth < 0) return Value();
     auto made = vm.host().attach_clip(c, id, name, depth);
     if (!made) return Value();
-    construct_clip(vm, made, clip_class(vm, id), arg(a, 3));
+    construct_clip(vm, made, vm.host().clip_class(*made), arg(a, 3));
     return object_of(vm, made);
 }
 

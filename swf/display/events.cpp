@@ -271,7 +271,7 @@ void Movie::act_as_mouse(const std::shared_ptr<Clip>& target, MouseAct act) {
 
 void Movie::update_hover() {
     if (!mouse_.inside) return;
-    auto target = pick(root_, Matrix(), mouse_.x, mouse_.y);
+    auto target = pick(root_, placed(*root_), mouse_.x, mouse_.y);
     auto hovered = mouse_.hovered.lock();
     auto pressed = mouse_.pressed.lock();
     if (hovered && hovered->removed) hovered = nullptr;
@@ -330,7 +330,7 @@ void Movie::mouse_button(bool down) {
         if (pressed && pressed != hovered) transition(pressed, kReleaseOutside);
         mouse_.pressed.reset();
         // What is under the mouse now is entered as over.
-        if (hovered != pick(root_, Matrix(), mouse_.x, mouse_.y)) {
+        if (hovered != pick(root_, placed(*root_), mouse_.x, mouse_.y)) {
             if (hovered) transition(hovered, kRollOut);
             mouse_.hovered.reset();
         }
@@ -388,7 +388,7 @@ void Movie::resize(int width, int height) {
 void Movie::mouse_wheel(int delta) {
     actions_this_tick_ = 0;
     // The field under the mouse scrolls a line a notch, before the listeners hear of it.
-    auto f = field_under(*root_, Matrix());
+    auto f = field_under(*root_, placed(*root_));
     if (f && f->mouse_wheel_enabled)
         f->scroll = std::max(1, std::min(f->scroll - delta, f->max_scroll(fonts_)));
     QueuedActions a{root_, nullptr, "onMouseWheel", false, "Mouse"};
@@ -401,7 +401,7 @@ Matrix Movie::to_stage(const Clip& clip) {
     Matrix m;
     for (const Clip* c = &clip; c; ) {
         auto parent = c->parent.lock();
-        if (!parent) break;
+        if (!parent) return c->placement ? c->placement->matrix * m : m;
         for (auto& kv : parent->objects)
             if (kv.second.clip.get() == c) m = kv.second.matrix * m;
         c = parent.get();
@@ -477,7 +477,7 @@ void Movie::update_drag() {
     }
     avm1::set_clip_property(*vm_, *c, "_x", std::round(x) / 20.0, false);
     avm1::set_clip_property(*vm_, *c, "_y", std::round(y) / 20.0, false);
-    c->drop_target = clip_under(root_, Matrix(), mouse_.x, mouse_.y, c.get());
+    c->drop_target = clip_under(root_, placed(*root_), mouse_.x, mouse_.y, c.get());
 }
 
 // The innermost clip under a stage point whose shapes are hit, leaving out

@@ -198,7 +198,7 @@ std::shared_ptr<text::TextField> Movie::field_under(Clip& clip, const Matrix& m)
 
 void Movie::focus_by_mouse() {
     focus_.shown = false;
-    auto hit = field_under(*root_, Matrix());
+    auto hit = field_under(*root_, placed(*root_));
     if (!hit) {
         if (focus_.field.lock()) move_focus(nullptr, nullptr);
         return;

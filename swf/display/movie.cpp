@@ -65,6 +65,7 @@ std::shared_ptr<Clip> Movie::new_clip(const Timeline* tl, const std::shared_ptr<
     c->parent = parent;
     c->nesting = parent ? parent->nesting + 1 : 0;
     c->movie = parent ? parent->movie : nullptr;
+    if (!parent) c->placement = std::make_unique<DisplayObject>(&object_count_);
     exec_list_.push_back(c);
     return c;
 }

@@ -117,6 +117,9 @@ struct Clip : std::enable_shared_from_this<Clip> {
     bool lock_root = false;            // _lockroot: _root inside it is this clip
     audio::SoundTransform sound_transform;  // Sound objects made for this clip turn it
     bool removed = false;  // off the stage: its queued frame actions and events are dropped
+    // A main timeline's (_root's, a level's) own placement on the stage:
+    // scripts may move, scale, fade or hide it. Placed clips have none.
+    std::unique_ptr<DisplayObject> placement;
 };
 
 // Where the mouse is and what it is over, in stage twips.
@@ -236,6 +239,7 @@ private:
                                      bool by_script);
     // The class Object.registerClass gave an exported sprite, if any.
     avm1::Value registered_class(const Clip& clip, uint16_t char_id);
+    avm1::Value clip_class(const Clip& clip) override;
     // Runs the queued frame actions, then brings text variables up to date.
     void run_queue();
     void run_actions_queue();
@@ -371,6 +375,9 @@ private:
     void attach_bitmap(const std::shared_ptr<Clip>& parent, std::shared_ptr<const Bitmap> image, int depth, bool smooth,
                        int snapping) override;
     void draw_into(Clip& clip, Canvas& canvas, const Matrix& m) override;
+    void draw_top(Clip& clip, Canvas& canvas, const Matrix& m, const DisplayObject* placement);
+    // A main timeline's placement on the stage.
+    static Matrix placed(const Clip& top) { return top.placement ? top.placement->matrix : Matrix(); }
     const Bitmap* exported_bitmap(const std::string& name) override;
     // Fields show the variables they name, and a variable that does not
     // exist yet takes the field's text.

@@ -129,13 +129,20 @@ void Movie::swap_depths(const std::shared_ptr<Clip>& clip, int depth) {
     parent->objects.insert(std::move(node));
 }
 
-avm1::Value Movie::registered_class(const Clip&, uint16_t char_id) {
-    for (auto& kv : data_->exports) {
+avm1::Value Movie::registered_class(const Clip& clip, uint16_t char_id) {
+    for (auto& kv : data_of(clip).exports) {
         if (kv.second != char_id) continue;
         avm1::Value ctor = avm1::clip_class(*vm_, kv.first);
         if (ctor.type == avm1::Value::Obj) return ctor;
     }
     return avm1::Value();
+}
+
+avm1::Value Movie::clip_class(const Clip& clip) {
+    auto parent = clip.parent.lock();
+    int depth = 0;
+    const DisplayObject* o = parent ? display_object(*parent, clip, &depth) : nullptr;
+    return o ? registered_class(clip, o->char_id) : avm1::Value();
 }
 
 }  // namespace swf

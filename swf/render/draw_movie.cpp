@@ -26,13 +26,16 @@ Matrix snapped(const DisplayObject& o, const Matrix& om) {
 
 void Movie::render(Canvas& canvas, const Matrix& view, const RenderOptions& options) {
     options_ = options;
-    draw_into(*root_, canvas, view);
-    for (auto& kv : levels_) draw_clip(canvas, *kv.second, view, ColorTransform(), false, 0);
+    draw_top(*root_, canvas, view, root_->placement.get());
+    for (auto& kv : levels_) draw_top(*kv.second, canvas, view, kv.second->placement.get());
     draw_focus_rect(canvas, view);
 }
 
-// The stage, or a clip into a script's bitmap, with the options of the last render.
-void Movie::draw_into(Clip& clip, Canvas& canvas, const Matrix& m) {
+void Movie::draw_into(Clip& clip, Canvas& canvas, const Matrix& m) { draw_top(clip, canvas, m, nullptr); }
+
+// A main timeline with its own placement, or a clip into a script's bitmap
+// without, with the options of the last render.
+void Movie::draw_top(Clip& clip, Canvas& canvas, const Matrix& m, const DisplayObject* placement) {
     view_scale_ = matrix_scale(m);
     stage_sx_ = std::sqrt(m.a * m.a + m.b * m.b) * 20;
     stage_sy_ = std::sqrt(m.c * m.c + m.d * m.d) * 20;
@@ -40,7 +43,8 @@ void Movie::draw_into(Clip& clip, Canvas& canvas, const Matrix& m) {
     filter_work_ = 0;
     layer_depth_ = 0;
     canvas.set_antialias(options_.antialias);
-    draw_clip(canvas, clip, m, ColorTransform(), false, 0);
+    if (!placement) return draw_clip(canvas, clip, m, ColorTransform(), false, 0);
+    if (placement->visible) draw_clip(canvas, clip, m * placement->matrix, placement->cxform, false, 0);
 }
 
 // Flash's yellow rectangle, two pixels wide, around what Tab focused;

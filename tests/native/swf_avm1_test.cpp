@@ -68,26 +68,15 @@ Actions interface_chain() {
     return a.push(0).push("C").op(0x40).push("Red").op(0x1C).op(0x54);
 }
 
-// DefineFunction (SWF 5) without a name: its parameters, then its body.
-Actions& function1(Actions& a, std::vector<std::string> params, const Actions& code) {
-    std::vector<uint8_t> b = body(code), p = {0, uint8_t(params.size()), 0};
-    for (const std::string& n : params) {
-        p.insert(p.end(), n.begin(), n.end());
-        p.push_back(0);
-    }
-    p.insert(p.end(), {uint8_t(b.size()), uint8_t(b.size() >> 8)});
-    return a.op(0x9B, p).raw(b);
-}
-
 // r1 = {x: 3}; r1.addProperty("x", function () { return 1; }, null);
 // r1.watch("x", function (n, o, v) { trace(o); return v; }); r1.x = 4
 Actions watch_beneath_accessor() {
     Actions a;
     a.push("x").push(3).push(1).op(0x43).op(0x87, {1}).op(0x17);
     a = null(a);
-    function1(a, {}, Actions().push(1).op(0x3E));
+    anonymous_function(a, {}, Actions().push(1).op(0x3E));
     a = reg(a.push("x").push(3), 1).push("addProperty").op(0x52).op(0x17);
-    function1(a, {"n", "o", "v"}, Actions().push("o").op(0x1C).trace().push("v").op(0x1C).op(0x3E));
+    anonymous_function(a, {"n", "o", "v"}, Actions().push("o").op(0x1C).trace().push("v").op(0x1C).op(0x3E));
     a = reg(a.push("x").push(2), 1).push("watch").op(0x52).op(0x17);
     return reg(a, 1).push("x").push(4).op(0x4F);
 }
@@ -106,9 +95,9 @@ Actions preload_without_parent() {
 Actions register_after_timer(bool function) {
     Actions a;
     a.push(1000);
-    function1(a, {}, Actions());
+    anonymous_function(a, {}, Actions());
     a.push(2).push("setInterval").op(0x3D).op(0x17);
-    if (function) function1(a, {}, Actions());
+    if (function) anonymous_function(a, {}, Actions());
     else a.push(12);
     return a.push("x").push(2).push("Object").op(0x1C).push("registerClass").op(0x52);
 }
@@ -120,7 +109,7 @@ Actions operand_order(uint8_t op) {
     Actions a;
     for (const char* said : {"first", "second"}) {
         a.push("valueOf");
-        function1(a, {}, Actions().push(said).trace().push(1).op(0x3E));
+        anonymous_function(a, {}, Actions().push(said).trace().push(1).op(0x3E));
         a.push(1).op(0x43);
     }
     return a.op(op);

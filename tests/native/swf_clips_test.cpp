@@ -207,4 +207,63 @@ TEST(SwfClips, SlashPathsReachVariables) {
     EXPECT_EQ(play(m, 0), (std::vector<std::string>{"x", "x", "undefined"}));
 }
 
+// A class registered under one export name of a sprite is the class of
+// the sprite however it is attached.
+TEST(SwfClips, ARegisteredClassGoesWithTheSpriteNotTheName) {
+    MovieWriter m(8, 100, 100, 12);
+    define_box(m);
+    export_asset(m, 2, "Other");
+    Actions a;
+    a.push("C");
+    anonymous_function(a, {}, Actions().push("made ").push("this").op(0x1C).push("_name").op(0x4E).op(0x47).trace());
+    a.op(0x1D);
+    a.push("C").op(0x1C).push("prototype").push(0).push("MovieClip").op(0x40).op(0x4F);
+    a.push("C").op(0x1C).push("prototype").op(0x4E).push("foo");
+    anonymous_function(a, {}, Actions().push("").push(0).push(30).op(0x23).push("foo").trace());
+    a.op(0x4F);
+    a.push("C").op(0x1C).push("Other").push(2).push("Object").op(0x1C).push("registerClass").op(0x52).op(0x17);
+    call(a, "_root", "attachMovie", {"Box", "a", 5}).op(0x17);
+    call(a, "a", "foo", {}).op(0x17);
+    trace_var(a, "_root._x");
+    trace_var(a, "a._x");
+    m.action(a.stop());
+    m.show_frame();
+    EXPECT_EQ(play(m, 1), (std::vector<std::string>{"made a", "foo", "30", "0", "start a"}));
+}
+
+// Scripts may move, scale, fade and hide the main timeline itself.
+TEST(SwfClips, TheMainTimelineHasAPlacement) {
+    struct Case {
+        const char* property;
+        double value;
+        const char* traced;
+        int x, y;  // a pixel of the box, where it is drawn now
+        uint8_t r, g, b;
+    } cases[] = {
+        {"_x", 30, "30", 35, 5, 255, 0, 0},
+        {"_y", 30, "30", 5, 35, 255, 0, 0},
+        {"_xscale", 200, "200", 35, 5, 255, 0, 0},
+        {"_alpha", 50, "50", 5, 5, 255, 128, 128},
+        {"_visible", 0, "false", 5, 5, 255, 255, 255},
+    };
+    for (const Case& c : cases) {
+        MovieWriter m(8, 100, 100, 12);
+        m.define_shape(1, rect_shape(0, 0, 20, 20, solid(255, 0, 0)));
+        m.place(1, 1);
+        Actions a;
+        a.push("_root").op(0x1C).push(c.property).push(c.value).op(0x4F);
+        trace_var(a, std::string("_root.") + c.property);
+        m.action(a.stop());
+        m.show_frame();
+        swf::Player p;
+        std::vector<std::string> out;
+        p.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
+        ASSERT_TRUE(load(p, m.finish(false)));
+        Frame f = render(p, 100, 100);
+        SCOPED_TRACE(c.property);
+        EXPECT_EQ(out, std::vector<std::string>{c.traced});
+        EXPECT_TRUE(f.near(c.x, c.y, c.r, c.g, c.b, 2));
+    }
+}
+
 }  // namespace

@@ -407,12 +407,6 @@ TEST(SwfEvents, BoundsAndHitTests) {
     }
 }
 
-Actions& function(Actions& a, const Actions& body) {
-    std::vector<uint8_t> b = body.bytes();
-    b.pop_back();  // no End inside a function
-    return a.op(0x9B, {0, 0, 0, uint8_t(b.size()), uint8_t(b.size() >> 8)}).raw(b);
-}
-
 // Scripts see a button (named "instance1", as the player names it) as an
 // object of its own from SWF 6 on, and as the timeline it is on before:
 // its type, its size, and what enabled, useHandCursor and onPress do.
@@ -420,7 +414,7 @@ TEST(SwfEvents, ButtonsAsScriptsSeeThem) {
     auto set = [](const char* prop, bool v) { return Actions().push("instance1").op(0x1C).push(prop).push(v).op(0x4F); };
     auto show = [](const char* prop) { return Actions().push("instance1").op(0x1C).push(prop).op(0x4E).trace(); };
     Actions on_press = Actions().push("instance1").op(0x1C).push("onPress");
-    function(on_press, say("onPress")).op(0x4F);
+    anonymous_function(on_press, {}, say("onPress")).op(0x4F);
     Actions describe = show("_name").push("instance1").op(0x1C).op(0x44).trace();
     using C = swf::Player::Cursor;
     const struct {
@@ -491,7 +485,7 @@ TEST(SwfEvents, ButtonPlaysItsSounds) {
 // where it shows itself.
 TEST(SwfEvents, HitAreaTakesTheMouseForItsClip) {
     Actions script = Actions().push("box").op(0x1C).push("onPress");
-    function(script, say("box pressed")).op(0x4F);
+    anonymous_function(script, {}, say("box pressed")).op(0x4F);
     script.push("box").op(0x1C).push("hitArea").push("pad").op(0x1C).op(0x4F);
     Session s;
     ASSERT_TRUE(load(s.p, geometry_movie(script, Actions())));
@@ -537,10 +531,10 @@ TEST(SwfEvents, TabMovesTheFocusAndKeysGoToIt) {
     // Selection tells a listener the new focus; the field says its text.
     Actions script = Actions().push("l").push(0).push("Object").op(0x40).op(0x1D);
     script.push("l").op(0x1C).push("onSetFocus");
-    function(script, Actions().push(0).push("Selection").op(0x1C).push("getFocus").op(0x52).trace()).op(0x4F);
+    anonymous_function(script, {}, Actions().push(0).push("Selection").op(0x1C).push("getFocus").op(0x52).trace()).op(0x4F);
     script.push("l").op(0x1C).push(1).push("Selection").op(0x1C).push("addListener").op(0x52).op(0x17);
     script.push("f").op(0x1C).push("onChanged");
-    function(script, Actions().push("typed").op(0x1C).trace()).op(0x4F);
+    anonymous_function(script, {}, Actions().push("typed").op(0x1C).trace()).op(0x4F);
     m.action(script);
     m.show_frame();
     Session s;
@@ -584,7 +578,7 @@ TEST(SwfEvents, TabMovesTheFocusAndKeysGoToIt) {
 void say_focus_on_keys(Actions& script) {
     script.push("l").push(0).push("Object").op(0x40).op(0x1D);
     script.push("l").op(0x1C).push("onKeyDown");
-    function(script, Actions().push(0).push("Selection").op(0x1C).push("getFocus").op(0x52).trace()).op(0x4F);
+    anonymous_function(script, {}, Actions().push(0).push("Selection").op(0x1C).push("getFocus").op(0x52).trace()).op(0x4F);
     script.push("l").op(0x1C).push(1).push("Key").op(0x1C).push("addListener").op(0x52).op(0x17);
 }
 
@@ -615,7 +609,7 @@ std::vector<uint8_t> field_in_clip_movie(bool html, const Actions& in_clip = {},
     Actions script;
     say_focus_on_keys(script);
     script.push("c").op(0x1C).push("f").op(0x4E).push("onChanged");
-    function(script, Actions().push("c").op(0x1C).push("v").op(0x4E).trace()).op(0x4F);
+    anonymous_function(script, {}, Actions().push("c").op(0x1C).push("v").op(0x4E).trace()).op(0x4F);
     m.action(script);
     m.show_frame();
     if (frame2) frame2(m);
@@ -758,7 +752,7 @@ TEST(SwfEvents, StageFitsTheWindowAsItsScaleModeSays) {
         stage(say_size).push("height").op(0x4E).op(0x47).trace();
         script.push("l").push(0).push("Object").op(0x40).op(0x1D);
         script.push("l").op(0x1C).push("onResize");
-        function(script, say_size).op(0x4F);
+        anonymous_function(script, {}, say_size).op(0x4F);
         stage(script.push("l").op(0x1C).push(1)).push("addListener").op(0x52).op(0x17);
         m.action(script);
         m.show_frame();

@@ -93,24 +93,11 @@ private:
     std::string path_;
 };
 
-// An anonymous function (DefineFunction) left on the stack.
-Actions& function(Actions& a, const std::vector<std::string>& params, const Actions& code) {
-    std::vector<uint8_t> body = code.bytes();
-    body.pop_back();  // no End inside a function
-    std::vector<uint8_t> p{0, uint8_t(params.size()), 0};
-    for (const std::string& s : params) {
-        p.insert(p.end(), s.begin(), s.end());
-        p.push_back(0);
-    }
-    p.insert(p.end(), {uint8_t(body.size()), uint8_t(body.size() >> 8)});
-    return a.op(0x9B, p).raw(body);
-}
-
 // object.name = function(params) { code }
 Actions& handler(Actions& a, const std::string& object, const std::string& name,
                  const std::vector<std::string>& params, const Actions& code) {
     a.push(object).op(0x1C).push(name);
-    return function(a, params, code).op(0x4F);
+    return anonymous_function(a, params, code).op(0x4F);
 }
 
 // GetURL2: loadMovie, loadMovieNum, loadVariablesNum and their unload forms.

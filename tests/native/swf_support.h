@@ -54,4 +54,19 @@ inline void place_sprite(swfw::MovieWriter& m, const swfw::Timeline& sprite, con
     m.place(p);
 }
 
+// A DefineFunction without a name, left on the stack: its parameters, then
+// its body (without the End that closes a script).
+inline swfw::Actions& anonymous_function(swfw::Actions& a, const std::vector<std::string>& params,
+                                         const swfw::Actions& code) {
+    std::vector<uint8_t> body = code.bytes();
+    body.pop_back();
+    std::vector<uint8_t> p{0, uint8_t(params.size()), 0};
+    for (const std::string& s : params) {
+        p.insert(p.end(), s.begin(), s.end());
+        p.push_back(0);
+    }
+    p.insert(p.end(), {uint8_t(body.size()), uint8_t(body.size() >> 8)});
+    return a.op(0x9B, p).raw(body);
+}
+
 }  // namespace swftest
