@@ -87,6 +87,13 @@ void set_form_variables(Vm& vm, const Value& on, const std::string& text, bool u
 // The end of an object's load (LoadVars, XML): `loaded` set when it worked,
 // then its onLoad told whether it did (loadvars.cpp).
 void report_load(Vm& vm, const Value& self, bool ok);
+// A text file's size as its loader sees it, set before its onData runs (loadvars.cpp).
+void report_bytes(Vm& vm, const Value& self, size_t bytes);
+// load and sendAndLoad of LoadVars and XML, and their byte counts (loadvars.cpp).
+Value load_text(Vm& vm, const Value& self, Args& a);
+Value send_and_load_text(Vm& vm, const Value& self, Args& a);
+Value get_bytes_loaded(Vm& vm, const Value& self, Args& a);
+Value get_bytes_total(Vm& vm, const Value& self, Args& a);
 // Methods several classes share.
 Value value_of(Vm& vm, const Value& self, Args& a);
 Value to_string_of_self(Vm& vm, const Value& self, Args& a);

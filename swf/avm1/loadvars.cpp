@@ -31,14 +31,10 @@ Value loadvars_decode(Vm& vm, const Value& self, Args& a) {
 Value load_into(Vm& vm, const Value& url, const Value& into) {
     if (into.type != Value::Obj || url.type == Value::Undefined) return Value::boolean(false);
     vm.set_member(into, "loaded", Value::boolean(false));
+    vm.define(into.obj, "_bytesLoaded", Value::number(0), kDontDelete);
     vm.host().load({LoadRequest::Data, nullptr, -1, vm.to_string(url), into});
     return Value::boolean(true);
 }
-
-Value loadvars_load(Vm& vm, const Value& self, Args& a) { return load_into(vm, arg(a, 0), self); }
-
-// Local files hear nothing sent: the reply is the file's text.
-Value loadvars_send_and_load(Vm& vm, const Value&, Args& a) { return load_into(vm, arg(a, 0), arg(a, 1)); }
 
 // What a load gives, undefined when it failed: the variables, then onLoad.
 Value loadvars_on_data(Vm& vm, const Value& self, Args& a) {
@@ -49,6 +45,21 @@ Value loadvars_on_data(Vm& vm, const Value& self, Args& a) {
 }
 
 }  // namespace
+
+Value load_text(Vm& vm, const Value& self, Args& a) { return load_into(vm, arg(a, 0), self); }
+
+// Local files hear nothing sent: the reply is the file's text.
+Value send_and_load_text(Vm& vm, const Value&, Args& a) { return load_into(vm, arg(a, 0), arg(a, 1)); }
+
+// The counts are the object's own properties, which scripts cannot delete.
+void report_bytes(Vm& vm, const Value& self, size_t bytes) {
+    if (self.type != Value::Obj) return;
+    vm.define(self.obj, "_bytesLoaded", Value::number(double(bytes)), kDontDelete);
+    vm.define(self.obj, "_bytesTotal", Value::number(double(bytes)), kDontDelete);
+}
+
+Value get_bytes_loaded(Vm& vm, const Value& self, Args&) { return vm.get_member(self, "_bytesLoaded"); }
+Value get_bytes_total(Vm& vm, const Value& self, Args&) { return vm.get_member(self, "_bytesTotal"); }
 
 void report_load(Vm& vm, const Value& self, bool ok) {
     if (ok) vm.set_member(self, "loaded", Value::boolean(true));
@@ -77,8 +88,10 @@ void install_loadvars(Vm& vm) {
     vm.define_class("LoadVars", no_op, loadvars);
     vm.methods(loadvars, {{"toString", loadvars_to_string},
                           {"decode", loadvars_decode},
-                          {"load", loadvars_load},
-                          {"sendAndLoad", loadvars_send_and_load},
+                          {"load", load_text},
+                          {"sendAndLoad", send_and_load_text},
+                          {"getBytesLoaded", get_bytes_loaded},
+                          {"getBytesTotal", get_bytes_total},
                           {"send", no_op},
                           {"addRequestHeader", no_op},
                           {"onData", loadvars_on_data}});

@@ -179,7 +179,7 @@ Value set_transform(Vm& vm, const Value& self, Args& a) {
 }
 
 // A sound of the movie's own has nothing to load.
-Value get_bytes_loaded(Vm&, const Value& self, Args&) { return sound_of(self) ? Value::number(0) : Value(); }
+Value sound_bytes_loaded(Vm&, const Value& self, Args&) { return sound_of(self) ? Value::number(0) : Value(); }
 
 }  // namespace
 
@@ -202,7 +202,7 @@ void install_sound(Vm& vm) {
                 {"setDuration", no_op},
                 {"getPosition", get_position},
                 {"setPosition", no_op},
-                {"getBytesLoaded", get_bytes_loaded},
+                {"getBytesLoaded", sound_bytes_loaded},
                 {"getBytesTotal", no_op}},
                fixed | kVersion6);
     vm.define_class("Sound", sound_ctor, proto);

@@ -361,9 +361,6 @@ Value get_id_map(Vm&, const Value& self, Args&) {
     return d ? Value::object(d->id_map) : Value();
 }
 
-Value get_bytes_loaded(Vm& vm, const Value& self, Args&) { return vm.get_member(self, "_bytesLoaded"); }
-Value get_bytes_total(Vm& vm, const Value& self, Args&) { return vm.get_member(self, "_bytesTotal"); }
-
 // What a load hands over: the text (undefined when the load failed),
 // parsed, then onLoad told how it went.
 Value xml_on_data(Vm& vm, const Value& self, Args& a) {
@@ -391,6 +388,8 @@ void install_xml(Vm& vm) {
                      {"createElement", create_element},
                      {"createTextNode", create_text_node},
                      {"toString", xml_to_string},
+                     {"load", load_text},
+                     {"sendAndLoad", send_and_load_text},
                      {"getBytesLoaded", get_bytes_loaded},
                      {"getBytesTotal", get_bytes_total},
                      {"onData", xml_on_data},

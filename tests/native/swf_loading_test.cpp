@@ -313,38 +313,51 @@ TEST(SwfLoading, LoadedVariablesFollowTheCodePageSetting) {
     }
 }
 
-// LoadVars.load and sendAndLoad read local files only; onLoad says whether
-// the variables came.
-TEST(SwfLoading, LoadVarsLoadsLocalText) {
+// LoadVars and XML load and sendAndLoad read local files only; onLoad says
+// whether the text came, and the byte counts are the file's size.
+TEST(SwfLoading, LoadVarsAndXmlLoadLocalText) {
     Folder folder;
     folder.write("vars.txt", "a=1&b=two");
+    folder.write("doc.xml", "<a>two</a>");
     struct Case {
+        const char* kind;
         const char* method;
         const char* url;
+        const char* shown;  // the member that shows what came
         Lines traced;
     } cases[] = {
-        {"load", "vars.txt", {"true", "onLoad true two"}},
-        {"sendAndLoad", "vars.txt", {"true", "onLoad true two"}},
-        {"load", "missing.txt", {"true", "onLoad false undefined"}},
-        {"load", "../vars.txt", {"true", "onLoad false undefined"}},
-        {"load", "http://example.com/vars.txt", {"true", "onLoad false undefined"}},
+        {"LoadVars", "load", "vars.txt", "b", {"true 0", "onLoad true 9/9", "two"}},
+        {"LoadVars", "sendAndLoad", "vars.txt", "b", {"true 0", "onLoad true 9/9", "two"}},
+        {"LoadVars", "load", "missing.txt", "b", {"true 0", "onLoad false 0/undefined", "undefined"}},
+        {"LoadVars", "load", "../vars.txt", "b", {"true 0", "onLoad false 0/undefined", "undefined"}},
+        {"LoadVars", "load", "http://example.com/vars.txt", "b", {"true 0", "onLoad false 0/undefined", "undefined"}},
+        {"XML", "load", "doc.xml", "firstChild", {"true 0", "onLoad true 10/10", "<a>two</a>"}},
+        {"XML", "sendAndLoad", "doc.xml", "firstChild", {"true 0", "onLoad true 10/10", "<a>two</a>"}},
+        {"XML", "load", "missing.xml", "firstChild", {"true 0", "onLoad false 0/undefined", "null"}},
     };
     for (const Case& c : cases) {
         MovieWriter m(8, 100, 100, 12);
         Actions a;
-        a.push("lv").push(0).push("LoadVars").op(0x40).op(0x1D);
+        a.push("lv").push(0).push(c.kind).op(0x40).op(0x1D);
+        auto bytes = [](Actions& x, const char* object) -> Actions& {
+            x.push(0).push(object).op(0x1C).push("getBytesLoaded").op(0x52).op(0x47);
+            return x;
+        };
         Actions on_load;
         on_load.push("onLoad ").push("ok").op(0x1C).op(0x47).push(" ").op(0x47);
-        on_load.push("this").op(0x1C).push("b").op(0x4E).op(0x47).trace();
+        bytes(on_load, "this").push("/").op(0x47);
+        on_load.push(0).push("this").op(0x1C).push("getBytesTotal").op(0x52).op(0x47).trace();
+        on_load.push("this").op(0x1C).push(c.shown).op(0x4E).trace();
         handler(a, "lv", "onLoad", {"ok"}, on_load);
         if (std::string(c.method) == "load") a.push(c.url).push(1);
         else a.push("lv").op(0x1C).push(c.url).push(2);
-        a.push("lv").op(0x1C).push(c.method).op(0x52).trace();
+        a.push("lv").op(0x1C).push(c.method).op(0x52).push(" ").op(0x47);
+        bytes(a, "lv").trace();
         m.action(a);
         m.show_frame();
         m.show_frame();
         Played r = play(folder, m, 2);
-        EXPECT_EQ(r.trace, c.traced) << c.method << " " << c.url;
+        EXPECT_EQ(r.trace, c.traced) << c.kind << "." << c.method << " " << c.url;
     }
 }
 
