@@ -20,13 +20,13 @@ Value get_focus(Vm& vm, const Value&, Args&) {
     return f.type == Value::Obj ? Value::string(vm.to_string(f)) : Value::null();
 }
 
-// Takes a clip, a button or a text field, or a target path naming one;
-// null or undefined takes the focus away.
+// Takes a clip, a button or a text field, or a target path naming one
+// from the calling timeline; null or undefined takes the focus away.
 Value set_focus(Vm& vm, const Value&, Args& a) {
     Value t = arg(a, 0);
     if (t.type == Value::String) {
         bool found = false;
-        t = vm.get_variable_at(vm.host().root(), t.str(), &found);
+        t = vm.get_variable_at(vm.timeline(), t.str(), &found);
         if (!found || t.type != Value::Obj) return Value::boolean(false);
     }
     if (t.type == Value::Undefined || t.type == Value::Null) return Value::boolean(vm.host().set_focus(nullptr, nullptr));

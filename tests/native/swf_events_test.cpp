@@ -686,6 +686,36 @@ TEST(SwfEvents, TabEnabledMakesAClipAStop) {
     EXPECT_EQ(s.take(), (std::vector<std::string>{"null", "_level0.p"}));
 }
 
+// Selection.setFocus with a path reads it from the calling timeline.
+TEST(SwfEvents, SetFocusReadsAPathFromItsTimeline) {
+    MovieWriter m(8, 100, 100, 12);
+    m.define_shape(1, rect_shape(10, 10, 20, 20, solid(0, 0, 255)));
+    Timeline inner;
+    inner.place(1, 1);
+    inner.show_frame();
+    m.define_sprite(2, inner);
+    Timeline outer;
+    Place q;
+    q.id = 2;
+    q.name = "q";
+    outer.place(q);
+    Actions a;
+    a.push("q").op(0x1C).push("tabEnabled").push(1).op(0x4F);
+    a.push("q").push(1).push("Selection").op(0x1C).push("setFocus").op(0x52).trace();
+    a.push(0).push("Selection").op(0x1C).push("getFocus").op(0x52).trace();
+    outer.action(a.stop());
+    outer.show_frame();
+    m.define_sprite(3, outer);
+    Place p;
+    p.id = 3;
+    p.name = "p";
+    m.place(p);
+    m.show_frame();
+    Session s;
+    ASSERT_TRUE(load(s.p, m.finish(false)));
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"true", "_level0.p.q"}));
+}
+
 // A code page that knows one character past ASCII: 0xB1, half-width
 // katakana A as in Shift_JIS.
 struct OneKana : swf::text::CodePage {
