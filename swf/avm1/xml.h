@@ -25,6 +25,7 @@ struct XmlNode : NativeData {
     Object* parent = nullptr;
     std::vector<Object*> children;
     Object* child_nodes = nullptr;  // the array childNodes gives, kept in step with `children`
+    size_t place = 0;               // where it last stood among its parent's children
     void visit(std::vector<Object*>& out) const override;
 };
 

@@ -295,16 +295,23 @@ Value get_parent_node(Vm&, const Value& self, Args&) {
     return n ? node_or_null(n->parent) : Value();
 }
 
-// The node `step` places away among its parent's children.
+// The node `step` places away among its parent's children. Where the node
+// stood last time is tried first: a loop over nextSibling stays linear.
 Value sibling(Vm& vm, const Value& self, int step) {
     XmlNode* n = xml_node(self);
     if (!n) return Value();
     if (!n->parent) return Value::null();
     const std::vector<Object*>& kids = xml_node(n->parent)->children;
-    auto at = std::find(kids.begin(), kids.end(), self.obj);
-    vm.charge(size_t(at - kids.begin()));
-    size_t i = size_t(at - kids.begin());
-    if (at == kids.end() || (step < 0 && i == 0) || (step > 0 && i + 1 >= kids.size())) return Value::null();
+    if (n->place >= kids.size() || kids[n->place] != self.obj) {
+        auto at = std::find(kids.begin(), kids.end(), self.obj);
+        vm.charge(size_t(at - kids.begin()));
+        if (at == kids.end()) return Value::null();
+        n->place = size_t(at - kids.begin());
+    }
+    size_t i = n->place;
+    if ((step < 0 && i == 0) || (step > 0 && i + 1 >= kids.size())) return Value::null();
+    XmlNode* next = xml_node(kids[i + step]);
+    if (next) next->place = i + step;
     return Value::object(kids[i + step]);
 }
 
