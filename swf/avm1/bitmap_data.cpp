@@ -33,21 +33,26 @@ BitmapDataObj* live(const Value& self) {
     return d && d->image ? d : nullptr;
 }
 
+// A missing argument takes its default; one given, undefined included, is
+// converted as it is.
 int int_arg(Vm& vm, const Args& a, size_t i, int dflt = 0) {
-    if (i >= a.size() || a[i].type == Value::Undefined) return dflt;
-    return to_int32(vm.to_num(a[i]));
+    return i < a.size() ? to_int32(vm.to_num(a[i])) : dflt;
 }
 
 bool bool_arg(Vm& vm, const Args& a, size_t i, bool dflt) {
-    if (i >= a.size() || a[i].type == Value::Undefined) return dflt;
-    return to_boolean(a[i], vm.version());
+    return i < a.size() ? to_boolean(a[i], vm.version()) : dflt;
 }
 
+// Any object with all four of x, y, width and height.
 bool rect_arg(Vm& vm, const Value& v, IRect* r) {
     if (v.type != Value::Obj) return false;
     double f[4];
     const char* names[] = {"x", "y", "width", "height"};
-    for (int i = 0; i < 4; ++i) f[i] = vm.to_num(vm.get_member(v, names[i]));
+    for (int i = 0; i < 4; ++i) {
+        Value field = vm.get_member(v, names[i]);
+        if (field.type == Value::Undefined) return false;
+        f[i] = vm.to_num(field);
+    }
     *r = {to_int32(f[0]), to_int32(f[1]), to_int32(f[2]), to_int32(f[3])};
     return true;
 }
@@ -118,51 +123,58 @@ Value get_rectangle(Vm& vm, const Value& self, Args&) {
     return d ? rectangle(vm, {0, 0, d->image->width, d->image->height}) : Value::number(-1);
 }
 
-const Value kGone = Value::number(-1);  // what most methods of a disposed bitmap return
+// What most methods return on a disposed bitmap or with too few
+// arguments (they then do nothing), and when they are done.
+const Value kGone = Value::number(-1);
+const Value kDone = Value::number(0);
+
+// The bitmap behind `self` when the call has at least `count` arguments.
+BitmapDataObj* live(const Value& self, const Args& a, size_t count) { return a.size() >= count ? live(self) : nullptr; }
 
 bool inside(const Bitmap& b, int x, int y) { return x >= 0 && y >= 0 && x < b.width && y < b.height; }
 
 Value get_pixel(Vm& vm, const Value& self, Args& a) {
-    BitmapDataObj* d = live(self);
-    if (!d || a.size() < 2) return kGone;
+    BitmapDataObj* d = live(self, a, 2);
+    if (!d) return kGone;
     int x = int_arg(vm, a, 0), y = int_arg(vm, a, 1);
     if (!inside(*d->image, x, y)) return Value::number(0);
     return Value::number(bitmap::load(d->image->pixels[size_t(y) * d->image->width + x]) & 0xFFFFFF);
 }
 
 Value get_pixel32(Vm& vm, const Value& self, Args& a) {
-    BitmapDataObj* d = live(self);
-    if (!d || a.size() < 2) return kGone;
+    BitmapDataObj* d = live(self, a, 2);
+    if (!d) return kGone;
     int x = int_arg(vm, a, 0), y = int_arg(vm, a, 1);
     if (!inside(*d->image, x, y)) return Value::number(0);
     return Value::number(int32_t(bitmap::load(d->image->pixels[size_t(y) * d->image->width + x])));
 }
 
 Value set_pixel(Vm& vm, const Value& self, Args& a) {
-    BitmapDataObj* d = live(self);
+    BitmapDataObj* d = live(self, a, 3);
     if (!d) return kGone;
     int x = int_arg(vm, a, 0), y = int_arg(vm, a, 1);
-    if (!inside(*d->image, x, y) || a.size() < 3) return Value();
+    if (!inside(*d->image, x, y)) return kDone;
     Pixel& p = d->image->pixels[size_t(y) * d->image->width + x];
     uint32_t rgb = uint32_t(int_arg(vm, a, 2)) & 0xFFFFFF;
     p = bitmap::store((p & 0xFF000000u) | rgb, d->transparent);
-    return Value();
+    return kDone;
 }
 
 Value set_pixel32(Vm& vm, const Value& self, Args& a) {
-    BitmapDataObj* d = live(self);
+    BitmapDataObj* d = live(self, a, 3);
     if (!d) return kGone;
     int x = int_arg(vm, a, 0), y = int_arg(vm, a, 1);
-    if (!inside(*d->image, x, y) || a.size() < 3) return Value();
-    d->image->pixels[size_t(y) * d->image->width + x] = bitmap::store(uint32_t(int_arg(vm, a, 2)), d->transparent);
-    return Value();
+    if (inside(*d->image, x, y))
+        d->image->pixels[size_t(y) * d->image->width + x] = bitmap::store(uint32_t(int_arg(vm, a, 2)), d->transparent);
+    return kDone;
 }
 
 Value fill_rect(Vm& vm, const Value& self, Args& a) {
-    BitmapDataObj* d = live(self);
+    BitmapDataObj* d = live(self, a, 2);
     IRect r;
-    if (d && rect_arg(vm, arg(a, 0), &r)) bitmap::fill_rect(*d->image, r, uint32_t(int_arg(vm, a, 1)), d->transparent);
-    return Value();
+    if (!d || !rect_arg(vm, a[0], &r)) return kGone;
+    bitmap::fill_rect(*d->image, r, uint32_t(int_arg(vm, a, 1)), d->transparent);
+    return kDone;
 }
 
 Value clone(Vm& vm, const Value& self, Args&) {
@@ -193,6 +205,15 @@ bool copy_args(Vm& vm, const Args& a, Copy* c) {
     return true;
 }
 
+// Why the source arguments of copyChannel, pixelDissolve and threshold do
+// not do: -2 no bitmap, -3 a disposed one, -4 no rectangle; 0 when they do.
+int copy_error(Vm& vm, const Args& a, Copy* c) {
+    BitmapDataObj* src = bd_of(arg(a, 0));
+    if (!src) return -2;
+    if (!src->image) return -3;
+    return copy_args(vm, a, c) ? 0 : -4;
+}
+
 Value copy_pixels(Vm& vm, const Value& self, Args& a) {
     BitmapDataObj* d = live(self);
     Copy c;
@@ -206,14 +227,15 @@ Value copy_pixels(Vm& vm, const Value& self, Args& a) {
     return Value();
 }
 
+// Done, it still answers -1.
 Value copy_channel(Vm& vm, const Value& self, Args& a) {
-    BitmapDataObj* d = live(self);
+    BitmapDataObj* d = live(self, a, 5);
     Copy c;
     if (!d) return kGone;
-    if (copy_args(vm, a, &c))
-        bitmap::copy_channel(*d->image, d->transparent, *c.src->image, c.r, c.dx, c.dy, int_arg(vm, a, 3),
-                             int_arg(vm, a, 4));
-    return Value();
+    if (int error = copy_error(vm, a, &c)) return Value::number(error);
+    bitmap::copy_channel(*d->image, d->transparent, *c.src->image, c.r, c.dx, c.dy, int_arg(vm, a, 3),
+                         int_arg(vm, a, 4));
+    return kGone;
 }
 
 // A flash.geom.ColorTransform, or any object with its eight fields.
@@ -247,12 +269,11 @@ Value flood_fill(Vm& vm, const Value& self, Args& a) {
 }
 
 Value noise(Vm& vm, const Value& self, Args& a) {
-    BitmapDataObj* d = live(self);
+    BitmapDataObj* d = live(self, a, 1);
     if (!d) return kGone;
-    if (!a.empty())
-        bitmap::noise(*d->image, d->transparent, int_arg(vm, a, 0), int_arg(vm, a, 1, 0), int_arg(vm, a, 2, 255),
+    bitmap::noise(*d->image, d->transparent, int_arg(vm, a, 0), int_arg(vm, a, 1, 0), int_arg(vm, a, 2, 255),
                   int_arg(vm, a, 3, 7), bool_arg(vm, a, 4, false));
-    return Value();
+    return kDone;
 }
 
 Value perlin_noise(Vm& vm, const Value& self, Args& a) {
@@ -273,20 +294,20 @@ Value perlin_noise(Vm& vm, const Value& self, Args& a) {
 }
 
 Value pixel_dissolve(Vm& vm, const Value& self, Args& a) {
-    BitmapDataObj* d = live(self);
+    BitmapDataObj* d = live(self, a, 5);
     Copy c;
     if (!d) return kGone;
-    if (!copy_args(vm, a, &c)) return Value::number(0);
+    if (int error = copy_error(vm, a, &c)) return Value::number(error);
     int seed = bitmap::pixel_dissolve(*d->image, d->transparent, *c.src->image, c.src == d, c.r, c.dx, c.dy,
                                       int_arg(vm, a, 3), int_arg(vm, a, 4), uint32_t(int_arg(vm, a, 5)));
     return Value::number(seed);
 }
 
 Value threshold(Vm& vm, const Value& self, Args& a) {
-    BitmapDataObj* d = live(self);
+    BitmapDataObj* d = live(self, a, 5);
     Copy c;
     if (!d) return kGone;
-    if (!copy_args(vm, a, &c)) return Value::number(0);
+    if (int error = copy_error(vm, a, &c)) return Value::number(error);
     static const std::pair<const char*, bitmap::Compare> kOps[] = {
         {"<", bitmap::Compare::Less},        {"<=", bitmap::Compare::LessEqual}, {">", bitmap::Compare::Greater},
         {">=", bitmap::Compare::GreaterEqual}, {"==", bitmap::Compare::Equal}, {"!=", bitmap::Compare::NotEqual}};
@@ -330,14 +351,14 @@ Value merge(Vm& vm, const Value& self, Args& a) {
 }
 
 Value scroll(Vm& vm, const Value& self, Args& a) {
-    BitmapDataObj* d = live(self);
+    BitmapDataObj* d = live(self, a, 2);
     if (!d) return kGone;
     bitmap::scroll(*d->image, int_arg(vm, a, 0), int_arg(vm, a, 1));
-    return Value();
+    return kDone;
 }
 
 Value color_bounds(Vm& vm, const Value& self, Args& a) {
-    BitmapDataObj* d = live(self);
+    BitmapDataObj* d = live(self, a, 2);
     if (!d) return kGone;
     return rectangle(vm, bitmap::color_bounds(*d->image, uint32_t(int_arg(vm, a, 0)), uint32_t(int_arg(vm, a, 1)),
                                               bool_arg(vm, a, 2, true)));
@@ -346,8 +367,8 @@ Value color_bounds(Vm& vm, const Value& self, Args& a) {
 // 0 when equal; -1, -2 for a bitmap that is none; -3, -4 for other
 // sizes; otherwise a bitmap of the differences.
 Value compare(Vm& vm, const Value& self, Args& a) {
-    BitmapDataObj* d = live(self);
-    if (!d) return Value::number(-1);
+    BitmapDataObj* d = live(self, a, 1);
+    if (!d) return kGone;
     BitmapDataObj* o = live(arg(a, 0));
     if (!o) return Value::number(-2);
     const Bitmap &x = *d->image, &y = *o->image;
@@ -549,10 +570,11 @@ void install_bitmap_data(Vm& vm) {
     const std::pair<const char*, int> channels[] = {{"RED_CHANNEL", 1}, {"GREEN_CHANNEL", 2}, {"BLUE_CHANNEL", 4},
                                                      {"ALPHA_CHANNEL", 8}};
     for (auto& c : channels) vm.define(cls, c.first, Value::number(c.second), 0);
-    vm.property(proto, "width", get_width, nullptr);
-    vm.property(proto, "height", get_height, nullptr);
-    vm.property(proto, "transparent", get_transparent, nullptr);
-    vm.property(proto, "rectangle", get_rectangle, nullptr);
+    // Enumerable, unlike most built-in properties: for..in lists them.
+    vm.property(proto, "width", get_width, nullptr, 0);
+    vm.property(proto, "height", get_height, nullptr, 0);
+    vm.property(proto, "transparent", get_transparent, nullptr, 0);
+    vm.property(proto, "rectangle", get_rectangle, nullptr, 0);
     vm.methods(proto, {{"getPixel", get_pixel}, {"getPixel32", get_pixel32}, {"setPixel", set_pixel},
                        {"setPixel32", set_pixel32}, {"fillRect", fill_rect}, {"clone", clone}, {"dispose", dispose},
                        {"copyPixels", copy_pixels}, {"copyChannel", copy_channel},

@@ -181,8 +181,9 @@ struct ParkMiller {
 
 void noise(Bitmap& b, bool transparent, int seed, int low, int high, int channels, bool gray) {
     ParkMiller rng{seed <= 0 ? uint32_t(1 - int64_t(seed)) : uint32_t(seed)};
-    low &= 255, high &= 255;
-    const uint32_t span = uint32_t((high - low) & 255) + 1;
+    // Out of range ends are clamped; a high end below the low one gives the low one.
+    low = std::clamp(low, 0, 255), high = std::clamp(high, 0, 255);
+    const uint32_t span = high > low ? uint32_t(high - low) + 1 : 1;
     auto pick = [&] { return (uint32_t(low) + rng.next() % span) & 255; };
     const bool with_alpha = transparent && (channels & 8);
     for (int y = 0; y < b.height; ++y) {

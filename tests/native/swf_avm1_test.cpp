@@ -366,6 +366,71 @@ TEST(SwfAvm1, BitmapPixelsCountAgainstTheScriptMemory) {
     EXPECT_EQ(run(8, a, 2), (std::vector<std::string>{"next"}));
 }
 
+// BitmapData's methods do nothing and answer -1 with too few arguments or
+// a rectangle missing a field, -2/-3/-4 for a source that is no bitmap, a
+// disposed one or no rectangle, and 0 when done; an argument given as
+// undefined is converted, not defaulted.
+TEST(SwfAvm1, BitmapDataMethodsCheckTheirArguments) {
+    // The stack for a call: push its arguments (last first), then
+    // r1.method(...); trace the answer, then r1.getPixel32(0, 0).
+    using Push = std::function<void(Actions&)>;
+    auto rect = [](Actions& a) {
+        a.push("x").push(0).push("y").push(0).push("width").push(2).push("height").push(2).push(4).op(0x43);
+    };
+    auto no_width = [](Actions& a) { a.push("x").push(0).push("y").push(0).push("height").push(2).push(3).op(0x43); };
+    auto num = [](double v) { return Push([v](Actions& a) { a.push(v); }); };
+    auto bitmap = [](Actions& a) {  // new BitmapData(3, 3, true, 0xAABBCCDD)
+        a.push(2864434397.0).push(true).push(3).push(3).push(4).push("flash").op(0x1C).push("display").op(0x4E);
+        a.push("BitmapData").op(0x53);
+    };
+    auto self = [](Actions& a) { a = reg(a, 1); };
+    auto disposed = [bitmap](Actions& a) {  // r2 = new BitmapData(...); r2.dispose(); r2
+        bitmap(a);
+        a.op(0x87, {2}).op(0x17);
+        a = reg(a.push(0), 2).push("dispose").op(0x52).op(0x17);
+        a = reg(a, 2);
+    };
+    struct Case {
+        const char* method;
+        std::vector<Push> args;
+        std::vector<std::string> traced;  // the answer, then the first pixel
+    } cases[] = {
+        {"fillRect", {rect}, {"-1", "-1430532900"}},
+        {"fillRect", {no_width, num(0)}, {"-1", "-1430532900"}},
+        {"fillRect", {rect, num(0)}, {"0", "0"}},
+        {"setPixel32", {num(0), num(0)}, {"-1", "-1430532900"}},
+        {"setPixel32", {num(9), num(9), num(0)}, {"0", "-1430532900"}},
+        {"scroll", {num(1)}, {"-1", "-1430532900"}},
+        {"noise", {num(1), num(0), num(-1)}, {"0", "-16777216"}},                // a high end below 0 is 0
+        {"noise", {num(1), num(10), num(2), num(8)}, {"0", "167772160"}},        // high below low: low
+        {"noise", {num(1), num(0), num(255), [](Actions& a) { a.op(0x96, {3}); }}, {"0", "-16777216"}},  // no channels
+        {"copyChannel", {self, rect, rect, num(1)}, {"-1", "-1430532900"}},
+        {"copyChannel", {num(0), rect, rect, num(1), num(1)}, {"-2", "-1430532900"}},
+        {"copyChannel", {disposed, rect, rect, num(1), num(1)}, {"-3", "-1430532900"}},
+        {"copyChannel", {self, no_width, rect, num(1), num(1)}, {"-4", "-1430532900"}},
+        {"getColorBoundsRect", {num(0xFFFFFF)}, {"-1", "-1430532900"}},
+    };
+    for (const Case& c : cases) {
+        Actions a;
+        bitmap(a);
+        a.op(0x87, {1}).op(0x17);
+        // Arguments are pushed last first; a source bitmap is r1 itself.
+        for (size_t i = c.args.size(); i-- > 0;) c.args[i](a);
+        a = reg(a.push(int(c.args.size())), 1).push(c.method).op(0x52).trace();
+        a = reg(a.push(0).push(0).push(2), 1).push("getPixel32").op(0x52).trace();
+        std::vector<std::string> want = c.traced;
+        want.push_back("next");
+        EXPECT_EQ(run(8, a, 2), want) << c.method << " with " << c.args.size();
+    }
+    // new BitmapData(2, 2, undefined) is opaque; its properties enumerate.
+    Actions a;
+    a.op(0x96, {3}).push(2).push(2).push(3).push("flash").op(0x1C).push("display").op(0x4E);
+    a.push("BitmapData").op(0x53).push("transparent").op(0x4E).trace();
+    a.push("width").push(1).push("flash").op(0x1C).push("display").op(0x4E).push("BitmapData").op(0x4E);
+    a.push("prototype").op(0x4E).push("isPropertyEnumerable").op(0x52).trace();
+    EXPECT_EQ(run(8, a, 2), (std::vector<std::string>{"false", "true", "next"}));
+}
+
 TEST(SwfAvm1, ColorSetsTheClipsTransform) {
     // c = new Color(mc); c.setRGB(0x336699); trace(c.getRGB());
     // c.setTransform({ra: 50, ab: -10}); t = c.getTransform();
