@@ -1,8 +1,10 @@
-// MovieClip's Flash 8 display properties: filters, blendMode,
-// cacheAsBitmap, opaqueBackground, scrollRect and scale9Grid.
+// MovieClip's display effects: setMask, and the Flash 8 properties
+// filters, blendMode, cacheAsBitmap, opaqueBackground, scrollRect and
+// scale9Grid.
 #include <cmath>
 
 #include "swf/avm1/builtins.h"
+#include "swf/avm1/clips.h"
 #include "swf/avm1/filters.h"
 #include "swf/avm1/interp.h"
 #include "swf/display/movie.h"
@@ -125,10 +127,38 @@ Value set_grid(Vm& vm, const Value& self, Args& a) {
     return Value();
 }
 
+// setMask(clip or target path): the clip shows only where the mask's
+// shapes are, and the mask is drawn as nothing else; a mask masks one clip
+// at a time. Null or undefined takes the mask away; without an argument
+// nothing happens, and what names no clip is refused.
+Value set_mask(Vm& vm, const Value& self, Args& a) {
+    auto c = clip_of(self);
+    if (!c || a.empty()) return Value();
+    std::shared_ptr<Clip> mask;
+    if (a[0].type != Value::Null && a[0].type != Value::Undefined) {
+        mask = a[0].type == Value::Obj ? clip_of(a[0]) : target_clip(vm, vm.timeline(), a[0]);
+        if (!mask) return Value::boolean(false);
+    }
+    // A timeline's mask layer keeps to its part: it takes no mask itself.
+    DisplayObject* o = display_of(*c);
+    if (o && o->clip_depth > 0) return Value::boolean(true);
+    if (auto old = c->mask.lock()) old->masks.reset();
+    c->mask.reset();
+    if (mask) {
+        // A mask layer of the timeline taken by a script masks only the script's clip.
+        if (DisplayObject* m = display_of(*mask)) m->clip_depth = 0;
+        if (auto other = mask->masks.lock()) other->mask.reset();
+        c->mask = mask;
+        mask->masks = c;
+    }
+    return Value::boolean(true);
+}
+
 }  // namespace
 
 void install_clip_effects(Vm& vm) {
     Object* proto = vm.proto(Proto::MovieClip);
+    vm.method(proto, "setMask", set_mask, kDontEnum | kVersion6);
     const uint16_t flags = kDontEnum | kVersion8;
     vm.property(proto, "filters", get_filters, set_filters, flags);
     vm.property(proto, "blendMode", get_blend_mode, set_blend_mode, flags);

@@ -183,14 +183,17 @@ bool Movie::hit_object(DisplayObject& o, const Matrix& m, float x, float y, int 
     }
 }
 
-// Whether a mask below `depth` hides the point from what is at `depth`.
+// Whether a mask below `depth`, or a script's mask of the clip there,
+// hides the point from what is at `depth`.
 bool Movie::masked_out(Clip& clip, int depth, const Matrix& m, float x, float y) {
     for (auto& kv : clip.objects) {
         if (kv.first >= depth) break;
         DisplayObject& mask = kv.second;
         if (mask.clip_depth >= depth && !hit_object(mask, m * mask.matrix, x, y, clip.nesting)) return true;
     }
-    return false;
+    auto at = clip.objects.find(depth);
+    auto mask = at != clip.objects.end() && at->second.clip ? at->second.clip->mask.lock() : nullptr;
+    return mask && !mask->removed && !hit_area(*mask, to_stage(*mask), x, y);
 }
 
 // A button's hit area is its hit-test state; a clip's is what it shows,
@@ -214,7 +217,7 @@ bool Movie::hit_area(Clip& clip, const Matrix& m, float x, float y) {
     }
     for (auto& kv : clip.objects) {
         DisplayObject& o = kv.second;
-        if (o.clip_depth > 0) continue;
+        if (o.clip_depth > 0 || (o.clip && masks_a_clip(*o.clip))) continue;
         if (hit_object(o, m * o.matrix, x, y, clip.nesting) && !masked_out(clip, kv.first, m, x, y)) return true;
     }
     return false;
@@ -234,7 +237,7 @@ std::shared_ptr<Clip> Movie::pick(const std::shared_ptr<Clip>& clip, const Matri
     if (clip->nesting > limits::kMaxNesting) return nullptr;
     for (auto it = clip->objects.rbegin(); it != clip->objects.rend(); ++it) {
         DisplayObject& o = it->second;
-        if (!o.visible || !o.clip || o.clip_depth > 0) continue;
+        if (!o.visible || !o.clip || o.clip_depth > 0 || masks_a_clip(*o.clip)) continue;
         Matrix om = m * o.matrix;
         const std::shared_ptr<Clip>& c = o.clip;
         std::shared_ptr<Clip> found;

@@ -120,7 +120,16 @@ struct Clip : std::enable_shared_from_this<Clip> {
     // A main timeline's (_root's, a level's) own placement on the stage:
     // scripts may move, scale, fade or hide it. Placed clips have none.
     std::unique_ptr<DisplayObject> placement;
+    // setMask: the clip this one shows through, and the clip this one is
+    // the mask of (a mask is drawn only as that).
+    std::weak_ptr<Clip> mask, masks;
 };
+
+// A clip serving as another's mask through setMask: drawn and hit only as that.
+inline bool masks_a_clip(const Clip& c) {
+    auto masked = c.masks.lock();
+    return masked && !masked->removed;
+}
 
 // Where the mouse is and what it is over, in stage twips.
 struct MouseState {
@@ -376,6 +385,8 @@ private:
                        int snapping) override;
     void draw_into(Clip& clip, Canvas& canvas, const Matrix& m) override;
     void draw_top(Clip& clip, Canvas& canvas, const Matrix& m, const DisplayObject* placement);
+    bool draw_script_masked(Canvas& canvas, Clip& parent, DisplayObject& o, const Matrix& m,
+                            const ColorTransform& cx, int level);
     // A main timeline's placement on the stage.
     static Matrix placed(const Clip& top) { return top.placement ? top.placement->matrix : Matrix(); }
     const Bitmap* exported_bitmap(const std::string& name) override;

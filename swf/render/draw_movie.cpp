@@ -87,9 +87,29 @@ void Movie::draw_clip(Canvas& canvas, Clip& clip, const Matrix& m, const ColorTr
             masks.push_back(o.clip_depth);
             continue;
         }
-        if (o.visible) draw_object(canvas, o, m, cx, mask_mode, level);
+        if (!o.visible) continue;
+        if (o.clip && !mask_mode && draw_script_masked(canvas, clip, o, m, cx, level)) continue;
+        draw_object(canvas, o, m, cx, mask_mode, level);
     }
     for (size_t i = 0; i < masks.size(); ++i) canvas.pop_mask();
+}
+
+// A clip in a setMask pair: the mask draws nothing by itself, and the
+// masked clip draws inside the mask's shapes where the mask stands now.
+// False for any other clip.
+bool Movie::draw_script_masked(Canvas& canvas, Clip& parent, DisplayObject& o, const Matrix& m,
+                               const ColorTransform& cx, int level) {
+    if (masks_a_clip(*o.clip)) return true;
+    auto mask = o.clip->mask.lock();
+    if (!mask || mask->removed) return false;
+    Matrix to_parent;
+    if (!to_stage(parent).invert(&to_parent)) return true;
+    canvas.begin_mask();
+    draw_clip(canvas, *mask, m * to_parent * to_stage(*mask), ColorTransform(), true, level + 1);
+    canvas.end_mask();
+    draw_object(canvas, o, m, cx, false, level);
+    canvas.pop_mask();
+    return true;
 }
 
 void Movie::draw_object(Canvas& canvas, DisplayObject& o, const Matrix& m, const ColorTransform& cx,

@@ -498,6 +498,50 @@ TEST(SwfEvents, HitAreaTakesTheMouseForItsClip) {
     EXPECT_EQ(s.take(), (std::vector<std::string>{"box pressed"}));
 }
 
+// box.setMask(pad): the box shows, and takes the mouse, only where the pad
+// is, and the pad is not drawn; a path names the mask too, a name that
+// names nothing is refused, no argument does nothing and null unmasks.
+TEST(SwfEvents, SetMaskShowsAClipThroughAnother) {
+    using Push = std::function<void(Actions&)>;
+    const struct {
+        const char* what;
+        std::vector<Push> calls;  // each pushes setMask's arguments and their count
+        std::vector<std::string> traced;
+        bool masked;
+    } cases[] = {
+        {"path", {[](Actions& a) { a.push("pad").push(1); }}, {"true"}, true},
+        {"clip", {[](Actions& a) { a.push("pad").op(0x1C).push(1); }}, {"true"}, true},
+        {"nothing", {[](Actions& a) { a.push("nothing").push(1); }}, {"false"}, false},
+        {"no argument", {[](Actions& a) { a.push(0); }}, {"undefined"}, false},
+        {"null", {[](Actions& a) { a.push("pad").push(1); }, [](Actions& a) { a.op(0x96, {2}).push(1); }},
+         {"true", "true"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Actions script;
+        script.push("pad").op(0x1C).push("_x").push(20).op(0x4F).push("pad").op(0x1C).push("_y").push(20).op(0x4F);
+        script.push("box").op(0x1C).push("onPress");
+        anonymous_function(script, {}, say("box pressed")).op(0x4F);
+        for (const Push& call : c.calls) {
+            call(script);
+            script.push("box").op(0x1C).push("setMask").op(0x52).trace();
+        }
+        Session s;
+        ASSERT_TRUE(load(s.p, geometry_movie(script, Actions())));
+        EXPECT_EQ(s.take(), c.traced);
+        Frame f = render(s.p, 100, 100);
+        EXPECT_TRUE(f.near(25, 25, 255, 0, 0));
+        EXPECT_TRUE(c.masked ? f.near(15, 15, 255, 255, 255) : f.near(15, 15, 255, 0, 0));
+        EXPECT_TRUE(c.masked ? f.near(45, 45, 255, 255, 255) : f.near(45, 45, 0, 0, 255));
+        s.p.mouse_down(15, 15);
+        s.p.mouse_up(15, 15);
+        s.p.mouse_down(25, 25);
+        s.p.mouse_up(25, 25);
+        std::vector<std::string> presses(c.masked ? 1 : 2, "box pressed");
+        EXPECT_EQ(s.take(), presses);
+    }
+}
+
 }  // namespace
 
 // Keyboard focus on a stage with an input field at the top and two
