@@ -412,9 +412,19 @@ Value color_concat(Vm& vm, const Value& self, Args& a) {
 
 // ---- Transform: reads and writes the placement of a clip.
 
+// Whether `v` is an object of the class (its prototype on v's chain).
+bool is_a(Vm& vm, const Value& v, Proto p) {
+    if (v.type != Value::Obj) return false;
+    int steps = 0;
+    for (Object* o = v.obj->proto; o && steps < 256; o = o->proto, ++steps)
+        if (o == vm.proto(p)) return true;
+    return false;
+}
+
+// A Transform is of a clip: without one, `new` gives undefined.
 Value transform_ctor(Vm&, const Value& self, Args& a) {
     auto c = clip_of(arg(a, 0));
-    if (self.type != Value::Obj || !c) return Value();
+    if (self.type != Value::Obj || !c) return Value::no_object();
     auto link = std::make_unique<ClipLink>();
     link->clip = c;
     give_data(self.obj, std::move(link));
@@ -428,9 +438,10 @@ Value transform_matrix(Vm& vm, const Value& self, Args&) {
     store(vm, m, {t.a, t.b, t.c, t.d, t.tx / 20.0, t.ty / 20.0});
     return m;
 }
+// Only a Matrix (or ColorTransform, below) is taken; other objects change nothing.
 Value transform_set_matrix(Vm& vm, const Value& self, Args& a) {
     DisplayObject* o = linked_placement(self);
-    if (!o || arg(a, 0).type != Value::Obj) return Value();
+    if (!o || !is_a(vm, arg(a, 0), Proto::Matrix)) return Value();
     Affine m = affine_of(vm, arg(a, 0));
     o->matrix = {float(m.a), float(m.b), float(m.c), float(m.d), float(m.tx * 20), float(m.ty * 20)};
     o->scripted = true;
@@ -439,24 +450,65 @@ Value transform_set_matrix(Vm& vm, const Value& self, Args& a) {
     o->script_scale_rotation[2] = std::atan2(m.b, m.a) * 180 / 3.141592653589793;
     return Value();
 }
-Value transform_color(Vm& vm, const Value& self, Args&) {
-    DisplayObject* o = linked_placement(self);
-    if (!o) return Value();
+Value color_object(Vm& vm, const ColorTransform& cx) {
     Value ct = make(vm, Proto::ColorTransform);
     for (int i = 0; i < 4; ++i) {
-        put(vm, ct, kColorFields[i], double(o->cxform.mul[i]));
-        put(vm, ct, kColorFields[i + 4], double(o->cxform.add[i]));
+        put(vm, ct, kColorFields[i], double(cx.mul[i]));
+        put(vm, ct, kColorFields[i + 4], double(cx.add[i]));
     }
     return ct;
 }
+Value transform_color(Vm& vm, const Value& self, Args&) {
+    DisplayObject* o = linked_placement(self);
+    return o ? color_object(vm, o->cxform) : Value();
+}
 Value transform_set_color(Vm& vm, const Value& self, Args& a) {
     DisplayObject* o = linked_placement(self);
-    if (!o || arg(a, 0).type != Value::Obj) return Value();
+    if (!o || !is_a(vm, arg(a, 0), Proto::ColorTransform)) return Value();
     for (int i = 0; i < 4; ++i) {
         o->cxform.mul[i] = float(num(vm, arg(a, 0), kColorFields[i]));
         o->cxform.add[i] = float(num(vm, arg(a, 0), kColorFields[i + 4]));
     }
     return Value();
+}
+
+std::shared_ptr<Clip> linked_clip(const Value& self) {
+    auto* link = data_of<ClipLink>(self);
+    return link ? link->clip.lock() : nullptr;
+}
+
+// The clip's space on the stage, and its colours as drawn: its own
+// placement with every one around it.
+Value transform_concatenated_matrix(Vm& vm, const Value& self, Args&) {
+    auto c = linked_clip(self);
+    if (!c) return Value();
+    Matrix t = vm.host().to_stage(*c);
+    Value m = make(vm, Proto::Matrix);
+    store(vm, m, {t.a, t.b, t.c, t.d, t.tx / 20.0, t.ty / 20.0});
+    return m;
+}
+Value transform_concatenated_color(Vm& vm, const Value& self, Args&) {
+    auto c = linked_clip(self);
+    if (!c) return Value();
+    ColorTransform cx;
+    for (auto clip = c; clip; clip = clip->parent.lock())
+        if (const DisplayObject* o = display_of(*clip)) cx = o->cxform * cx;
+    // The player keeps the result as 16-bit numbers (multipliers in 8.8),
+    // which wrap.
+    for (int i = 0; i < 4; ++i) {
+        cx.mul[i] = float(int16_t(int64_t(std::floor(double(cx.mul[i]) * 256)))) / 256;
+        cx.add[i] = float(int16_t(int64_t(std::floor(double(cx.add[i])))));
+    }
+    return color_object(vm, cx);
+}
+// The box around what the clip shows, on the stage, in whole pixels.
+Value transform_pixel_bounds(Vm& vm, const Value& self, Args&) {
+    auto c = linked_clip(self);
+    if (!c) return Value();
+    Rect r;
+    if (!vm.host().bounds(*c, vm.host().to_stage(*c), true, &r)) return make_rect(vm, 0, 0, 0, 0);
+    double x0 = std::floor(r.xmin / 20.0), y0 = std::floor(r.ymin / 20.0);
+    return make_rect(vm, x0, y0, std::ceil(r.xmax / 20.0) - x0, std::ceil(r.ymax / 20.0) - y0);
 }
 
 // MovieClip.transform: a new Transform of the clip on each read.
@@ -541,6 +593,9 @@ void install_geom(Vm& vm) {
     vm.define_class("Transform", transform_ctor, transform, Proto::Transform, geom);
     vm.property(transform, "matrix", transform_matrix, transform_set_matrix);
     vm.property(transform, "colorTransform", transform_color, transform_set_color);
+    vm.property(transform, "concatenatedMatrix", transform_concatenated_matrix, nullptr);
+    vm.property(transform, "concatenatedColorTransform", transform_concatenated_color, nullptr);
+    vm.property(transform, "pixelBounds", transform_pixel_bounds, nullptr);
     vm.property(vm.proto(Proto::MovieClip), "transform", clip_transform, clip_set_transform, kDontEnum | kVersion8);
 }
 

@@ -266,4 +266,54 @@ TEST(SwfClips, TheMainTimelineHasAPlacement) {
     }
 }
 
+// A clip's Transform: its placement on the stage with every clip around
+// it, its colours as drawn (kept as the player keeps them, 16-bit), the
+// box it covers in stage pixels; only a Matrix or a ColorTransform is
+// taken, and there is no Transform without a clip.
+TEST(SwfClips, TransformsConcatenateTheClipsAround) {
+    MovieWriter m(8, 100, 100, 12);
+    m.define_shape(1, rect_shape(0, 0, 10, 10, solid(255, 0, 0)));
+    Timeline inner;
+    inner.place(1, 1);
+    inner.show_frame();
+    m.define_sprite(2, inner);
+    Timeline outer;
+    Place c;
+    c.id = 2;
+    c.name = "c";
+    c.has_matrix = true;
+    c.matrix = Mat::translate(5 * 20, 0);
+    c.has_cxform = true;
+    c.cxform.add[2] = -523;
+    outer.place(c);
+    outer.show_frame();
+    m.define_sprite(3, outer);
+    Place p;
+    p.id = 3;
+    p.name = "p";
+    p.has_matrix = true;
+    p.matrix = Mat::srt(2, 2, 0, 10 * 20, 20 * 20);
+    m.place(p);
+    Actions a;
+    // p.transform.colorTransform = new flash.geom.ColorTransform(1, 1, 127.5, 1, 0, 0, 0, 0)
+    a.push("p").op(0x1C).push("transform").op(0x4E).push("colorTransform");
+    for (double v : {0.0, 0.0, 0.0, 0.0, 1.0, 127.5, 1.0, 1.0}) a.push(v);
+    a.push(8).push("flash").op(0x1C).push("geom").op(0x4E).push("ColorTransform").op(0x53).op(0x4F);
+    a.push("t").push("p").op(0x1C).push("c").op(0x4E).push("transform").op(0x4E).op(0x1D);
+    for (const char* prop : {"concatenatedMatrix", "concatenatedColorTransform", "pixelBounds"})
+        a.push("t").op(0x1C).push(prop).op(0x4E).trace();
+    a.push("t").op(0x1C).push("matrix").push(0).op(0x43).op(0x4F);  // t.matrix = {}: ignored
+    a.push("t").op(0x1C).push("matrix").op(0x4E).trace();
+    a.push(0).push("flash").op(0x1C).push("geom").op(0x4E).push("Transform").op(0x53).op(0x44).trace();
+    m.action(a.stop());
+    m.show_frame();
+    EXPECT_EQ(play(m, 0), (std::vector<std::string>{
+                              "(a=2, b=0, c=0, d=2, tx=20, ty=20)",
+                              "(redMultiplier=1, greenMultiplier=1, blueMultiplier=127.5, alphaMultiplier=1, "
+                              "redOffset=0, greenOffset=0, blueOffset=-1147, alphaOffset=0)",
+                              "(x=20, y=20, w=20, h=20)",
+                              "(a=1, b=0, c=0, d=1, tx=5, ty=0)",
+                              "undefined"}));
+}
+
 }  // namespace
