@@ -21,6 +21,15 @@ void put(Vm& vm, const Value& o, const char* name, double v) { vm.set_member(o, 
 
 Value make(Vm& vm, Proto p) { return Value::object(vm.new_object(vm.proto(p))); }
 
+// Whether `v` is an object of the class (its prototype on v's chain).
+bool is_a(Vm& vm, const Value& v, Proto p) {
+    if (v.type != Value::Obj) return false;
+    int steps = 0;
+    for (Object* o = v.obj->proto; o && steps < 256; o = o->proto, ++steps)
+        if (o == vm.proto(p)) return true;
+    return false;
+}
+
 Value make_point(Vm& vm, const Value& x, const Value& y) {
     Value pt = make(vm, Proto::Point);
     put(vm, pt, "x", x);
@@ -207,10 +216,27 @@ Value rect_set_empty(Vm& vm, const Value& self, Args&) {
     for (const char* n : {"x", "y", "width", "height"}) put(vm, self, n, 0.0);
     return Value();
 }
+// The player's Rectangle is ActionScript: its tests are && chains of
+// comparisons, where one with NaN gives undefined and ends the chain, and
+// its Math.min and Math.max give NaN for NaN.
+struct Chain {
+    Value result = Value::boolean(true);
+    Chain& test(double a, double b, bool holds) {
+        bool going = result.type == Value::Bool && result.num != 0;
+        if (going) result = std::isnan(a) || std::isnan(b) ? Value() : Value::boolean(holds);
+        return *this;
+    }
+    Chain& ge(double a, double b) { return test(a, b, a >= b); }
+    Chain& lt(double a, double b) { return test(a, b, a < b); }
+    Chain& le(double a, double b) { return test(a, b, a <= b); }
+};
+double min_of(double a, double b) { return std::isnan(a) || std::isnan(b) ? NAN : std::min(a, b); }
+double max_of(double a, double b) { return std::isnan(a) || std::isnan(b) ? NAN : std::max(a, b); }
+
 Value rect_contains(Vm& vm, const Value& self, Args& a) {
     Box b = box_of(vm, self);
     double x = arg_num(vm, a, 0), y = arg_num(vm, a, 1);
-    return Value::boolean(x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h);
+    return Chain().ge(x, b.x).lt(x, b.x + b.w).ge(y, b.y).lt(y, b.y + b.h).result;
 }
 Value rect_contains_point(Vm& vm, const Value& self, Args& a) {
     Args xy{get(vm, arg(a, 0), "x"), get(vm, arg(a, 0), "y")};
@@ -218,10 +244,11 @@ Value rect_contains_point(Vm& vm, const Value& self, Args& a) {
 }
 Value rect_contains_rect(Vm& vm, const Value& self, Args& a) {
     Box b = box_of(vm, self), o = box_of(vm, arg(a, 0));
-    return Value::boolean(o.x >= b.x && o.y >= b.y && o.x + o.w <= b.x + b.w && o.y + o.h <= b.y + b.h);
+    return Chain().ge(o.x, b.x).ge(o.y, b.y).le(o.x + o.w, b.x + b.w).le(o.y + o.h, b.y + b.h).result;
 }
+// Only another Rectangle can be equal.
 Value rect_equals(Vm& vm, const Value& self, Args& a) {
-    if (arg(a, 0).type != Value::Obj) return Value::boolean(false);
+    if (!is_a(vm, arg(a, 0), Proto::Rectangle)) return Value::boolean(false);
     Box b = box_of(vm, self), o = box_of(vm, arg(a, 0));
     return Value::boolean(b.x == o.x && b.y == o.y && b.w == o.w && b.h == o.h);
 }
@@ -249,23 +276,25 @@ Value rect_offset_point(Vm& vm, const Value& self, Args& a) {
 }
 Value rect_intersection(Vm& vm, const Value& self, Args& a) {
     Box b = box_of(vm, self), o = box_of(vm, arg(a, 0));
-    double x0 = std::max(b.x, o.x), y0 = std::max(b.y, o.y);
-    double x1 = std::min(b.x + b.w, o.x + o.w), y1 = std::min(b.y + b.h, o.y + o.h);
+    double x0 = max_of(b.x, o.x), y0 = max_of(b.y, o.y);
+    double x1 = min_of(b.x + b.w, o.x + o.w), y1 = min_of(b.y + b.h, o.y + o.h);
     if (!(x1 > x0) || !(y1 > y0)) return make_rect(vm, 0, 0, 0, 0);
     return make_rect(vm, x0, y0, x1 - x0, y1 - y0);
 }
 Value rect_intersects(Vm& vm, const Value& self, Args& a) {
     Box b = box_of(vm, self), o = box_of(vm, arg(a, 0));
-    double x0 = std::max(b.x, o.x), y0 = std::max(b.y, o.y);
-    double x1 = std::min(b.x + b.w, o.x + o.w), y1 = std::min(b.y + b.h, o.y + o.h);
+    double x0 = max_of(b.x, o.x), y0 = max_of(b.y, o.y);
+    double x1 = min_of(b.x + b.w, o.x + o.w), y1 = min_of(b.y + b.h, o.y + o.h);
     return Value::boolean(x1 > x0 && y1 > y0);
 }
+// An empty side gives the other; the argument is asked only when it is a
+// Rectangle (another object has no isEmpty).
 Value rect_union(Vm& vm, const Value& self, Args& a) {
     Box b = box_of(vm, self), o = box_of(vm, arg(a, 0));
     if (!(b.w > 0) || !(b.h > 0)) return make_rect(vm, o.x, o.y, o.w, o.h);
-    if (!(o.w > 0) || !(o.h > 0)) return make_rect(vm, b.x, b.y, b.w, b.h);
-    double x0 = std::min(b.x, o.x), y0 = std::min(b.y, o.y);
-    double x1 = std::max(b.x + b.w, o.x + o.w), y1 = std::max(b.y + b.h, o.y + o.h);
+    if (is_a(vm, arg(a, 0), Proto::Rectangle) && (!(o.w > 0) || !(o.h > 0))) return make_rect(vm, b.x, b.y, b.w, b.h);
+    double x0 = min_of(b.x, o.x), y0 = min_of(b.y, o.y);
+    double x1 = max_of(b.x + b.w, o.x + o.w), y1 = max_of(b.y + b.h, o.y + o.h);
     return make_rect(vm, x0, y0, x1 - x0, y1 - y0);
 }
 
@@ -341,9 +370,11 @@ Value matrix_translate(Vm& vm, const Value& self, Args& a) {
     put(vm, self, "ty", num(vm, self, "ty") + arg_num(vm, a, 1));
     return Value();
 }
+// createBox(sx, sy, rotation, tx, ty): a missing rotation is NaN (the
+// player's createGradientBox alone takes 0 for it).
 Value matrix_create_box(Vm& vm, const Value& self, Args& a) {
     double sx = arg_num(vm, a, 0), sy = arg_num(vm, a, 1);
-    double r = a.size() > 2 ? arg_num(vm, a, 2) : 0;
+    double r = arg_num(vm, a, 2);
     double tx = a.size() > 3 ? arg_num(vm, a, 3) : 0, ty = a.size() > 4 ? arg_num(vm, a, 4) : 0;
     store(vm, self, {sx * std::cos(r), sy * std::sin(r), -sx * std::sin(r), sy * std::cos(r), tx, ty});
     return Value();
@@ -411,15 +442,6 @@ Value color_concat(Vm& vm, const Value& self, Args& a) {
 }
 
 // ---- Transform: reads and writes the placement of a clip.
-
-// Whether `v` is an object of the class (its prototype on v's chain).
-bool is_a(Vm& vm, const Value& v, Proto p) {
-    if (v.type != Value::Obj) return false;
-    int steps = 0;
-    for (Object* o = v.obj->proto; o && steps < 256; o = o->proto, ++steps)
-        if (o == vm.proto(p)) return true;
-    return false;
-}
 
 // A Transform is of a clip: without one, `new` gives undefined.
 Value transform_ctor(Vm&, const Value& self, Args& a) {

@@ -431,6 +431,53 @@ TEST(SwfAvm1, BitmapDataMethodsCheckTheirArguments) {
     EXPECT_EQ(run(8, a, 2), (std::vector<std::string>{"false", "true", "next"}));
 }
 
+// flash.geom's Matrix and Rectangle as the player wrote them in
+// ActionScript: a missing createBox rotation is NaN, Rectangle's tests are
+// && chains where a comparison with NaN gives undefined, its Math.min and
+// max give NaN, and only another Rectangle can be equal.
+TEST(SwfAvm1, GeomMethodsAsThePlayerWroteThem) {
+    using Push = std::function<void(Actions&)>;
+    auto num = [](double v) { return Push([v](Actions& a) { a.push(v); }); };
+    auto object = [](std::vector<std::pair<const char*, double>> fields) {
+        return Push([fields](Actions& a) {
+            for (auto& f : fields) a.push(f.first).push(f.second);
+            a.push(int(fields.size())).op(0x43);
+        });
+    };
+    struct Case {
+        const char* cls;
+        std::vector<double> made_with;
+        const char* method;
+        std::vector<Push> args;
+        const char* traced;  // the answer, or the object when the answer is undefined
+    } cases[] = {
+        {"Matrix", {}, "createBox", {num(2), num(3)}, "(a=NaN, b=NaN, c=NaN, d=NaN, tx=0, ty=0)"},
+        {"Matrix", {}, "createBox", {num(2), num(3), num(0), num(5)}, "(a=2, b=0, c=0, d=3, tx=5, ty=0)"},
+        {"Matrix", {}, "createGradientBox", {num(200), num(300)},
+         "(a=0.1220703125, b=0, c=0, d=0.18310546875, tx=100, ty=150)"},
+        {"Rectangle", {1, 3, 5, 7}, "contains", {num(1), num(2)}, "false"},
+        {"Rectangle", {1, 3, 5, 7}, "contains", {num(4), num(NAN)}, "undefined"},
+        {"Rectangle", {1, 3, 5, 7}, "contains", {}, "undefined"},
+        {"Rectangle", {1, 3, 5, 7}, "containsRectangle", {object({{"x", 5}, {"y", 5}, {"width", NAN}, {"height", 1}})},
+         "undefined"},
+        {"Rectangle", {1, 3, 5, 7}, "equals", {object({{"x", 1}, {"y", 3}, {"width", 5}, {"height", 7}})}, "false"},
+        {"Rectangle", {1, 3, 5, 7}, "intersection", {}, "(x=0, y=0, w=0, h=0)"},
+        {"Rectangle", {1, 3, 5, 7}, "union", {object({{"x", 1}, {"y", 3}, {"width", 5}})}, "(x=1, y=3, w=5, h=NaN)"},
+    };
+    for (const Case& c : cases) {
+        // r1 = new flash.geom.Class(made_with); trace(r1.method(args) ?? r1)
+        Actions a;
+        for (size_t i = c.made_with.size(); i-- > 0;) a.push(c.made_with[i]);
+        a.push(int(c.made_with.size())).push("flash").op(0x1C).push("geom").op(0x4E).push(c.cls).op(0x53);
+        a.op(0x87, {1}).op(0x17);
+        for (size_t i = c.args.size(); i-- > 0;) c.args[i](a);
+        a = reg(a.push(int(c.args.size())), 1).push(c.method).op(0x52);
+        if (std::string(c.method).rfind("create", 0) == 0) a = reg(a.op(0x17), 1);
+        a.trace();
+        EXPECT_EQ(run(8, a, 2), (std::vector<std::string>{c.traced, "next"})) << c.cls << "." << c.method;
+    }
+}
+
 TEST(SwfAvm1, ColorSetsTheClipsTransform) {
     // c = new Color(mc); c.setRGB(0x336699); trace(c.getRGB());
     // c.setTransform({ra: 50, ab: -10}); t = c.getTransform();
