@@ -111,6 +111,23 @@ void Movie::replace_contents(const std::shared_ptr<Clip>& clip, const MovieData*
     }
 }
 
+// Characters other files export for this movie (ImportAssets), read as
+// loaded movies are, before the first frame; what cannot be read stays
+// missing. They can be attached by the names they are imported under.
+void Movie::import_assets() {
+    for (const MovieData::Import& in : data_->imports) {
+        std::vector<uint8_t> bytes;
+        const MovieData* from = read_local(in.url, &bytes) ? parse_loaded(in.url, bytes) : nullptr;
+        if (!from) continue;
+        for (const auto& [id, name] : in.names) {
+            const Character* c = from->find_export(name);
+            if (!c) continue;
+            data_->imported[id] = {from, c};
+            data_->exports.emplace(name, id);
+        }
+    }
+}
+
 void Movie::run_loads() {
     std::vector<avm1::LoadRequest> loads;
     loads.swap(loads_);

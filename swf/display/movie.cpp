@@ -74,6 +74,7 @@ void Movie::start() {
     actions_this_tick_ = 0;
     vm_->begin_tick();
     tags_this_tick_ = 0;
+    import_assets();
     run_frame(root_, 0, true);
     run_queue();
     run_loads();
@@ -176,6 +177,9 @@ std::shared_ptr<Clip> Movie::add_object(Clip& clip, const PlaceInfo& p, const Ch
         o.clip = new_clip(sprite ? &static_cast<const SpriteDef*>(c)->timeline : &kNoFrames,
                           clip.shared_from_this());
         o.clip->name = o.name;
+        // An imported sprite's parts are its own file's characters.
+        auto in = data_of(clip).imported.find(p.char_id);
+        if (in != data_of(clip).imported.end() && in->second.second == c) o.clip->movie = in->second.first;
         if (sprite) o.clip->clip_actions = p.clip_actions;
         else {
             o.clip->button = static_cast<const ButtonDef*>(c);

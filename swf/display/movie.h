@@ -371,6 +371,7 @@ private:
     // Done after a tick's scripts (and at start), as the Flash player
     // completes a local load before the next frame.
     void run_loads();
+    void import_assets();
     bool read_local(const std::string& url, std::vector<uint8_t>* out);
     // The movie in a loaded file, parsed once; null when it is none.
     const MovieData* parse_loaded(const std::string& url, const std::vector<uint8_t>& bytes);

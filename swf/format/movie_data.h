@@ -289,11 +289,22 @@ struct MovieData {
     std::unordered_map<uint16_t, Rect> scaling_grids;  // DefineScalingGrid: character -> twips
     std::map<int, int> tag_counts;  // tag code -> occurrences, sprites included
     std::map<std::string, uint16_t> exports;  // ExportAssets: name as written -> id
+    // ImportAssets: characters another file exports under these names, to
+    // go by these ids here. The player reads the files when it starts.
+    struct Import {
+        std::string url;
+        std::vector<std::pair<uint16_t, std::string>> names;
+    };
+    std::vector<Import> imports;
+    // What was found of them: the character and the movie it belongs to.
+    std::unordered_map<uint16_t, std::pair<const MovieData*, const Character*>> imported;
     bool has_streams = false;                 // a timeline has stream sound
 
     const Character* find(uint16_t id) const {
         auto it = dictionary.find(id);
-        return it == dictionary.end() ? nullptr : it->second.get();
+        if (it != dictionary.end()) return it->second.get();
+        auto in = imported.find(id);
+        return in == imported.end() ? nullptr : in->second.second;
     }
     // The character exported under `name`: exact, then (before SWF 7) in
     // any letter case.

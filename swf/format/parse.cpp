@@ -20,7 +20,7 @@ enum Tag {
     kDefineFontAlignZones = 73, kCSMTextSettings = 74, kDefineFont3 = 75, kDoABC = 82,
     kDefineShape4 = 83, kDefineMorphShape2 = 84, kDefineFontName = 88, kDefineBitsJPEG4 = 90, kDefineScalingGrid = 78,
     kDefineSound = 14, kStartSound = 15, kSoundStreamHead = 18, kSoundStreamBlock = 19,
-    kSoundStreamHead2 = 45, kExportAssets = 56, kStartSound2 = 89, kDefineSceneAndFrameLabelData = 86,
+    kSoundStreamHead2 = 45, kExportAssets = 56, kImportAssets = 57, kImportAssets2 = 71, kStartSound2 = 89, kDefineSceneAndFrameLabelData = 86,
     kDefineButton = 7, kDefineButtonSound = 17, kDefineButtonCxform = 23, kDefineButton2 = 34,
 };
 
@@ -448,6 +448,19 @@ struct Parser {
                     std::string name = t.str();
                     if (t.ok()) m->exports.emplace(name, id);
                 }
+                return;
+            }
+            case kImportAssets: case kImportAssets2: {
+                MovieData::Import in;
+                in.url = t.str();
+                if (code == kImportAssets2) t.skip(2);  // reserved
+                int count = t.u16();
+                for (int i = 0; i < count && t.ok(); ++i) {
+                    uint16_t id = t.u16();
+                    std::string name = t.str();
+                    if (t.ok()) in.names.emplace_back(id, std::move(name));
+                }
+                if (t.ok()) m->imports.push_back(std::move(in));
                 return;
             }
             case kDefineButton: case kDefineButton2: {

@@ -223,6 +223,48 @@ TEST(SwfLoading, PictureFilesShowInTheirClips) {
     EXPECT_TRUE(r.last.near(20, 52, 255, 255, 255));
 }
 
+// ImportAssets takes sprites another local file exports: placed by the id
+// the importer gives them, or attached by the imported name, they draw and
+// run with their own file's characters. A file that cannot be read leaves
+// the ids empty.
+TEST(SwfLoading, ImportedSpritesPlayFromTheirLibrary) {
+    MovieWriter lib(5, 100, 100, 30);
+    lib.define_shape(7, rect_shape(0, 0, 20, 20, solid(0, 0, 255)));
+    Timeline sprite;
+    sprite.place(1, 7);
+    sprite.action(Actions().push("lib ").push("_name").op(0x1C).op(0x47).trace());
+    sprite.show_frame();
+    lib.define_sprite(8, sprite);
+    export_asset(lib, 8, "box");
+    lib.show_frame();
+    Folder folder;
+    folder.write("lib.swf", lib.finish(false));
+    for (const char* url : {"lib.swf", "missing.swf"}) {
+        MovieWriter m(8, 100, 100, 30);
+        Buffer imports;
+        imports.str(url);
+        imports.u16(1);
+        imports.u16(3);
+        imports.str("box");
+        m.tag(57, imports);
+        Place p;
+        p.id = 3;
+        p.name = "placed";
+        m.place(p);
+        Actions a;
+        a.push(5).push("attached").push("box").push(3).push("_root").op(0x1C).push("attachMovie").op(0x52).op(0x17);
+        a.push("attached").op(0x1C).push("_x").push(50).op(0x4F);
+        m.action(a.stop());
+        m.show_frame();
+        Played r = play(folder, m, 2);
+        bool found = std::string(url) == "lib.swf";
+        Lines traced = found ? Lines{"lib placed", "lib attached"} : Lines{};
+        EXPECT_EQ(r.trace, traced) << url;
+        EXPECT_TRUE(found ? r.last.near(10, 10, 0, 0, 255) : r.last.near(10, 10, 255, 255, 255)) << url;
+        EXPECT_TRUE(found ? r.last.near(60, 10, 0, 0, 255) : r.last.near(60, 10, 255, 255, 255)) << url;
+    }
+}
+
 // loadMovieNum puts a movie on a level above the main one, where it plays
 // and is drawn; unloadMovieNum takes it away at the next frame.
 TEST(SwfLoading, LevelsLoadDrawAndUnload) {
