@@ -2,6 +2,7 @@
 // HTML, formats, settings, scrolling and placement), fields made with
 // MovieClip.createTextField, and the TextFormat objects that carry
 // formats in and out.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -133,9 +134,6 @@ Value format_object(Vm& vm, const TextField& field, size_t from, size_t to) {
     return Value::object(o);
 }
 
-// The Flash player's HTML for a field's text: a P (in a TEXTFORMAT when
-// the paragraph has block settings) and a FONT per paragraph, B, I, U and
-// A inside.
 std::string escape(const std::u32string& s) {
     std::string out;
     for (char32_t c : s) {
@@ -156,57 +154,151 @@ std::string color_attr(uint32_t c) {
     return buf;
 }
 
-std::string html_of(const text::RichText& t) {
+bool same_font(const TextFormat& a, const TextFormat& b) {
+    return a.font == b.font && a.size == b.size && a.color == b.color && a.letter_spacing == b.letter_spacing &&
+           a.kerning == b.kerning;
+}
+
+bool has_block(const TextFormat& f) {
+    return f.left_margin || f.right_margin || f.indent || f.leading || f.block_indent || !f.tab_stops.empty();
+}
+
+// The Flash player's HTML for a field's text. Each paragraph is a P (or
+// an LI), in a TEXTFORMAT when it has block settings, holding a FONT with
+// every font setting; a run in another font opens a FONT inside with what
+// differs, kept open while the runs after it go back only to a font
+// already open. A, B, I and U sit inside the innermost FONT. Tags nest in
+// one order, so a tag that would have to open outside one already open
+// is left out.
+class HtmlWriter {
+public:
     std::string out;
-    size_t start = 0, n = t.size();
-    if (n == 0) return out;
-    while (start <= n) {
-        size_t end = t.chars.find(U'\r', start);
-        if (end == std::u32string::npos) end = n;
-        const TextFormat& p = t.format_at(std::min(start, n - 1));
-        std::string block;
-        if (p.left_margin) block += " LEFTMARGIN=\"" + number_attr(p.left_margin) + "\"";
-        if (p.right_margin) block += " RIGHTMARGIN=\"" + number_attr(p.right_margin) + "\"";
-        if (p.indent) block += " INDENT=\"" + number_attr(p.indent) + "\"";
-        if (p.block_indent) block += " BLOCKINDENT=\"" + number_attr(p.block_indent) + "\"";
-        if (p.leading) block += " LEADING=\"" + number_attr(p.leading) + "\"";
-        if (!block.empty()) out += "<TEXTFORMAT" + block + ">";
-        if (p.bullet) {
-            out += "<LI>";
-        } else {
-            std::string a = align_name(p.align);
-            for (char& c : a) c = char(std::toupper(static_cast<unsigned char>(c)));
-            out += "<P ALIGN=\"" + a + "\">";
+
+    void run(const TextFormat& f, const std::u32string& s) {
+        set_format(f);
+        // A break ends the paragraph; the next one opens in the same format.
+        bool ends_paragraph = !s.empty() && s.back() == U'\r';
+        size_t n = s.size() - (ends_paragraph ? 1 : 0);
+        for (size_t from = 0;;) {
+            size_t to = std::min(s.find(U'\r', from), n);
+            out += escape(s.substr(from, to - from));
+            if (to >= n) break;
+            close_from(TextFormatTag);
+            set_format(f);
+            from = to + 1;
         }
-        out += "<FONT FACE=\"" + escape(text::utf8_to_u32(p.font)) + "\" SIZE=\"" + number_attr(p.size) +
-               "\" COLOR=\"" + color_attr(p.color) + "\" LETTERSPACING=\"" + number_attr(p.letter_spacing) +
-               "\" KERNING=\"" + (p.kerning ? "1" : "0") + "\">";
-        for (size_t k = start; k < end;) {
-            size_t run = k;
-            while (run < end && t.format_of[run] == t.format_of[k]) ++run;
-            const TextFormat& f = t.format_at(k);
-            std::string open, close;
-            std::string font;
-            if (f.font != p.font) font += " FACE=\"" + escape(text::utf8_to_u32(f.font)) + "\"";
-            if (f.size != p.size) font += " SIZE=\"" + number_attr(f.size) + "\"";
-            if (f.color != p.color) font += " COLOR=\"" + color_attr(f.color) + "\"";
-            if (!font.empty()) open += "<FONT" + font + ">", close = "</FONT>" + close;
-            if (!f.url.empty())
-                open += "<A HREF=\"" + escape(text::utf8_to_u32(f.url)) + "\" TARGET=\"" +
-                        escape(text::utf8_to_u32(f.target)) + "\">",
-                    close = "</A>" + close;
-            if (f.bold) open += "<B>", close = "</B>" + close;
-            if (f.italic) open += "<I>", close = "</I>" + close;
-            if (f.underline) open += "<U>", close = "</U>" + close;
-            out += open + escape(t.chars.substr(k, run - k)) + close;
-            k = run;
-        }
-        out += std::string("</FONT>") + (p.bullet ? "</LI>" : "</P>");
-        if (!block.empty()) out += "</TEXTFORMAT>";
-        if (end >= n) break;
-        start = end + 1;
+        if (ends_paragraph) close_from(TextFormatTag);
     }
-    return out;
+    void finish() { close_from(TextFormatTag); }
+
+private:
+    enum Tag { TextFormatTag, P, Li, Font, A, B, I, U };
+    std::vector<Tag> open_;
+    std::vector<const TextFormat*> fonts_;  // the FONT tags open, outermost first
+    const TextFormat* format_ = nullptr;
+
+    bool is_open(Tag t) const { return std::find(open_.begin(), open_.end(), t) != open_.end(); }
+
+    // Closes `t` and every tag inside it.
+    void close_from(Tag t) {
+        static const char* const kEnd[] = {"</TEXTFORMAT>", "</P>", "</LI>", "", "</A>", "</B>", "</I>", "</U>"};
+        while (!open_.empty() && open_.back() >= t) {
+            Tag k = open_.back();
+            open_.pop_back();
+            if (k == Font) {
+                for (size_t i = 0; i < fonts_.size(); ++i) out += "</FONT>";
+                fonts_.clear();
+            } else {
+                out += kEnd[k];
+            }
+        }
+    }
+
+    void open(Tag t, const std::string& text) {
+        if (is_open(t) || (!open_.empty() && open_.back() > t)) return;
+        open_.push_back(t);
+        out += text;
+    }
+
+    void set_format(const TextFormat& f) {
+        if (format_) {
+            const TextFormat& o = *format_;
+            if (o.bold != f.bold || o.italic != f.italic || o.underline != f.underline) close_from(B);
+            if (o.url != f.url) close_from(A);
+        }
+        for (size_t k = 0; k + 1 < fonts_.size(); ++k) {
+            if (!same_font(*fonts_[k], f)) continue;
+            close_from(A);
+            for (size_t i = k + 1; i < fonts_.size(); ++i) out += "</FONT>";
+            fonts_.resize(k + 1);
+            break;
+        }
+        format_ = &f;
+        if (has_block(f)) {
+            std::string a;
+            if (f.left_margin) a += " LEFTMARGIN=\"" + number_attr(f.left_margin) + "\"";
+            if (f.right_margin) a += " RIGHTMARGIN=\"" + number_attr(f.right_margin) + "\"";
+            if (f.indent) a += " INDENT=\"" + number_attr(f.indent) + "\"";
+            if (f.leading) a += " LEADING=\"" + number_attr(f.leading) + "\"";
+            if (f.block_indent) a += " BLOCKINDENT=\"" + number_attr(f.block_indent) + "\"";
+            if (!f.tab_stops.empty()) {
+                a += " TABSTOPS=\"";
+                for (size_t i = 0; i < f.tab_stops.size(); ++i) a += (i ? "," : "") + number_attr(f.tab_stops[i]);
+                a += "\"";
+            }
+            open(TextFormatTag, "<TEXTFORMAT" + a + ">");
+        }
+        if (!is_open(P) && !is_open(Li)) {
+            std::string a = align_name(f.align);
+            for (char& c : a) c = char(std::toupper(static_cast<unsigned char>(c)));
+            if (f.bullet) open(Li, "<LI>");
+            else open(P, "<P ALIGN=\"" + a + "\">");
+        }
+        set_font(f);
+        if (!f.url.empty())
+            open(A, "<A HREF=\"" + escape(text::utf8_to_u32(f.url)) + "\" TARGET=\"" +
+                        escape(text::utf8_to_u32(f.target)) + "\">");
+        if (f.bold) open(B, "<B>");
+        if (f.italic) open(I, "<I>");
+        if (f.underline) open(U, "<U>");
+    }
+
+    void set_font(const TextFormat& f) {
+        std::string face = "FACE=\"" + escape(text::utf8_to_u32(f.font)) + "\"";
+        std::string size = "SIZE=\"" + number_attr(f.size) + "\"";
+        std::string color = "COLOR=\"" + color_attr(f.color) + "\"";
+        std::string spacing = "LETTERSPACING=\"" + number_attr(f.letter_spacing) + "\"";
+        std::string kerning = std::string("KERNING=\"") + (f.kerning ? "1" : "0") + "\"";
+        if (fonts_.empty()) {
+            close_from(A);
+            out += "<FONT " + face + " " + size + " " + color + " " + spacing + " " + kerning + ">";
+            open_.push_back(Font);
+        } else {
+            const TextFormat& o = *fonts_.back();
+            if (same_font(o, f)) return;
+            close_from(A);
+            out += "<FONT";
+            if (o.font != f.font) out += " " + face;
+            if (o.size != f.size) out += " " + size;
+            if (o.color != f.color) out += " " + color;
+            if (o.letter_spacing != f.letter_spacing) out += " " + spacing;
+            if (o.kerning != f.kerning) out += " " + kerning;
+            out += ">";
+        }
+        fonts_.push_back(&f);
+    }
+};
+
+std::string html_of(const text::RichText& t) {
+    HtmlWriter w;
+    for (size_t k = 0, n = t.size(); k < n;) {
+        size_t run = k;
+        while (run < n && (t.format_of[run] == t.format_of[k] || t.format_at(run) == t.format_at(k))) ++run;
+        w.run(t.format_at(k), t.chars.substr(k, run - k));
+        k = run;
+    }
+    w.finish();
+    return w.out;
 }
 
 }  // namespace

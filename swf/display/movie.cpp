@@ -190,7 +190,7 @@ std::shared_ptr<Clip> Movie::add_object(Clip& clip, const PlaceInfo& p, const Ch
         const Character* font = def->has_font ? data_of(clip).find(def->font_id) : nullptr;
         o.field = std::make_shared<text::TextField>(
             def, font && font->kind == Character::Font ? static_cast<const text::FontDef*>(font) : nullptr,
-            def->bounds);
+            def->bounds, data_of(clip).version);
         o.field->parent = clip.shared_from_this();
     }
     std::shared_ptr<Clip> child = o.clip;
@@ -364,7 +364,7 @@ bool Movie::create_text_field(const std::shared_ptr<Clip>& parent, const std::st
     Rect bounds;
     bounds.xmax = r.xmax - r.xmin;
     bounds.ymax = r.ymax - r.ymin;
-    o.field = std::make_shared<text::TextField>(nullptr, nullptr, bounds);
+    o.field = std::make_shared<text::TextField>(nullptr, nullptr, bounds, data_of(*parent).version);
     o.field->parent = parent;
     parent->objects.emplace(depth, std::move(o));
     return true;

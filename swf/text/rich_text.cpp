@@ -58,6 +58,7 @@ namespace {
 struct Tag {
     std::string name;  // lower case
     bool closing = false;
+    bool empty = false;  // <tag/>: opened and closed at once
     std::vector<std::pair<std::string, std::string>> attrs;  // lower-case names
 
     const std::string* attr(const char* n) const {
@@ -122,6 +123,7 @@ Tag read_tag(const std::string& s, size_t start, size_t end) {
         t.closing = true;
         ++i;
     }
+    t.empty = end > i && s[end - 1] == '/';
     while (i < end && !is_space(s[i]) && s[i] != '/') t.name.push_back(s[i++]);
     t.name = lower(t.name);
     while (i < end) {
@@ -146,14 +148,19 @@ Tag read_tag(const std::string& s, size_t start, size_t end) {
     return t;
 }
 
-bool parse_color(const std::string& v, uint32_t* out) {
-    std::string h = v;
-    if (!h.empty() && h[0] == '#') h.erase(0, 1);
-    if (h.empty() || h.size() > 8) return false;
-    for (char c : h)
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    *out = uint32_t(std::strtoul(h.c_str(), nullptr, 16)) & 0xFFFFFF;
-    return true;
+// "#" then hex digits, white space after the "#" passed over; the digits
+// stop at anything else, and the last six count.
+void parse_color(const std::string& v, uint32_t* out) {
+    if (v.empty() || v[0] != '#') return;
+    size_t i = 1;
+    while (i < v.size() && (v[i] == ' ' || v[i] == '\t')) ++i;
+    uint32_t c = 0;
+    size_t digits = 0;
+    for (; i < v.size() && std::isxdigit(static_cast<unsigned char>(v[i])); ++i, ++digits) {
+        int d = std::isdigit(static_cast<unsigned char>(v[i])) ? v[i] - '0' : std::tolower(v[i]) - 'a' + 10;
+        c = (c << 4 | uint32_t(d)) & 0xFFFFFF;
+    }
+    if (digits) *out = c;
 }
 
 Align parse_align(const std::string& v, Align a) {
@@ -162,19 +169,31 @@ Align parse_align(const std::string& v, Align a) {
            : l == "justify" ? Align::Justify : a;
 }
 
-// A number attribute; sizes may be relative ("+2").
-bool number(const Tag& t, const char* name, float* out, bool relative = false) {
+// A number attribute.
+bool number(const Tag& t, const char* name, float* out) {
     const std::string* v = t.attr(name);
     if (!v || v->empty()) return false;
     char* end = nullptr;
     double d = std::strtod(v->c_str(), &end);
     if (end == v->c_str()) return false;
-    bool rel = relative && ((*v)[0] == '+' || (*v)[0] == '-');
-    *out = float(std::max(-10000.0, std::min(10000.0, rel ? *out + d : d)));
+    *out = float(std::max(-10000.0, std::min(10000.0, d)));
     return true;
 }
 
-void apply_tag(const Tag& t, TextFormat* f) {
+// FONT SIZE: whole pixels ("+2" and "-2" relative), anything after the
+// digits passed over, kept within 1 to 127.
+void font_size(const std::string& v, float* size) {
+    size_t i = !v.empty() && (v[0] == '+' || v[0] == '-') ? 1 : 0;
+    double n = 0;
+    size_t digits = 0;
+    for (; i + digits < v.size() && std::isdigit(static_cast<unsigned char>(v[i + digits])); ++digits)
+        n = std::min(1e6, n * 10 + (v[i + digits] - '0'));
+    if (!digits) return;
+    if (i) n = v[0] == '+' ? *size + n : *size - n;
+    *size = float(std::max(1.0, std::min(127.0, n)));
+}
+
+void apply_tag(const Tag& t, int version, TextFormat* f) {
     const std::string* v;
     if (t.name == "b") f->bold = true;
     else if (t.name == "i") f->italic = true;
@@ -184,12 +203,11 @@ void apply_tag(const Tag& t, TextFormat* f) {
         if ((v = t.attr("align"))) f->align = parse_align(*v, f->align);
     } else if (t.name == "font") {
         if ((v = t.attr("face"))) f->font = *v;
-        number(t, "size", &f->size, true);
-        f->size = std::max(0.f, f->size);
+        if ((v = t.attr("size"))) font_size(*v, &f->size);
         if ((v = t.attr("color"))) parse_color(*v, &f->color);
         number(t, "letterspacing", &f->letter_spacing);
-        float k = f->kerning;
-        if (number(t, "kerning", &k)) f->kerning = k != 0;
+        // Kerning can be turned on from SWF 8.
+        if ((v = t.attr("kerning")) && (*v == "0" || (*v == "1" && version >= 8))) f->kerning = *v == "1";
     } else if (t.name == "a") {
         if ((v = t.attr("href"))) f->url = *v;
         if ((v = t.attr("target"))) f->target = *v;
@@ -216,92 +234,115 @@ void apply_tag(const Tag& t, TextFormat* f) {
     }
 }
 
-bool known(const std::string& name) {
-    static const char* const kTags[] = {"b", "i", "u", "li", "p", "font", "a", "textformat", "span"};
-    for (const char* k : kTags)
-        if (name == k) return true;
-    return false;
+// The font settings a FONT tag carries.
+void take_font(const TextFormat& from, TextFormat* to) {
+    to->font = from.font;
+    to->size = from.size;
+    to->color = from.color;
+    to->letter_spacing = from.letter_spacing;
+    to->kerning = from.kerning;
 }
 
 }  // namespace
 
-void parse_html(const std::string& html, const TextFormat& base, bool condense_white, RichText* out) {
+void parse_html(const std::string& html, const TextFormat& base, const HtmlRules& rules, RichText* out) {
     out->clear();
+    // SWF 6 fields read HTML as multiline whatever their setting.
+    bool multiline = rules.multiline || rules.version <= 6;
     struct Open {
         std::string name;
         TextFormat format;
     };
     std::vector<Open> stack{{"", base}};
-    std::u32string run;  // characters waiting in the current format
-    bool ended_paragraph = false;  // the last character closed a paragraph
-    auto flush = [&]() {
-        if (!run.empty()) out->append(run, stack.back().format);
-        run.clear();
-    };
-    auto put = [&](uint32_t c) {
-        run.push_back(c);
-        ended_paragraph = false;
-    };
-    auto at_line_start = [&]() {
-        if (!run.empty()) return run.back() == '\r';
-        return out->chars.empty() || out->chars.back() == '\r';
+    bool p_open = false;
+    TextFormat closed_font = base;  // the font of the last </font>
+    std::u32string node;           // text between two tags
+    auto room = [&]() { return kMaxTextChars - std::min(kMaxTextChars, out->size()); };
+    auto put_break = [&](const TextFormat& f) { out->append(U"\r", f); };
+    auto end_text = [&]() {
+        bool white = true;
+        for (char32_t c : node) white = white && c < 128 && is_space(char(c));
+        if (node.empty() || (white && rules.version <= 7)) {
+            node.clear();
+            return;
+        }
+        std::u32string t;
+        for (char32_t c : node) {
+            bool space = c < 128 && is_space(char(c));
+            if (rules.condense_white && space) {
+                if (t.empty() || t.back() != U' ') t.push_back(U' ');
+            } else {
+                t.push_back(c == U'\n' ? U'\r' : c);
+            }
+        }
+        out->append(t.substr(0, room()), stack.back().format);
+        node.clear();
     };
     size_t i = 0, n = html.size();
-    while (i < n && out->size() + run.size() < kMaxTextChars) {
+    while (i < n && out->size() + node.size() < kMaxTextChars) {
         char c = html[i];
-        if (c == '<') {
-            size_t end = html.find('>', i);
-            if (end == std::string::npos) break;  // an unterminated tag ends the text
-            Tag t = read_tag(html, i, end);
-            i = end + 1;
-            if (t.name == "br" || t.name == "sbr") {
-                put('\r');
-                continue;
-            }
-            bool paragraph = t.name == "p" || t.name == "li";
-            if (!t.closing && known(t.name)) {
-                if (paragraph && !at_line_start()) put('\r');
-                if (stack.size() >= kMaxHtmlDepth) continue;
-                flush();
-                TextFormat f = stack.back().format;
-                apply_tag(t, &f);
-                stack.push_back({t.name, f});
-            } else if (t.closing) {
-                size_t k = stack.size();
-                while (k > 1 && stack[k - 1].name != t.name) --k;
-                if (k <= 1) continue;
-                if (paragraph) {
-                    // The break belongs to the paragraph it ends.
-                    put('\r');
-                    ended_paragraph = true;
-                }
-                flush();
-                stack.resize(k - 1);
-            }
-            continue;
-        }
         if (c == '&') {
             uint32_t e;
             if (read_entity(html, &i, &e)) {
-                put(e);
+                node.push_back(char32_t(e));
                 continue;
             }
         }
-        if (is_space(c) && condense_white) {
-            while (i < n && is_space(html[i])) ++i;
-            if (!at_line_start() && !(run.empty() ? out->chars.empty() : run.back() == ' ')) put(' ');
+        if (c != '<') {
+            node.push_back(char32_t(next_utf8(html, &i)));
             continue;
         }
-        if (c == '\r' || c == '\n') {
-            i += c == '\r' && i + 1 < n && html[i + 1] == '\n' ? 2 : 1;
-            put('\r');
-            continue;
+        end_text();
+        size_t end = html.find('>', i);
+        if (end == std::string::npos) break;  // an unterminated tag ends the text
+        Tag t = read_tag(html, i, end);
+        i = end + 1;
+        if (t.name.empty() || t.name[0] == '!' || t.name[0] == '?') continue;  // comments and declarations
+        if (!t.closing) {
+            const TextFormat& top = stack.back().format;
+            if (t.name == "br" || t.name == "sbr") {
+                if (multiline || t.name == "sbr") put_break(top);
+                continue;
+            }
+            if (t.name == "p") p_open = true;
+            if (t.name == "li" && multiline && out->size() && out->chars.back() != U'\r') put_break(top);
+            if (stack.size() >= kMaxHtmlDepth) continue;
+            TextFormat f = top;
+            apply_tag(t, rules.version, &f);
+            stack.push_back({t.name, f});
+            if (!t.empty) continue;
         }
-        put(next_utf8(html, &i));
+        // An end tag closes the innermost open tag when it has its name.
+        if (stack.size() <= 1 || stack.back().name != t.name) continue;
+        const TextFormat& top = stack.back().format;
+        if (t.name == "li" && multiline) put_break(top);
+        if (t.name == "p" && multiline && p_open) {
+            p_open = false;
+            // The paragraph's break is in plain style and the last closed font.
+            TextFormat f = top;
+            f.bold = f.italic = f.underline = false;
+            f.url.clear();
+            f.target.clear();
+            take_font(closed_font, &f);
+            put_break(f);
+        }
+        if (t.name == "font") closed_font = top;
+        stack.pop_back();
     }
-    flush();
-    // The last paragraph's own break is not kept.
-    if (ended_paragraph && !out->chars.empty()) out->replace(out->size() - 1, out->size(), U"", base);
+    end_text();
+    if (rules.condense_white && rules.version >= 8) {
+        // From SWF 8 white space condenses across tags too: no space opens
+        // the text or follows a space or a break.
+        size_t keep = 0;
+        for (size_t k = 0; k < out->size(); ++k) {
+            bool drop = out->chars[k] == U' ' && (keep == 0 || out->chars[keep - 1] == U' ' || out->chars[keep - 1] == U'\r');
+            if (drop) continue;
+            out->chars[keep] = out->chars[k];
+            out->format_of[keep++] = out->format_of[k];
+        }
+        out->chars.resize(keep);
+        out->format_of.resize(keep);
+    }
 }
 
 }  // namespace text

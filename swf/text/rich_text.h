@@ -49,10 +49,20 @@ constexpr size_t kMaxTextChars = 1u << 20;
 // Nested tags followed; deeper ones count as text's own format.
 constexpr size_t kMaxHtmlDepth = 256;
 
-// Reads the HTML subset (p, br, font, b, i, u, a, li, textformat, span and
+// How a field reads HTML: breaks of P, LI and BR count only in multiline
+// fields (SWF 6 fields always are); SWF 7 and older pass over text that is
+// only white space; condenseWhite turns white runs into one space.
+struct HtmlRules {
+    bool multiline = true;
+    bool condense_white = false;
+    int version = 8;
+};
+
+// Reads the HTML subset (p, br, sbr, font, b, i, u, a, li, textformat and
 // character entities) into formatted text starting from `base`. Unknown
-// tags are passed over; malformed markup keeps what it can.
-void parse_html(const std::string& html, const TextFormat& base, bool condense_white, RichText* out);
+// tags are kept as plain nesting; an end tag closes only the innermost
+// open tag of its name; malformed markup keeps what it can.
+void parse_html(const std::string& html, const TextFormat& base, const HtmlRules& rules, RichText* out);
 
 }  // namespace text
 }  // namespace swf

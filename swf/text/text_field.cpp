@@ -8,7 +8,7 @@
 namespace swf {
 namespace text {
 
-TextField::TextField(const EditTextDef* d, const FontDef* f, Rect b) : def(d), font(f), bounds(b) {
+TextField::TextField(const EditTextDef* d, const FontDef* f, Rect b, int v) : def(d), font(f), version(v), bounds(b) {
     if (font) {
         new_format.font = font->name;
         new_format.bold = font->bold;
@@ -60,7 +60,7 @@ void TextField::set_text(const std::string& utf8) {
 }
 
 void TextField::set_html_text(const std::string& html_text) {
-    parse_html(html_text, new_format, condense_white, &text);
+    parse_html(html_text, new_format, HtmlRules{multiline, condense_white, version}, &text);
     new_text();
 }
 

@@ -20,11 +20,12 @@ enum class AutoSize : uint8_t { None, Left, Center, Right };
 
 struct TextField {
     // A field as DefineEditText places it (null: made by a script with
-    // createTextField, at the bounds given).
-    TextField(const EditTextDef* def, const FontDef* font, Rect bounds);
+    // createTextField, at the bounds given), in a movie of `version`.
+    TextField(const EditTextDef* def, const FontDef* font, Rect bounds, int version);
 
     const EditTextDef* def = nullptr;
     const FontDef* font = nullptr;  // the field's own font from its definition
+    int version = 8;                // of the movie it is in: how it reads HTML
     Rect bounds;                    // twips
     RichText text;
     TextFormat new_format;          // format of text set from now on

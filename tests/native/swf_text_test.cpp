@@ -124,7 +124,7 @@ TEST(SwfText, LayoutWrapsAlignsAndAutoSizes) {
         swf::Rect bounds;
         bounds.xmax = c.width_px * 20;
         bounds.ymax = 400;
-        swf::text::TextField field(nullptr, font, bounds);
+        swf::text::TextField field(nullptr, font, bounds, 8);
         field.embed_fonts = true;
         field.word_wrap = c.wrap;
         field.auto_size = c.auto_size;
@@ -156,7 +156,7 @@ TEST(SwfText, LayoutMarginsIndentLeadingAndLetterSpacing) {
     swf::Rect bounds;
     bounds.xmax = 104 * 20;
     bounds.ymax = 400;
-    swf::text::TextField field(nullptr, nullptr, bounds);
+    swf::text::TextField field(nullptr, nullptr, bounds, 8);
     field.embed_fonts = true;
     field.word_wrap = true;
     field.new_format.font = "Boxes";
@@ -188,12 +188,12 @@ TEST(SwfText, HtmlReadsTheFlashSubset) {
     } cases[] = {
         {"<b>a</b>b", "ab"},
         {"a<br>b<BR/>c", "a\rb\rc"},
-        {"<p>one</p><p>two</p>", "one\rtwo"},
-        {"x<p>y</p>", "x\ry"},
-        {"<li>one</li><li>two</li>", "one\rtwo"},
+        {"<p>one</p><p>two</p>", "one\rtwo\r"},
+        {"x<p>y</p>", "xy\r"},
+        {"x<li>one</li><li>two</li>", "x\rone\rtwo\r"},
         {"&lt;&gt;&amp;&quot;&apos;&#65;&#x42;&nbsp;", "<>&\"'AB\xc2\xa0"},
         {"a&unknown;b & c", "a&unknown;b & c"},
-        {"line\nnext", "line\rnext"},
+        {"line\nnext\r\nlast", "line\rnext\r\rlast"},
         {"<unknown attr=1>kept</unknown>", "kept"},
         {"<b>bold<i", "bold"},             // an unterminated tag ends the text
         {"</b></p>stray closers", "stray closers"},
@@ -202,7 +202,7 @@ TEST(SwfText, HtmlReadsTheFlashSubset) {
     };
     for (const Case& c : cases) {
         swf::text::RichText t;
-        swf::text::parse_html(c.html, base, false, &t);
+        swf::text::parse_html(c.html, base, {}, &t);
         EXPECT_EQ(plain(t), c.text) << c.html;
         EXPECT_EQ(t.format_of.size(), t.chars.size());
     }
@@ -217,8 +217,8 @@ TEST(SwfText, HtmlFormatsFollowTheTags) {
         "<a href='http://x' target='_blank'>A</a></p>"
         "<textformat indent='5' leading='3' blockindent='7' leftmargin='1' rightmargin='2' tabstops='10,20'>"
         "<p>T</p></textformat><li>L</li>",
-        base, false, &t);
-    ASSERT_EQ(plain(t), "BIUFA\rT\rL");
+        base, {}, &t);
+    ASSERT_EQ(plain(t), "BIUFA\rT\rL\r");
     EXPECT_TRUE(t.format_at(0).bold);
     EXPECT_FALSE(t.format_at(1).bold);
     EXPECT_TRUE(t.format_at(1).italic);
@@ -245,10 +245,69 @@ TEST(SwfText, HtmlSurvivesDeepNestingAndCondensesWhite) {
     for (int i = 0; i < 20000; ++i) deep += "<font size='+1'><b>";
     deep += "x";
     swf::text::RichText t;
-    swf::text::parse_html(deep, swf::text::TextFormat(), false, &t);
+    swf::text::parse_html(deep, swf::text::TextFormat(), {}, &t);
     EXPECT_EQ(plain(t), "x");
-    swf::text::parse_html("  a \n\n b  <br> c", swf::text::TextFormat(), true, &t);
+    swf::text::parse_html("  a \n\n b  <br> c", swf::text::TextFormat(), {true, true, 8}, &t);
     EXPECT_EQ(plain(t), "a b \rc");  // runs of white become one space
+}
+
+// Breaks count in multiline fields (SWF 6 ones always are); SWF 7 and older
+// pass over text that is only white; SWF 8 condenses white across tags.
+TEST(SwfText, HtmlBreaksAndWhiteFollowTheFieldAndTheVersion) {
+    struct Case {
+        const char* html;
+        swf::text::HtmlRules rules;
+        const char* text;
+    } cases[] = {
+        {"<p>one</p><p>two</p>", {false, false, 7}, "onetwo"},
+        {"<p>one</p><p>two</p>", {false, false, 6}, "one\rtwo\r"},
+        {"<li>one</li>two", {false, false, 8}, "onetwo"},
+        {"a<br>b<sbr>c", {false, false, 8}, "ab\rc"},
+        {"<b>a</b> <i>b</i>\n", {true, false, 7}, "ab"},
+        {"<b>a</b> <i>b</i>\n", {true, false, 8}, "a b\r"},
+        {"\n \tasdf \t  \n", {true, true, 7}, " asdf "},
+        {"\n \tasdf \t  \n", {true, true, 8}, "asdf "},
+        {"<p> a</p> <p> b </p>", {true, true, 8}, "a\rb \r"},
+    };
+    for (const Case& c : cases) {
+        swf::text::RichText t;
+        swf::text::parse_html(c.html, swf::text::TextFormat(), c.rules, &t);
+        EXPECT_EQ(plain(t), c.text) << c.html << " SWF " << c.rules.version;
+    }
+}
+
+TEST(SwfText, HtmlColoursSizesAndEndTagsAsThePlayerReadsThem) {
+    struct Case {
+        const char* font;
+        uint32_t color;
+        float size;
+    } cases[] = {
+        {"color='#202020' size='20'", 0x202020, 20},
+        {"color='202020' size='12.7px'", 0x123456, 12},  // no '#': unchanged
+        {"color='#abfg' size='+200'", 0xABF, 127},
+        {"color='#  234567' size='0'", 0x234567, 1},
+        {"color='#23456789a' size='-5'", 0x56789A, 5},
+        {"color='#g1' size='x'", 0x123456, 10},
+    };
+    for (const Case& c : cases) {
+        swf::text::TextFormat base;
+        base.color = 0x123456;
+        base.size = 10;
+        swf::text::RichText t;
+        swf::text::parse_html(std::string("<font ") + c.font + ">x</font>", base, {}, &t);
+        ASSERT_EQ(t.size(), 1u);
+        EXPECT_EQ(t.format_at(0).color, c.color) << c.font;
+        EXPECT_EQ(t.format_at(0).size, c.size) << c.font;
+    }
+    // An end tag closes only the innermost open tag, and only its own.
+    swf::text::RichText t;
+    swf::text::parse_html("<b>a<i>b</b>c</i>d</b>e", swf::text::TextFormat(), {}, &t);
+    ASSERT_EQ(plain(t), "abcde");
+    const bool bold[] = {true, true, true, true, false}, italic[] = {false, true, true, false, false};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(t.format_at(i).bold, bold[i]) << i;
+        EXPECT_EQ(t.format_at(i).italic, italic[i]) << i;
+    }
 }
 
 // Japanese text in an SWF 5 movie (Shift_JIS) and an SWF 6 one (UTF-8).
@@ -406,6 +465,40 @@ TEST(SwfText, ScriptsAndVariablesDriveFields) {
     EXPECT_EQ(run_field_scripts(), want);
 }
 
+// htmlText as the player writes it: a FONT inside another holds only what
+// differs and stays open while the runs after it go back to a font open
+// already; a paragraph's break closes everything.
+TEST(SwfText, HtmlTextNestsFontsAsThePlayerWritesThem) {
+    MovieWriter m(8, 200, 100, 12);
+    auto set = [](Actions& a, const char* path, const char* v) -> Actions& { return a.push(path).push(v).op(0x1D); };
+    auto format = [&](Actions& a, const char* name, const char* key, const char* v, int from, int to) {
+        a.push(name).push(0).push("TextFormat").op(0x40).op(0x1D);
+        set(a, (std::string(name) + "." + key).c_str(), v);
+        a.push(name).op(0x1C).push(to).push(from).push(3).push("c").op(0x1C).push("setTextFormat").op(0x52).op(0x17);
+    };
+    Actions a;
+    a.push(100).push(200).push(0).push(0).push(5).push("c").push(6).push("_root").op(0x1C);
+    a.push("createTextField").op(0x52).op(0x17);
+    set(a, "c.html", "1");
+    set(a, "c.multiline", "1");
+    set(a, "c.htmlText", "<p>hello world</p><p><b>x</b></p>");
+    format(a, "f1", "font", "Arial", 2, 8);
+    format(a, "f2", "size", "14", 4, 6);
+    a.push("c.htmlText").op(0x1C).trace();
+    a.stop();
+    m.action(a);
+    m.show_frame();
+    swf::Player p;
+    native::hosts().attach(p);
+    std::vector<std::string> out;
+    p.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
+    load(p, m.finish(false));
+    const std::string font = "<FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">";
+    EXPECT_EQ(out, std::vector<std::string>{"<P ALIGN=\"LEFT\">" + font +
+                                            "he<FONT FACE=\"Arial\">ll<FONT SIZE=\"14\">o </FONT>wo</FONT>rld</FONT></P>"
+                                            "<P ALIGN=\"LEFT\">" + font + "<B>x</B></FONT></P>"});
+}
+
 TEST(SwfText, DamagedTextTagsShowWhatTheyCan) {
     // Glyph indexes out of range, heights of zero and the largest, a
     // missing font: nothing to draw for those, no crash.
@@ -518,7 +611,7 @@ TEST(SwfText, TypingEditsTheSelection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
-        swf::text::TextField f(nullptr, nullptr, swf::Rect{0, 2000, 0, 400});
+        swf::text::TextField f(nullptr, nullptr, swf::Rect{0, 2000, 0, 400}, 8);
         f.set_text(c.text);
         f.max_chars = c.max_chars;
         f.multiline = c.multiline;
@@ -586,7 +679,7 @@ TEST(SwfText, ScriptedTextKeepsTheSelectionInTheText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
-        swf::text::TextField f(nullptr, nullptr, swf::Rect{0, 2000, 0, 400});
+        swf::text::TextField f(nullptr, nullptr, swf::Rect{0, 2000, 0, 400}, 8);
         f.set_text("hello");
         f.sel_anchor = c.anchor;
         f.sel_caret = c.caret;
