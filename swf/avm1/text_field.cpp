@@ -501,7 +501,8 @@ bool set_field_property(Vm& vm, const std::shared_ptr<TextField>& f, const std::
         uint32_t c = uint32_t(to_int32(n)) & 0xFFFFFF;
         restyle_all(*f, [c](TextFormat& t) { t.color = c; });
     } else if (k == "autosize") {
-        std::string s = v.type == Value::String ? lower(v.str()) : b ? "left" : "none";
+        // true is "left"; anything else goes by its name, in any case.
+        std::string s = v.type == Value::Bool ? (b ? "left" : "none") : lower(vm.to_string(v));
         f->auto_size = s == "left" ? text::AutoSize::Left : s == "center" ? text::AutoSize::Center
                        : s == "right" ? text::AutoSize::Right : text::AutoSize::None;
         f->changed();

@@ -465,6 +465,51 @@ TEST(SwfText, ScriptsAndVariablesDriveFields) {
     EXPECT_EQ(run_field_scripts(), want);
 }
 
+// What a script made field c (createTextField) traces, run on one frame.
+std::vector<std::string> field_traces(int version, const std::function<void(Actions&)>& body) {
+    MovieWriter m(version, 200, 100, 12);
+    Actions a;
+    a.push(100).push(200).push(0).push(0).push(5).push("c").push(6).push("_root").op(0x1C);
+    a.push("createTextField").op(0x52).op(0x17);
+    body(a);
+    a.stop();
+    m.action(a);
+    m.show_frame();
+    swf::Player p;
+    native::hosts().attach(p);
+    std::vector<std::string> out;
+    p.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
+    load(p, m.finish(false));
+    return out;
+}
+
+// Values given to field properties as the player takes them.
+TEST(SwfText, FieldPropertiesTakeValuesAsThePlayerDoes) {
+    auto set_get = [](const char* prop, std::function<void(Actions&)> value) {
+        return [=](Actions& a) {
+            a.push("c").op(0x1C).push(prop);
+            value(a);
+            a.op(0x4F).push("c").op(0x1C).push(prop).op(0x4E).trace();
+        };
+    };
+    auto text = [](const char* s) { return [=](Actions& a) { a.push(s); }; };
+    struct Case {
+        std::function<void(Actions&)> code;
+        const char* traced;
+    } cases[] = {
+        // autoSize: true is "left", false "none"; names in any case; numbers are no names.
+        {set_get("autoSize", [](Actions& a) { a.push(0).op(0x12); }), "left"},
+        {set_get("autoSize", [](Actions& a) { a.push(1).op(0x12); }), "none"},
+        {set_get("autoSize", text("RIght")), "right"},
+        {set_get("autoSize", text("true")), "none"},
+        {set_get("autoSize", [](Actions& a) { a.push(1); }), "none"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> out = field_traces(8, c.code);
+        EXPECT_EQ(out, std::vector<std::string>{c.traced}) << c.traced;
+    }
+}
+
 // htmlText as the player writes it: a FONT inside another holds only what
 // differs and stays open while the runs after it go back to a font open
 // already; a paragraph's break closes everything.
