@@ -95,6 +95,9 @@ bool set_field_property(Vm& vm, const std::shared_ptr<text::TextField>& f, const
 // New text in a field, from a script or typed: its layout and the variable
 // it shows (as HTML when the field is) follow.
 void text_changed(Vm& vm, text::TextField& f);
+// A field shows the variable it names; a variable not there yet takes the
+// field's text when it has some.
+void follow_variable(Vm& vm, text::TextField& f);
 
 }  // namespace avm1
 }  // namespace swf

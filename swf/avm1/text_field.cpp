@@ -310,6 +310,29 @@ void text_changed(Vm& vm, TextField& f) {
     f.bound_value = f.html ? html_of(f.text) : f.plain_text();
     f.bound = true;
     vm.set_variable_at(parent, f.variable, Value::string(f.bound_value));
+    // The field follows the variable's changes from what it holds now (a
+    // read-only one kept its value).
+    bool found = false;
+    Value now = vm.get_variable_at(parent, f.variable, &found);
+    if (found) f.bound_value = vm.to_string(now);
+}
+
+void follow_variable(Vm& vm, TextField& f) {
+    auto parent = f.parent.lock();
+    if (f.variable.empty() || !parent) return;
+    bool found = false;
+    Value v = vm.get_variable_at(parent, f.variable, &found);
+    if (!found || v.type == Value::Undefined) {
+        // A variable not there yet takes the field's text, when it has some.
+        if (!f.bound && f.text.size()) text_changed(vm, f);
+        return;
+    }
+    std::string s = vm.to_string(v);
+    if (f.bound && s == f.bound_value) return;
+    f.bound_value = s;
+    f.bound = true;
+    if (f.html) f.set_html_text(s);
+    else f.set_text(s);
 }
 
 namespace {
@@ -427,6 +450,7 @@ bool get_field_property(Vm& vm, const std::shared_ptr<TextField>& f, const std::
     std::string k = lower(name);
     text::FontSet& fonts = vm.host().fonts();
     DisplayObject* o = display_of(*f);
+    if (k == "text" || k == "htmltext") follow_variable(vm, *f);  // the variable may have changed since
     if (k == "text") *out = Value::string(f->plain_text());
     else if (k == "htmltext") *out = Value::string(f->html ? html_of(f->text) : f->plain_text());
     else if (k == "html") *out = Value::boolean(f->html);
@@ -474,8 +498,8 @@ bool get_field_property(Vm& vm, const std::shared_ptr<TextField>& f, const std::
         *out = p ? Value::object(vm.clip_object(p)) : Value();
     } else if (k == "_target") {
         auto p = f->parent.lock();
-        std::string path = p ? vm.to_string(Value::object(vm.clip_object(p))) : "";
-        *out = Value::string(path + "." + (o ? o->name : ""));
+        std::string path = p ? target_of(*p) : "";
+        *out = Value::string((path == "/" ? "" : path) + "/" + (o ? o->name : ""));
     } else return get_display_property(o, k, out);
     return true;
 }
@@ -525,8 +549,15 @@ bool set_field_property(Vm& vm, const std::shared_ptr<TextField>& f, const std::
         f->restricted = v.type != Value::Undefined && v.type != Value::Null;
         f->restrict_chars = f->restricted ? text::utf8_to_u32(vm.to_string(v)) : U"";
     } else if (k == "variable") {
+        // Bound again at once: to the variable's value, or the variable
+        // starts from the field's first text.
         f->variable = v.type == Value::Undefined || v.type == Value::Null ? "" : vm.to_string(v);
         f->bound = false;
+        if (f->def && !f->variable.empty()) {
+            if (f->html) f->set_html_text(f->def->initial_text);
+            else f->set_text(f->def->initial_text);
+        }
+        follow_variable(vm, *f);
     } else if (k == "scroll") {
         if (std::isfinite(n)) f->scroll = std::max(1, std::min(int(std::max(1.0, std::min(n, 1e9))),
                                                                f->max_scroll(vm.host().fonts())));

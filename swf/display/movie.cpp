@@ -192,6 +192,7 @@ std::shared_ptr<Clip> Movie::add_object(Clip& clip, const PlaceInfo& p, const Ch
             def, font && font->kind == Character::Font ? static_cast<const text::FontDef*>(font) : nullptr,
             def->bounds, data_of(clip).version);
         o.field->parent = clip.shared_from_this();
+        avm1::follow_variable(*vm_, *o.field);
     }
     std::shared_ptr<Clip> child = o.clip;
     clip.objects.emplace(p.depth, std::move(o));
@@ -388,20 +389,7 @@ void Movie::sync_text_variables() {
         for (auto& kv : c->objects)
             if (kv.second.field && !kv.second.field->variable.empty())
                 bound.emplace_back(c->shared_from_this(), kv.second.field);
-    for (const auto& [clip, f] : bound) {
-        bool found = false;
-        avm1::Value v = vm_->get_variable_at(clip, f->variable, &found);
-        if (!found || v.type == avm1::Value::Undefined) {
-            if (!f->bound) avm1::text_changed(*vm_, *f);
-            continue;
-        }
-        std::string s = vm_->to_string(v);
-        if (f->bound && s == f->bound_value) continue;
-        f->bound_value = s;
-        f->bound = true;
-        if (f->html) f->set_html_text(s);
-        else f->set_text(s);
-    }
+    for (const auto& [clip, f] : bound) avm1::follow_variable(*vm_, *f);
 }
 
 void Movie::goto_frame(int frame) {

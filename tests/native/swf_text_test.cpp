@@ -465,6 +465,50 @@ TEST(SwfText, ScriptsAndVariablesDriveFields) {
     EXPECT_EQ(run_field_scripts(), want);
 }
 
+// A field binds its variable when placed and again when the variable's name
+// changes; reading its text sees the variable's latest value.
+TEST(SwfText, FieldsBindTheirVariablesAtOnce) {
+    MovieWriter m(7, 200, 100, 12);
+    m.define_font(1, box_font(2));
+    const char* vars[] = {"empty", "greeting"};
+    for (int i = 0; i < 2; ++i) {
+        EditText e;
+        e.font = 1;
+        e.use_outlines = true;
+        e.variable = vars[i];
+        e.has_text = i == 1;
+        e.text = "Hello";
+        m.define_edit_text(uint16_t(2 + i), e);
+        Place pl;
+        pl.depth = uint16_t(1 + i);
+        pl.id = 2 + i;
+        pl.name = i == 0 ? "a" : "b";
+        m.place(pl);
+    }
+    auto get = [](Actions& a, const char* path) -> Actions& { return a.push(path).op(0x1C); };
+    auto set = [](Actions& a, const char* path, const char* v) -> Actions& { return a.push(path).push(v).op(0x1D); };
+    Actions a;
+    get(a, "greeting").trace();       // the field's text made the variable
+    get(a, "empty").op(0x44).trace(); // an empty field makes none
+    set(a, "greeting", "x");
+    get(a, "b.text").trace();
+    set(a, "b.text", "y");
+    set(a, "b.variable", "other");
+    get(a, "other").trace();          // a new variable starts from the field's first text
+    get(a, "b.text").trace();
+    get(a, "greeting").trace();
+    get(a, "b._target").trace();
+    a.stop();
+    m.action(a);
+    m.show_frame();
+    swf::Player p;
+    native::hosts().attach(p);
+    std::vector<std::string> out;
+    p.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
+    load(p, m.finish(false));
+    EXPECT_EQ(out, (std::vector<std::string>{"Hello", "undefined", "x", "Hello", "Hello", "y", "/b"}));
+}
+
 // What a script made field c (createTextField) traces, run on one frame.
 std::vector<std::string> field_traces(int version, const std::function<void(Actions&)>& body) {
     MovieWriter m(version, 200, 100, 12);
