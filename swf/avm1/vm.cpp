@@ -72,7 +72,13 @@ Object* Vm::new_native(Native fn) {
 Object* Vm::field_object(const std::shared_ptr<text::TextField>& field) {
     if (!field->object) {
         field->object = new_object(proto(Proto::TextField));
-        if (field->object) field->object->field = field;
+        if (field->object) {
+            field->object->field = field;
+            // A field broadcasts to listeners, itself the first.
+            make_broadcaster(*this, field->object);
+            Value listeners = get_member(Value::object(field->object), "_listeners");
+            if (listeners.type == Value::Obj) listeners.obj->elems.push_back(Value::object(field->object));
+        }
     }
     return field->object;
 }

@@ -547,6 +547,9 @@ TEST(SwfText, FieldPropertiesTakeValuesAsThePlayerDoes) {
         {set_get("autoSize", text("RIght")), "right"},
         {set_get("autoSize", text("true")), "none"},
         {set_get("autoSize", [](Actions& a) { a.push(1); }), "none"},
+        // A field is a broadcaster that listens to itself.
+        {[](Actions& a) { a.push("c._listeners").op(0x1C).push(0).op(0x4E).push("c").op(0x1C).op(0x49).trace(); },
+         "true"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> out = field_traces(8, c.code);
