@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "swf/avm1/builtins.h"
 #include "swf/avm1/interp.h"
@@ -112,11 +113,111 @@ void apply_format(Vm& vm, const Value& tf, TextFormat* f) {
     }
 }
 
+// What a TextFormat object holds: each property as the player keeps it,
+// converted when set; one never set (or set to null) reads as null.
+struct FormatData : NativeData {
+    Value values[18];  // undefined: not set
+    std::string display = "block";
+    void visit(std::vector<Object*>& out) const override {
+        for (const Value& v : values)
+            if (v.type == Value::Obj) out.push_back(v.obj);
+    }
+};
+
+FormatData* format_data(const Value& self) {
+    if (self.type != Value::Obj) return nullptr;
+    if (!self.obj->data) give_data(self.obj, std::make_unique<FormatData>());
+    return data_of<FormatData>(self);
+}
+
+// Whole pixels: to nearest, halves to even; NaN and what is out of range
+// become the lowest 32-bit integer.
+double whole(double d) {
+    if (!(d >= -2147483648.0 && d < 2147483648.0)) return -2147483648.0;
+    return std::nearbyint(d);
+}
+
+// `constructing`: the constructor's arguments cut whole pixels toward zero
+// and keep negative margins.
+Value convert_format_value(Vm& vm, int i, const Value& v, const Value& old, bool constructing = false) {
+    auto num = [&]() { return vm.to_num(v); };
+    bool pixels = i == 1 || (i >= 9 && i <= 13);
+    if (constructing && pixels) return Value::number(to_int32(num()));
+    switch (i) {
+        case 0: {  // a font name keeps its first 64 characters
+            std::u32string s = text::utf8_to_u32(vm.to_string(v));
+            return Value::string(text::u32_to_utf8(s.substr(0, 64)));
+        }
+        case 2: {  // an unsigned 32-bit colour, fractions cut off
+            double n = num();
+            if (!std::isfinite(n)) return Value::number(0);
+            double c = std::fmod(std::trunc(n), 4294967296.0);
+            return Value::number(c < 0 ? c + 4294967296.0 : c);
+        }
+        case 3: case 4: case 5: case 14: case 17: return Value::boolean(to_boolean(v, vm.version()));
+        case 6: case 7: return Value::string(vm.to_string(v));
+        case 8: {
+            std::string a = lower(vm.to_string(v));
+            bool known = a == "left" || a == "center" || a == "right" || a == "justify";
+            return known ? Value::string(a) : old;
+        }
+        case 9: case 10: {  // margins are never negative
+            double n = num();
+            return Value::number(whole(n > 0 ? n : 0));
+        }
+        case 15: {
+            Object* a = array_of(v);
+            if (!a) return old;
+            Args stops;
+            for (const Value& e : a->elems) stops.push_back(Value::number(whole(vm.to_num(e))));
+            return Value::object(vm.new_array(stops));
+        }
+        case 16: return Value::number(num());
+        default: return Value::number(whole(num()));  // size, indent, leading, blockIndent
+    }
+}
+
+template <int I>
+Value get_format_value(Vm&, const Value& self, Args&) {
+    FormatData* d = data_of<FormatData>(self);
+    if (!d) return Value();
+    return d->values[I].type == Value::Undefined ? Value::null() : d->values[I];
+}
+
+template <int I>
+Value set_format_value(Vm& vm, const Value& self, Args& a) {
+    FormatData* d = format_data(self);
+    if (!d) return Value();
+    Value v = arg(a, 0);
+    // align keeps its value for anything but an alignment's name, null too.
+    bool unset = (v.type == Value::Undefined || v.type == Value::Null) && I != 8;
+    Value next = unset ? Value() : convert_format_value(vm, I, v, d->values[I]);
+    if ((d = data_of<FormatData>(self))) d->values[I] = next;  // conversions run scripts
+    return Value();
+}
+
+Value get_display(Vm&, const Value& self, Args&) {
+    FormatData* d = data_of<FormatData>(self);
+    return d ? Value::string(d->display) : Value();
+}
+
+// "inline" and "none" as written; anything else is "block".
+Value set_display(Vm& vm, const Value& self, Args& a) {
+    std::string s = arg(a, 0).type == Value::String ? vm.to_string(arg(a, 0)) : "";
+    if (FormatData* d = format_data(self)) d->display = s == "inline" || s == "none" ? s : "block";
+    return Value();
+}
+
+template <int... I>
+void format_properties(Vm& vm, Object* proto, std::integer_sequence<int, I...>) {
+    (vm.property(proto, kFormatNames[I], get_format_value<I>, set_format_value<I>), ...);
+}
+
 // A TextFormat object of characters [from, to): null where they differ.
 Value format_object(Vm& vm, const TextField& field, size_t from, size_t to) {
     Value proto = vm.get_member(vm.get_member(Value::object(vm.global()), "TextFormat"), "prototype");
     Object* o = vm.new_object(proto.type == Value::Obj ? proto.obj : vm.proto(Proto::Object));
-    if (!o) return Value();
+    if (!o || !format_data(Value::object(o))) return Value();
     const text::RichText& t = field.text;
     to = std::min(to, t.size());
     for (int i = 0; i < 18; ++i) {
@@ -129,7 +230,8 @@ Value format_object(Vm& vm, const TextField& field, size_t from, size_t to) {
             if (i == 15) same = t.format_at(k).tab_stops == first.tab_stops;
             if (!same) v = Value::null();
         }
-        vm.set_member(Value::object(o), kFormatNames[i], v);
+        // The text's own values, as they are.
+        if (FormatData* d = data_of<FormatData>(Value::object(o))) d->values[i] = v.type == Value::Null ? Value() : v;
     }
     return Value::object(o);
 }
@@ -436,11 +538,14 @@ Value create_text_field(Vm& vm, const Value& self, Args& a) {
 }
 
 // TextFormat(font, size, color, bold, italic, underline, url, target,
-// align, leftMargin, rightMargin, indent, leading): unset ones are null.
+// align, leftMargin, rightMargin, indent, leading): the rest are unset.
 Value text_format_ctor(Vm& vm, const Value& self, Args& a) {
-    if (self.type != Value::Obj) return Value();
-    for (size_t i = 0; i < 18; ++i)
-        vm.set_member(self, kFormatNames[i], i < 13 && i < a.size() ? a[i] : Value::null());
+    if (!format_data(self)) return Value();
+    for (size_t i = 0; i < 13 && i < a.size(); ++i) {
+        if (a[i].type == Value::Undefined || a[i].type == Value::Null) continue;
+        Value v = convert_format_value(vm, int(i), a[i], Value(), true);
+        if (FormatData* d = data_of<FormatData>(self)) d->values[i] = v;  // conversions run scripts
+    }
     return Value();
 }
 
@@ -591,6 +696,8 @@ void install_text_field(Vm& vm) {
                        {"getDepth", get_depth}});
     Object* format_proto = vm.new_object(vm.proto(Proto::Object));
     vm.define_class("TextFormat", text_format_ctor, format_proto);
+    format_properties(vm, format_proto, std::make_integer_sequence<int, 18>());
+    vm.property(format_proto, "display", get_display, set_display);
     vm.method(vm.proto(Proto::MovieClip), "createTextField", create_text_field);
 }
 

@@ -557,6 +557,53 @@ TEST(SwfText, FieldPropertiesTakeValuesAsThePlayerDoes) {
     }
 }
 
+// TextFormat keeps each property converted as the player does; the
+// constructor's arguments convert in their own way.
+TEST(SwfText, TextFormatsConvertWhatTheyAreGiven) {
+    auto set_get = [](const char* prop, std::function<void(Actions&)> value) {
+        return [=](Actions& a) {
+            a.push("f").push(0).push("TextFormat").op(0x40).op(0x3C);  // var f = new TextFormat()
+            a.push("f").op(0x1C).push(prop);
+            value(a);
+            a.op(0x4F).push("f").op(0x1C).push(prop).op(0x4E).trace();
+        };
+    };
+    auto num = [](double d) { return [=](Actions& a) { a.push(d); }; };
+    auto text = [](const char* t) { return [=](Actions& a) { a.push(t); }; };
+    std::string long_name(70, 'x');
+    struct Case {
+        std::function<void(Actions&)> code;
+        std::string traced;
+    } cases[] = {
+        {set_get("size", num(2.5)), "2"},  // halves go to even
+        {set_get("size", num(3.5)), "4"},
+        {set_get("indent", num(4294967295.0)), "-2147483648"},
+        {set_get("leftMargin", num(-3)), "0"},
+        {set_get("color", num(-3)), "4294967293"},
+        {set_get("letterSpacing", num(-2.5)), "-2.5"},
+        {set_get("bold", text("test")), "true"},
+        {set_get("font", text(long_name.c_str())), std::string(64, 'x')},
+        {set_get("align", text("invalid")), "null"},
+        {set_get("display", text("Inline")), "block"},
+        {set_get("url", [](Actions& a) { a.op(0x96, {0x03}); }), "null"},  // undefined leaves it unset
+        // new TextFormat("a", -10.9, 0, 0, 0, 0, "", "", "left", -10.9): cut, negative margins kept
+        {[&](Actions& a) {
+             a.push("f").push(-10.9).push("left").push("").push("").push(0).push(0).push(0).push(0).push(-10.9).push("a");
+             a.push(10).push("TextFormat").op(0x40).op(0x3C);
+             a.push("f").op(0x1C).push("size").op(0x4E).trace();
+             a.push("f").op(0x1C).push("leftMargin").op(0x4E).trace();
+         },
+         "-10"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> out = field_traces(8, c.code);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out[0], c.traced) << c.traced;
+    }
+    std::vector<std::string> ctor = field_traces(8, cases[std::size(cases) - 1].code);
+    EXPECT_EQ(ctor, (std::vector<std::string>{"-10", "-10"}));
+}
+
 // htmlText as the player writes it: a FONT inside another holds only what
 // differs and stays open while the runs after it go back to a font open
 // already; a paragraph's break closes everything.
