@@ -10,6 +10,7 @@
 
 #include "swf/avm1/builtins.h"
 #include "swf/avm1/interp.h"
+#include "swf/display/bounds.h"
 #include "swf/display/movie.h"
 #include "swf/text/code_page.h"
 
@@ -591,11 +592,10 @@ bool get_field_property(Vm& vm, const std::shared_ptr<TextField>& f, const std::
         float room = float(f->bounds.xmax - f->bounds.xmin) - 2 * text::kGutter;
         *out = Value::number(std::max(0.f, std::round((f->layout(fonts).text_width - room) / 20)));
     } else if (k == "_width" || k == "_height") {
+        // The box around the bounds as placed, its corners on whole twips.
         f->layout(fonts);
-        Matrix m = o ? o->matrix : Matrix();
-        bool w = k == "_width";
-        double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
-        double size = w ? (f->bounds.xmax - f->bounds.xmin) * sx : (f->bounds.ymax - f->bounds.ymin) * sy;
+        Bounds b = rect_bounds(f->bounds, o ? o->matrix : Matrix());
+        double size = k == "_width" ? std::round(b.x1) - std::round(b.x0) : std::round(b.y1) - std::round(b.y0);
         *out = Value::number(size / 20);
     } else if (k == "_name") *out = Value::string(o ? o->name : "");
     else if (k == "_parent") {

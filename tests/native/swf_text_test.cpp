@@ -547,6 +547,12 @@ TEST(SwfText, FieldPropertiesTakeValuesAsThePlayerDoes) {
         {set_get("autoSize", text("RIght")), "right"},
         {set_get("autoSize", text("true")), "none"},
         {set_get("autoSize", [](Actions& a) { a.push(1); }), "none"},
+        // The size of a turned field is the box around it, on whole twips.
+        {[](Actions& a) {
+             a.push("c").op(0x1C).push("_rotation").push(20).op(0x4F);
+             a.push("c").op(0x1C).push("_width").op(0x4E).trace();
+         },
+         "222.15"},
         // A field is a broadcaster that listens to itself.
         {[](Actions& a) { a.push("c._listeners").op(0x1C).push(0).op(0x4E).push("c").op(0x1C).op(0x49).trace(); },
          "true"},
