@@ -580,7 +580,7 @@ bool get_field_property(Vm& vm, const std::shared_ptr<TextField>& f, const std::
     else if (k == "maxchars") *out = f->max_chars ? Value::number(f->max_chars) : Value::null();
     else if (k == "restrict") *out = f->restricted ? Value::string(text::u32_to_utf8(f->restrict_chars)) : Value::null();
     else if (k == "variable") *out = f->variable.empty() ? Value::null() : Value::string(f->variable);
-    else if (k == "textwidth") *out = Value::number(std::round(f->layout(fonts).text_width / 20));
+    else if (k == "textwidth") *out = Value::number(std::floor(f->layout(fonts).text_width / 20));  // whole pixels, cut
     else if (k == "textheight") *out = Value::number(std::round(f->layout(fonts).text_height / 20));
     else if (k == "scroll") {
         f->layout(fonts);

@@ -36,13 +36,18 @@ struct Builder {
     float y = 0;
 
     // Ends a line of glyphs: its height from the fonts on it (or the
-    // paragraph's own when empty), its place from the paragraph's format.
-    void finish(std::vector<Glyph>& glyphs, size_t begin, size_t end, const TextFormat& pf, bool first) {
+    // paragraph's own when empty), its place from the paragraph's format;
+    // `wrapped` when word wrap broke it.
+    void finish(std::vector<Glyph>& glyphs, size_t begin, size_t end, const TextFormat& pf, bool first,
+                bool wrapped) {
         Line line;
         line.begin = begin;
         line.end = end;
-        float width = 0;
+        // Alignment passes over trailing spaces; the text's measure keeps
+        // them where the paragraph ends, not where the line wrapped.
+        float width = 0, measure = 0;
         for (const Glyph& g : glyphs) {
+            measure = std::max(measure, g.g.x + g.advance);
             if (g.g.c == ' ' || g.g.c == 0x3000) continue;
             width = std::max(width, g.g.x + g.advance);
         }
@@ -80,7 +85,7 @@ struct Builder {
                 line.underlines.push_back({g.g.x, g.g.x + g.advance, g.g.size, g.g.color});
             }
         }
-        out->text_width = std::max(out->text_width, width);
+        out->text_width = std::max(out->text_width, wrapped ? width : measure);
         out->lines.push_back(std::move(line));
     }
 
@@ -121,7 +126,8 @@ struct Builder {
                 if (next < 0) next = (std::floor(x / 720) + 1) * 720;
                 g.advance = next - x;
             } else if (fonts.glyph(face, c, &info)) {
-                g.advance = info.advance * size + f.letter_spacing * 20;
+                // Advances are whole twips, cut.
+                g.advance = std::trunc(info.advance * size) + f.letter_spacing * 20;
                 if (f.kerning && prev) x += fonts.kerning(face, prev, c) * size;
             }
             prev = c;
@@ -131,7 +137,7 @@ struct Builder {
                 std::vector<Glyph> rest(glyphs.begin() + long(cut), glyphs.end());
                 glyphs.resize(cut);
                 size_t rest_begin = k - rest.size();
-                finish(glyphs, line_begin, rest_begin, pf, first);
+                finish(glyphs, line_begin, rest_begin, pf, first, true);
                 first = false;
                 line_begin = rest_begin;
                 float shift = rest.empty() ? x : rest.front().g.x;
@@ -145,7 +151,7 @@ struct Builder {
             x += g.advance;
             if (c == ' ' || is_cjk(c)) can_break = glyphs.size();
         }
-        finish(glyphs, line_begin, end, pf, first);
+        finish(glyphs, line_begin, end, pf, first, false);
     }
 };
 

@@ -118,6 +118,7 @@ TEST(SwfText, LayoutWrapsAlignsAndAutoSizes) {
         {"auto-size right keeps the right", "AAAAAAAAAAAA", 50, false, Align::Left, AutoSize::Right, {0}, {0}, -74, 50},
         {"auto-size centre keeps the centre", "AAAAAA", 100, false, Align::Left, AutoSize::Center, {0}, {0}, 18, 82},
         {"auto-size with wrap keeps the width", "AAAA AAAA", 80, true, Align::Left, AutoSize::Left, {0, 5}, {0, 0}, 0, 80},
+        {"auto-size keeps trailing spaces", "AA  ", 10, false, Align::Left, AutoSize::Left, {0}, {0}, 0, 44},
     };
     for (const FieldCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,6 +145,45 @@ TEST(SwfText, LayoutWrapsAlignsAndAutoSizes) {
         EXPECT_NEAR(l.text_height / 20, 20.0 * double(l.lines.size()), 0.01);
         if (c.auto_size != AutoSize::None) EXPECT_EQ(field.bounds.ymax, int(std::lround(l.text_height + 80)));
     }
+    // Advances are whole twips, cut: A at 20.05 pixels is 200.5 twips, placed every 200.
+    swf::text::TextField field(nullptr, font, swf::Rect{0, 4000, 0, 400}, 8);
+    field.embed_fonts = true;
+    field.new_format.font = "Boxes";
+    field.new_format.size = 20.05f;
+    field.set_text("AAAA");
+    EXPECT_EQ(field.layout(fonts).lines.at(0).glyphs.at(3).x, 600);
+}
+
+// Glyph advances are whole twips, cut; textWidth is whole pixels, cut, and
+// counts the spaces that end a paragraph but not those where a line wrapped.
+TEST(SwfText, TextWidthIsCutToWholeTwipsAndPixels) {
+    MovieWriter m(8, 200, 100, 12);
+    m.define_font(1, box_font(2));
+    Actions a;
+    a.push(100).push(200).push(0).push(0).push(5).push("c").push(6).push("_root").op(0x1C);
+    a.push("createTextField").op(0x52).op(0x17);
+    a.push("c").op(0x1C).push("embedFonts").push(1).op(0x4F);
+    a.push("f").push(0).push("TextFormat").op(0x40).op(0x3C);
+    a.push("f").op(0x1C).push("font").push("Boxes").op(0x4F);
+    a.push("f").op(0x1C).push("size").push(20).op(0x4F);
+    a.push("f").op(0x1C).push("letterSpacing").push(0.53).op(0x4F);
+    a.push("f").op(0x1C).push(1).push("c").op(0x1C).push("setNewTextFormat").op(0x52).op(0x17);
+    for (const char* t : {"AAA", "AAA ", "AAAA AAAA AAAA AAAA AAAA"}) {
+        a.push("c").op(0x1C).push("wordWrap").push(std::string(t).size() > 4 ? 1 : 0).op(0x4F);
+        a.push("c").op(0x1C).push("text").push(t).op(0x4F);
+        a.push("c").op(0x1C).push("textWidth").op(0x4E).trace();
+    }
+    a.stop();
+    m.action(a);
+    m.show_frame();
+    swf::Player p;
+    native::hosts().attach(p);
+    std::vector<std::string> out;
+    p.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
+    load(p, m.finish(false));
+    // A is 200 twips and 10.6 of spacing: three are 631.8 twips, three and
+    // a space 842.4; the widest wrapped line, three words, leaves its space out.
+    EXPECT_EQ(out, (std::vector<std::string>{"31", "42", "147"}));
 }
 
 TEST(SwfText, LayoutMarginsIndentLeadingAndLetterSpacing) {
