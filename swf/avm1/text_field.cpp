@@ -552,6 +552,18 @@ Value text_format_ctor(Vm& vm, const Value& self, Args& a) {
 
 }  // namespace
 
+namespace {
+
+// Auto-size moves a field's bounds from where it was made; scripts see that
+// as the field's place moving (pixels, in its parent's space).
+double autosize_shift(const TextField& f, const DisplayObject* o, bool y) {
+    double moved = f.bounds.xmin - (f.def ? f.def->bounds.xmin : 0);
+    Matrix m = o ? o->matrix : Matrix();
+    return (y ? m.b : m.a) * moved / 20;
+}
+
+}  // namespace
+
 bool get_field_property(Vm& vm, const std::shared_ptr<TextField>& f, const std::string& name, Value* out) {
     std::string k = lower(name);
     text::FontSet& fonts = vm.host().fonts();
@@ -605,6 +617,10 @@ bool get_field_property(Vm& vm, const std::shared_ptr<TextField>& f, const std::
         auto p = f->parent.lock();
         std::string path = p ? target_of(*p) : "";
         *out = Value::string((path == "/" ? "" : path) + "/" + (o ? o->name : ""));
+    } else if (k == "_x" || k == "_y") {
+        f->layout(fonts);
+        get_display_property(o, k, out);
+        out->num += autosize_shift(*f, o, k == "_y");
     } else return get_display_property(o, k, out);
     return true;
 }
@@ -676,6 +692,10 @@ bool set_field_property(Vm& vm, const std::shared_ptr<TextField>& f, const std::
         f->changed();
     } else if (k == "_name") {
         if (DisplayObject* o = display_of(*f)) o->name = vm.to_string(v);
+    } else if (k == "_x" || k == "_y") {
+        f->layout(vm.host().fonts());
+        DisplayObject* o = display_of(*f);
+        set_display_property(o, k, n - autosize_shift(*f, o, k == "_y"), b);
     } else if (!k.empty() && k[0] == '_') {
         bool set = set_display_property(display_of(*f), k, n, b);
         if (k == "_visible" && !b) vm.host().check_focus();  // hidden fields lose the focus

@@ -593,6 +593,14 @@ TEST(SwfText, FieldPropertiesTakeValuesAsThePlayerDoes) {
              a.push("c").op(0x1C).push("_width").op(0x4E).trace();
          },
          "222.15"},
+        // Auto-size on the right moves the field: an empty one keeps its gutters, 4 pixels.
+        {[](Actions& a) {
+             a.push("c").op(0x1C).push("autoSize").push("right").op(0x4F);
+             a.push("c").op(0x1C).push("_x").op(0x4E);
+             a.push("c").op(0x1C).push("_x").push(10).op(0x4F);
+             a.push("c").op(0x1C).push("_x").op(0x4E).op(0x21).trace();
+         },
+         "19610"},
         // A field is a broadcaster that listens to itself.
         {[](Actions& a) { a.push("c._listeners").op(0x1C).push(0).op(0x4E).push("c").op(0x1C).op(0x49).trace(); },
          "true"},
