@@ -95,6 +95,36 @@ struct FieldCase {
     int xmin_px, xmax_px;  // bounds afterwards
 };
 
+// What a movie traces as it loads and shows its first frame.
+std::vector<std::string> traces_of(MovieWriter& m) {
+    swf::Player p;
+    native::hosts().attach(p);
+    std::vector<std::string> out;
+    p.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
+    load(p, m.finish(false));
+    return out;
+}
+
+// Fields a and b in the box font, b saying "Hello", bound to the variables named.
+void place_bound_fields(MovieWriter& m, const char* var_a, const char* var_b) {
+    m.define_font(1, box_font(2));
+    const char* vars[] = {var_a, var_b};
+    for (int i = 0; i < 2; ++i) {
+        EditText e;
+        e.font = 1;
+        e.use_outlines = true;
+        e.variable = vars[i];
+        e.has_text = i == 1;
+        e.text = "Hello";
+        m.define_edit_text(uint16_t(2 + i), e);
+        Place pl;
+        pl.depth = uint16_t(1 + i);
+        pl.id = 2 + i;
+        pl.name = i == 0 ? "a" : "b";
+        m.place(pl);
+    }
+}
+
 TEST(SwfText, LayoutWrapsAlignsAndAutoSizes) {
     using swf::text::Align;
     using swf::text::AutoSize;
@@ -176,11 +206,7 @@ TEST(SwfText, TextWidthIsCutToWholeTwipsAndPixels) {
     a.stop();
     m.action(a);
     m.show_frame();
-    swf::Player p;
-    native::hosts().attach(p);
-    std::vector<std::string> out;
-    p.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
-    load(p, m.finish(false));
+    std::vector<std::string> out = traces_of(m);
     // A is 200 twips and 10.6 of spacing: three are 631.8 twips, three and
     // a space 842.4; the widest wrapped line, three words, leaves its space out.
     EXPECT_EQ(out, (std::vector<std::string>{"31", "42", "147"}));
@@ -428,22 +454,7 @@ TEST(SwfText, CodePagesDecode) {
 // names and gives it its text; fields made by createTextField; formats.
 std::vector<std::string> run_field_scripts() {
     MovieWriter m(6, 200, 100, 12);
-    m.define_font(1, box_font(2));
-    const char* vars[] = {"score", "greeting"};
-    for (int i = 0; i < 2; ++i) {
-        EditText e;
-        e.font = 1;
-        e.use_outlines = true;
-        e.variable = vars[i];
-        e.has_text = i == 1;
-        e.text = "Hello";
-        m.define_edit_text(uint16_t(2 + i), e);
-        Place pl;
-        pl.depth = uint16_t(1 + i);
-        pl.id = 2 + i;
-        pl.name = i == 0 ? "a" : "b";
-        m.place(pl);
-    }
+    place_bound_fields(m, "score", "greeting");
     auto get = [](Actions& a, const char* path) -> Actions& { return a.push(path).op(0x1C); };
     auto set = [](Actions& a, const char* path, const char* v) -> Actions& { return a.push(path).push(v).op(0x1D); };
     auto call = [&](Actions& a, const char* obj, const char* method, int args) -> Actions& {
@@ -509,22 +520,7 @@ TEST(SwfText, ScriptsAndVariablesDriveFields) {
 // changes; reading its text sees the variable's latest value.
 TEST(SwfText, FieldsBindTheirVariablesAtOnce) {
     MovieWriter m(7, 200, 100, 12);
-    m.define_font(1, box_font(2));
-    const char* vars[] = {"empty", "greeting"};
-    for (int i = 0; i < 2; ++i) {
-        EditText e;
-        e.font = 1;
-        e.use_outlines = true;
-        e.variable = vars[i];
-        e.has_text = i == 1;
-        e.text = "Hello";
-        m.define_edit_text(uint16_t(2 + i), e);
-        Place pl;
-        pl.depth = uint16_t(1 + i);
-        pl.id = 2 + i;
-        pl.name = i == 0 ? "a" : "b";
-        m.place(pl);
-    }
+    place_bound_fields(m, "empty", "greeting");
     auto get = [](Actions& a, const char* path) -> Actions& { return a.push(path).op(0x1C); };
     auto set = [](Actions& a, const char* path, const char* v) -> Actions& { return a.push(path).push(v).op(0x1D); };
     Actions a;
@@ -541,12 +537,7 @@ TEST(SwfText, FieldsBindTheirVariablesAtOnce) {
     a.stop();
     m.action(a);
     m.show_frame();
-    swf::Player p;
-    native::hosts().attach(p);
-    std::vector<std::string> out;
-    p.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
-    load(p, m.finish(false));
-    EXPECT_EQ(out, (std::vector<std::string>{"Hello", "undefined", "x", "Hello", "Hello", "y", "/b"}));
+    EXPECT_EQ(traces_of(m), (std::vector<std::string>{"Hello", "undefined", "x", "Hello", "Hello", "y", "/b"}));
 }
 
 // What a script made field c (createTextField) traces, run on one frame.
@@ -559,12 +550,7 @@ std::vector<std::string> field_traces(int version, const std::function<void(Acti
     a.stop();
     m.action(a);
     m.show_frame();
-    swf::Player p;
-    native::hosts().attach(p);
-    std::vector<std::string> out;
-    p.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
-    load(p, m.finish(false));
-    return out;
+    return traces_of(m);
 }
 
 // Values given to field properties as the player takes them.
@@ -681,11 +667,7 @@ TEST(SwfText, HtmlTextNestsFontsAsThePlayerWritesThem) {
     a.stop();
     m.action(a);
     m.show_frame();
-    swf::Player p;
-    native::hosts().attach(p);
-    std::vector<std::string> out;
-    p.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
-    load(p, m.finish(false));
+    std::vector<std::string> out = traces_of(m);
     const std::string font = "<FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">";
     EXPECT_EQ(out, std::vector<std::string>{"<P ALIGN=\"LEFT\">" + font +
                                             "he<FONT FACE=\"Arial\">ll<FONT SIZE=\"14\">o </FONT>wo</FONT>rld</FONT></P>"
