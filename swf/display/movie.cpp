@@ -232,15 +232,17 @@ void Movie::unload(const std::shared_ptr<Clip>& clip) {
 void Movie::goto_clip(const std::shared_ptr<Clip>& clip, int frame) {
     const Timeline& tl = *clip->timeline;
     if (frame >= tl.frame_count && frame < tl.declared_frames) return;  // not loaded yet
-    frame = std::max(0, std::min(frame, tl.frame_count - 1));
-    if (frame == clip->frame) return;
+    // Past the end: the last frame shows, but its actions run only when
+    // the go-to names it.
+    int target = std::max(0, std::min(frame, tl.frame_count - 1));
+    if (target == clip->frame) return;
     clip->jumped = true;
-    if (frame < clip->frame) {
-        rewind(clip, frame);
+    if (target < clip->frame) {
+        rewind(clip, target);
         return;
     }
     // Forward: the frames in between update the display list unseen.
-    for (int f = clip->frame + 1; f <= frame; ++f) run_frame(clip, f, f == frame);
+    for (int f = clip->frame + 1; f <= target; ++f) run_frame(clip, f, f == frame);
 }
 
 void Movie::rewind(const std::shared_ptr<Clip>& clip, int frame) {

@@ -162,6 +162,18 @@ TEST(SwfClips, GotoWithAPathMovesThatClip) {
     }
 }
 
+// A go-to past the last frame shows it without running its actions.
+TEST(SwfClips, GotoPastTheEndShowsTheLastFrameUnrun) {
+    MovieWriter m(8, 100, 100, 12);
+    m.action(Actions().goto_frame(99).push("").push(4).op(0x22).trace());
+    m.show_frame();
+    for (int f = 2; f <= 3; ++f) {
+        m.action(Actions().push("frame " + std::to_string(f)).trace());
+        m.show_frame();
+    }
+    EXPECT_EQ(play(m, 2), std::vector<std::string>{"3"});
+}
+
 // A tellTarget naming no clip acts on _root, not on the script's clip; an
 // empty one (undefined before SWF 7) is the script's clip again.
 TEST(SwfClips, ATellTargetThatNamesNothingActsOnTheRoot) {
