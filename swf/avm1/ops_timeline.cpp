@@ -12,7 +12,28 @@ namespace swf {
 namespace avm1 {
 
 const std::vector<uint8_t> Vm::kTimelineOps = {0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x81, 0x8C, 0x9F, 0x8B, 0x20, 0x22,
-                                               0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x34, 0x8D, 0x9A, 0x83};
+                                               0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x34, 0x8A, 0x8D, 0x9A, 0x83};
+
+namespace {
+
+// ifFrameLoaded: the whole file is here, so every frame up to the
+// player's limit of 16000 counts as loaded, and so do negative ones;
+// frames a short file declares but lacks never come.
+bool frame_loaded(const Clip& clip, int64_t index) {
+    const Timeline& tl = *clip.timeline;
+    if (index < tl.frame_count) return true;
+    return tl.frame_count >= tl.declared_frames && index <= 16000;
+}
+
+// The actions an ifFrameLoaded guards are skipped while its frame is not loaded.
+void skip_actions(Reader& r, int count) {
+    for (int k = 0; k < count && r.remaining() > 0; ++k) {
+        uint8_t op = r.u8();
+        if (op >= 0x80) r.skip(std::min<size_t>(r.u16(), r.remaining()));
+    }
+}
+
+}  // namespace
 
 Vm::Exit Vm::timeline_op(Step& s) {
     Frame& f = s.f;
@@ -132,7 +153,22 @@ Vm::Exit Vm::timeline_op(Step& s) {
         }
         case 0x28: host_->stop_drag(); break;                   // EndDrag
         case 0x34: push(Value::number(std::floor(host_->movie_time_ms()))); break;  // GetTime
-        case 0x8D: pop(); break;                                // WaitForFrame2
+        case 0x8A: {                                            // WaitForFrame
+            int frame = s.a.u16();
+            int skip = s.a.u8();
+            if (!frame_loaded(*f.clip, frame)) skip_actions(s.r, skip);
+            break;
+        }
+        case 0x8D: {                                            // WaitForFrame2
+            int skip = s.a.u8();
+            // Frame numbers wrap to 32 bits; what is not a whole number is loaded.
+            double n = to_num(pop());
+            if (n == std::floor(n) && std::isfinite(n)) {
+                auto index = int32_t(uint32_t(int64_t(std::fmod(n, 4294967296.0)) - 1));
+                if (!frame_loaded(*f.clip, index)) skip_actions(s.r, skip);
+            }
+            break;
+        }
         case 0x83: {                                            // GetURL
             std::string url = decode(s.a.str());
             std::string target = decode(s.a.str());

@@ -174,6 +174,30 @@ TEST(SwfClips, GotoPastTheEndShowsTheLastFrameUnrun) {
     EXPECT_EQ(play(m, 2), std::vector<std::string>{"3"});
 }
 
+// ifFrameLoaded of a whole file: every frame up to 16001 and any before
+// the first counts as loaded; a frame number that is no whole number too.
+TEST(SwfClips, IfFrameLoadedCountsFramesUpToThePlayersLimit) {
+    struct Case {
+        bool from_stack;  // WaitForFrame2, 1-based, else WaitForFrame, 0-based
+        double frame;
+        bool loaded;
+    };
+    const Case cases[] = {{false, 5, true},      {false, 16000, true},   {false, 16001, false},
+                          {true, 16001, true},   {true, 16002, false},   {true, 16002.5, true},
+                          {true, -43, true},     {true, 2147483648.0, false}, {true, 2147483649.0, true}};
+    for (const Case& c : cases) {
+        MovieWriter m(8, 100, 100, 12);
+        Actions a;
+        if (c.from_stack) a.push(c.frame).op(0x8D, {2});
+        else a.op(0x8A, {uint8_t(int(c.frame) & 0xFF), uint8_t(int(c.frame) >> 8), 2});
+        m.action(a.push("in").trace().push("after").trace());
+        m.show_frame();
+        std::vector<std::string> want{"in", "after"};
+        if (!c.loaded) want.erase(want.begin());
+        EXPECT_EQ(play(m, 0), want) << c.frame << " " << c.from_stack;
+    }
+}
+
 // A tellTarget naming no clip acts on _root, not on the script's clip; an
 // empty one (undefined before SWF 7) is the script's clip again.
 TEST(SwfClips, ATellTargetThatNamesNothingActsOnTheRoot) {
