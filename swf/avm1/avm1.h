@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -359,6 +360,10 @@ public:
     // bound to variables); `found` tells undefined from missing.
     Value get_variable_at(const std::shared_ptr<Clip>& clip, const std::string& path, bool* found);
     void set_variable_at(const std::shared_ptr<Clip>& clip, const std::string& path, const Value& v);
+    // The object a target path names from `start` ("a.b", "a:b", "/a/b",
+    // "../a"), or undefined; a leading '/' starts at `root`'s object, and a
+    // first "this" is `self`.
+    Value target_path(Object* start, const std::shared_ptr<Clip>& root, const std::string& path, const Value& self);
 
     // Strings of SWF 5 and older movies are in the system's code page.
     void set_decoder(const text::TextDecoder& decoder) { decoder_ = decoder; }
@@ -450,6 +455,10 @@ private:
     Value get_variable(Frame& f, const std::string& name);
     void set_variable(Frame& f, const std::string& name, const Value& v);
     Value resolve_path(Frame& f, const std::string& path);
+    bool path_in_scope(Frame& f, const std::string& path, const std::function<bool(Object*)>& take);
+    // A clip's child by instance name: its object, or the clip's own for
+    // a shape, text or bitmap (which have none); false when none is named so.
+    bool child_named(Object* o, const std::string& name, Value* out);
     void retarget(Frame& f, const std::shared_ptr<Clip>& clip);
     Value lookup(Object* o, const std::string& name, bool* found);
     Value lookup(Object* o, const std::string& name, bool* found, const Value& self);

@@ -27,9 +27,6 @@ bool level_name(const std::string& name, int* level);
 // The clip a target path names from `from` ("a.b", "/a/b", "../a",
 // "_parent.a", "_root.a", "_level1.a"), or null.
 std::shared_ptr<Clip> clip_at(Vm& vm, const std::shared_ptr<Clip>& from, const std::string& path);
-// The next part of a target path from *i: a name, "..", or "" between two
-// separators; *i moves past it and its separator.
-std::string path_part(const std::string& path, size_t* i);
 // The clip a target names: a clip's object, or a path from `from`.
 std::shared_ptr<Clip> target_clip(Vm& vm, const std::shared_ptr<Clip>& from, const Value& t);
 

@@ -144,37 +144,9 @@ std::shared_ptr<Clip> root_of(std::shared_ptr<Clip> clip) {
     return clip;
 }
 
-std::string path_part(const std::string& path, size_t* i) {
-    size_t j = std::min(path.find_first_of("/.:", *i), path.size());
-    std::string part = path.substr(*i, j - *i);
-    // ".." is one part, not two dots, with the separator after it
-    if (part.empty() && j < path.size() && path.compare(j, 2, "..") == 0) {
-        j += 2;
-        *i = j < path.size() && (path[j] == '/' || path[j] == '.' || path[j] == ':') ? j + 1 : j;
-        return "..";
-    }
-    *i = j + 1;
-    return part;
-}
-
 std::shared_ptr<Clip> clip_at(Vm& vm, const std::shared_ptr<Clip>& from, const std::string& path) {
-    std::shared_ptr<Clip> cur = from;
-    size_t i = 0;
-    if (!path.empty() && path[0] == '/') {
-        cur = root_of(from);
-        i = 1;
-    }
-    while (cur && i <= path.size()) {
-        std::string part = path_part(path, &i);
-        int level = 0;
-        if (part.empty() || part == "this") continue;
-        std::string k = vm.key(part);
-        if (part == ".." || k == vm.key("_parent")) cur = cur->parent.lock();
-        else if (k == vm.key("_root")) cur = root_of(cur);
-        else if (level_name(k, &level)) cur = vm.host().level(level, false);
-        else cur = clip_of(vm.get_member(Value::object(vm.clip_object(cur)), part));
-    }
-    return cur;
+    Value self = Value::object(vm.clip_object(from));
+    return clip_of(vm.target_path(self.obj, root_of(from), path, self));
 }
 
 std::shared_ptr<Clip> target_clip(Vm& vm, const std::shared_ptr<Clip>& from, const Value& t) {

@@ -7,40 +7,69 @@
 namespace swf {
 namespace avm1 {
 
-// Paths: "/a/b", "_root.a.b", "_parent", "this", "a.b" from the current timeline.
-Value Vm::resolve_path(Frame& f, const std::string& path) {
-    if (path.empty()) return Value::object(clip_object(f.clip));
-    Value cur = Value::object(clip_object(f.clip));
+// Names part at ':', '.' and '/', though after a '/' a dot is part of
+// the name; ".." is the parent. A clip's children come before its
+// variables here, the other way round from members.
+Value Vm::target_path(Object* start, const std::shared_ptr<Clip>& root, const std::string& path, const Value& self) {
+    Object* cur = start;
     size_t i = 0;
-    if (path[0] == '/') {
-        cur = Value::object(clip_object(root_of(f.clip)));
+    bool slash = false;
+    if (!path.empty() && path[0] == '/') {
+        if (!root) return Value();
+        cur = clip_object(root);
+        slash = true;
         i = 1;
     }
-    bool first = true;
-    while (i < path.size()) {
-        std::string part = path_part(path, &i);
-        if (part.empty()) return Value();  // "a//b" names nothing ("a/" ends before)
-        if (part == "..") {
-            cur = get_member(cur, "_parent");
-        } else if (first && path[0] != '/') {
-            cur = get_variable(f, part);
+    for (bool first = true; i < path.size(); first = false) {
+        while (i < path.size() && path[i] == ':') ++i;
+        Value v;
+        if (path.compare(i, 2, "..") == 0 && (i + 2 >= path.size() || path[i + 2] == '/' || path[i + 2] == ':')) {
+            slash |= i + 2 < path.size() && path[i + 2] == '/';
+            i += 3;
+            auto c = cur->clip.lock();
+            auto parent = c ? c->parent.lock() : nullptr;
+            if (!parent) return Value();
+            v = Value::object(clip_object(parent));
         } else {
-            cur = get_member(cur, part);
+            size_t j = i;
+            while (j < path.size() && path[j] != ':' && path[j] != '/' && (slash || path[j] != '.')) ++j;
+            slash |= j < path.size() && path[j] == '/';
+            std::string name = path.substr(i, j - i);
+            i = j + 1;
+            bool found = false;
+            if (first && key(name) == "this") v = self;
+            else if (!child_named(cur, name, &v)) v = lookup(cur, name, &found);
         }
-        first = false;
-        if (cur.type != Value::Obj) return Value();
+        if (v.type != Value::Obj) return Value();
+        cur = v.obj;
     }
-    return cur;
+    return Value::object(cur);
+}
+
+Value Vm::resolve_path(Frame& f, const std::string& path) {
+    Value self = f.self.type == Value::Obj ? f.self : Value::object(clip_object(f.clip));
+    return target_path(clip_object(f.clip), root_of(f.clip), path, self);
 }
 
 std::shared_ptr<Clip> Vm::timeline() { return frames_.empty() ? host_->root() : frames_.back()->clip; }
 
+// A path with a variable at its end ("a.b:v") or a slash path is tried
+// from each object of the scope chain in turn, innermost first.
 Value Vm::get_variable(Frame& f, const std::string& name) {
     size_t sep = name.find_last_of(":.");
     if (sep != std::string::npos || name.find('/') != std::string::npos) {
-        if (sep == std::string::npos) return resolve_path(f, name);
-        Value target = resolve_path(f, name.substr(0, sep));
-        return get_member(target, name.substr(sep + 1));
+        std::string path = name.substr(0, sep);
+        Value v;
+        if (path_in_scope(f, path, [&](Object* target) {
+                if (sep == std::string::npos) {
+                    v = Value::object(target);
+                    return true;
+                }
+                bool found = false;
+                v = lookup(target, name.substr(sep + 1), &found);
+                return found;
+            }) || sep != std::string::npos)
+            return v;
     }
     std::string k = key(name);
     if (k == "this") return f.self.type == Value::Obj ? f.self : Value::object(clip_object(f.clip));
@@ -61,10 +90,29 @@ Value Vm::get_variable(Frame& f, const std::string& name) {
     return lookup(global_, name, &found);
 }
 
+// The path from each object of the scope chain, innermost first, then
+// _global, until `take` accepts what it names.
+bool Vm::path_in_scope(Frame& f, const std::string& path, const std::function<bool(Object*)>& take) {
+    Value self = f.self.type == Value::Obj ? f.self : Value::object(clip_object(f.clip));
+    auto root = root_of(f.clip);
+    for (size_t i = f.scope.size() + 1; i-- > 0;) {
+        Object* start = i == 0 ? global_ : f.scope[i - 1];
+        if (!start) continue;
+        Value t = target_path(start, root, path, self);
+        if (t.type == Value::Obj && take(t.obj)) return true;
+    }
+    return false;
+}
+
+// A path's variable is set on the first object the path names; a plain
+// name where the scope chain has it, else on the timeline.
 void Vm::set_variable(Frame& f, const std::string& name, const Value& v) {
     size_t sep = name.find_last_of(":.");
     if (sep != std::string::npos) {
-        set_member(resolve_path(f, name.substr(0, sep)), name.substr(sep + 1), v);
+        path_in_scope(f, name.substr(0, sep), [&](Object* target) {
+            set_member(Value::object(target), name.substr(sep + 1), v);
+            return true;
+        });
         return;
     }
     for (size_t i = f.scope.size(); i-- > 0;) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "swf/avm1/builtins.h"
+#include "swf/avm1/clips.h"
 #include "swf/avm1/interp.h"
 #include "swf/display/movie.h"
 #include "swf/text/text_field.h"
@@ -232,12 +233,24 @@ Value Vm::lookup(Object* o, const std::string& name, bool* found, const Value& s
                 *found = p != nullptr;
                 return p ? Value::object(clip_object(p)) : Value();
             }
-            for (auto& kv : c->objects) {
-                if (key(kv.second.name) != k) continue;
-                if (kv.second.clip || kv.second.field) {
-                    *found = true;
-                    return Value::object(kv.second.clip ? clip_object(kv.second.clip) : field_object(kv.second.field));
-                }
+            if (k == key("_root")) {
+                *found = true;
+                return Value::object(clip_object(root_of(c)));
+            }
+            if (k == key("_global")) {
+                *found = true;
+                return Value::object(global_);
+            }
+            int level = 0;
+            if (level_name(k, &level)) {
+                auto l = host_->level(level, false);
+                *found = l != nullptr;
+                return l ? Value::object(clip_object(l)) : Value();
+            }
+            Value child;
+            if (child_named(o, name, &child)) {
+                *found = true;
+                return child;
             }
         }
         if (auto tf = o->field.lock()) {
@@ -250,6 +263,20 @@ Value Vm::lookup(Object* o, const std::string& name, bool* found, const Value& s
     }
     *found = false;
     return Value();
+}
+
+bool Vm::child_named(Object* o, const std::string& name, Value* out) {
+    auto c = o->clip.lock();
+    if (!c) return false;
+    std::string k = key(name);
+    for (auto& kv : c->objects) {
+        if (kv.second.name.empty() || key(kv.second.name) != k) continue;
+        if (kv.second.clip) *out = Value::object(clip_object(kv.second.clip));
+        else if (kv.second.field) *out = Value::object(field_object(kv.second.field));
+        else *out = Value::object(clip_object(c));
+        return true;
+    }
+    return false;
 }
 
 Value Vm::get_member(const Value& base, const std::string& name) {

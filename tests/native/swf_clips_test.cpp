@@ -243,6 +243,27 @@ TEST(SwfClips, SlashPathsReachVariables) {
     EXPECT_EQ(play(m, 0), (std::vector<std::string>{"x", "x", "undefined"}));
 }
 
+// Dotted paths with a variable at the end are tried from each scope out
+// to _global; a named shape stands for the clip it is on.
+TEST(SwfClips, DottedPathsSearchTheScopeChainAndNameShapesByTheirClip) {
+    MovieWriter m(8, 100, 100, 12);
+    m.define_shape(2, rect_shape(0, 0, 20, 20, solid(255, 0, 0)));
+    Timeline sprite;
+    Place shape;
+    shape.id = 2;
+    shape.name = "sh";
+    sprite.place(shape);
+    sprite.show_frame();
+    place_sprite(m, sprite, "a");
+    Actions a;
+    a.push("_global").op(0x1C).push("g").push("h").push("from global").push(1).op(0x43).op(0x4F);
+    a.push("a:v").push("x").op(0x1D);
+    for (const char* path : {"g.h", "a.sh", "a:sh:v", "a.sh._parent"}) a.push(path).op(0x1C).trace();
+    m.action(a.stop());
+    m.show_frame();
+    EXPECT_EQ(play(m, 0), (std::vector<std::string>{"from global", "_level0.a", "x", "_level0"}));
+}
+
 // A class registered under one export name of a sprite is the class of
 // the sprite however it is attached.
 TEST(SwfClips, ARegisteredClassGoesWithTheSpriteNotTheName) {
