@@ -26,6 +26,7 @@ constexpr size_t kElementBytes = sizeof(Value);
 struct Vm::Frame {
     std::shared_ptr<Clip> clip;  // the timeline that timeline actions act on
     std::shared_ptr<Clip> base;
+    bool no_target = false;      // a tellTarget named nothing: `clip` is _root meanwhile
     std::vector<Object*> scope;  // innermost last; _global is implied
     // A function's activation object (its local variables), made when
     // first needed; until then its place in `scope` holds nullptr.

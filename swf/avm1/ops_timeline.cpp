@@ -83,28 +83,21 @@ Vm::Exit Vm::timeline_op(Step& s) {
             host_->goto_frame(target, int(n) - 1 + bias, flags & 1);
             break;
         }
-        // An empty target is the script's own timeline again; one that
-        // names nothing is its _root, as the player has it.
-        case 0x8B: {                                            // SetTarget
-            std::string path = decode(s.a.str());
-            Value c = resolve_path(f, path);
-            auto clip = c.type == Value::Obj ? c.obj->clip.lock() : nullptr;
-            retarget(f, path.empty() ? f.base : clip ? clip : root_of(f.base));
-            break;
-        }
+        case 0x8B: set_target(f, decode(s.a.str())); break;  // SetTarget
         case 0x20: {                                            // SetTarget2
+            // A clip goes by its path (the first clip of that name is
+            // the target); anything else by its text.
             Value t = pop();
-            std::string path = t.type == Value::Obj ? std::string() : to_string(t);
-            Value c = t.type == Value::Obj ? t : resolve_path(f, path);
-            auto clip = c.type == Value::Obj ? c.obj->clip.lock() : nullptr;
-            retarget(f, clip ? clip : t.type != Value::Obj && path.empty() ? f.base : root_of(f.base));
+            std::string path;
+            if (!clip_of(t) || !display_path(t.obj, &path)) path = to_string(t);
+            set_target(f, path);
             break;
         }
         case 0x22: {                                            // GetProperty
             double index = std::trunc(pop_num());
             Value t = pop();
             Value c = t.type == Value::Obj ? t : resolve_path(f, to_string(t));
-            push(index >= 0 && index < 22 ? get_member(c, kPropertyNames[int(index)]) : Value());
+            push(index >= 0 && index < 22 && !f.no_target ? get_member(c, kPropertyNames[int(index)]) : Value());
             break;
         }
         case 0x23: {                                            // SetProperty
@@ -112,7 +105,7 @@ Vm::Exit Vm::timeline_op(Step& s) {
             double index = std::trunc(pop_num());
             Value t = pop();
             Value c = t.type == Value::Obj ? t : resolve_path(f, to_string(t));
-            if (index >= 0 && index < 22) set_member(c, kPropertyNames[int(index)], v);
+            if (index >= 0 && index < 22 && !f.no_target) set_member(c, kPropertyNames[int(index)], v);
             break;
         }
         case 0x24: {                                            // CloneSprite

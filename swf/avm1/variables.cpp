@@ -151,7 +151,17 @@ void Vm::set_variable_at(const std::shared_ptr<Clip>& clip, const std::string& p
     set_variable(f, path, v);
 }
 
-// tellTarget: timeline actions and variables both go to the new clip.
+// tellTarget: a path from the script's own clip, "" being that clip again.
+// One that names nothing sends timeline actions and variables to _root,
+// and the target's properties read as undefined.
+void Vm::set_target(Frame& f, const std::string& path) {
+    Value base = Value::object(clip_object(f.base));
+    auto clip = path.empty() ? f.base : clip_of(target_path(base.obj, root_of(f.base), path, base));
+    f.no_target = !clip;
+    retarget(f, clip ? clip : root_of(f.base));
+}
+
+// Timeline actions and variables both go to the new clip.
 void Vm::retarget(Frame& f, const std::shared_ptr<Clip>& clip) {
     Object* o = clip_object(clip);
     if (!o) return;

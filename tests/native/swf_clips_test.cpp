@@ -228,6 +228,25 @@ TEST(SwfClips, ATellTargetThatNamesNothingActsOnTheRoot) {
     }
 }
 
+// tellTarget goes by path: a clip by its name (the first clip of that
+// name wins), and while a target names nothing its properties are undefined.
+TEST(SwfClips, TellTargetGoesByPath) {
+    MovieWriter m(8, 100, 100, 12);
+    Actions a;
+    for (int depth = 1; depth <= 2; ++depth) {
+        a.push("m" + std::to_string(depth));
+        call(a, "_root", "createEmptyMovieClip", {"c", double(depth)});
+        a.op(0x1D);
+        a.push("m" + std::to_string(depth)).op(0x1C).push("x").push(depth == 1 ? "first" : "second").op(0x4F);
+    }
+    a.push("m2").op(0x1C).op(0x20).push("x").op(0x1C).trace().op(0x8B, {0});
+    a.op(0x8B, {'n', 'o', 0}).push("").push(13).op(0x22).trace().op(0x8B, {0});
+    a.push("").push(13).op(0x22).trace();
+    m.action(a.stop());
+    m.show_frame();
+    EXPECT_EQ(play(m, 0), (std::vector<std::string>{"first", "undefined", ""}));
+}
+
 // Slash paths to a clip's variable: ".." steps up, a slash may end the
 // path, two slashes in a row name nothing.
 TEST(SwfClips, SlashPathsReachVariables) {
