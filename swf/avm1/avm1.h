@@ -290,6 +290,9 @@ void sound_ended(Object* sound_object, int voice);
 
 // The timeline behind a clip's object, if it still lives.
 std::shared_ptr<Clip> clip_of(const Value& v);
+// A clip's object whose clip has left for good: scripts read it as "",
+// its own members and properties as undefined.
+bool dangling(const Object* o);
 
 // The scripts of one tick may run this long; then they are abandoned and
 // the movie plays on (the Flash player asked after 15 s; a screen saver

@@ -138,9 +138,14 @@ bool level_name(const std::string& name, int* level) {
 }
 
 std::shared_ptr<Clip> root_of(std::shared_ptr<Clip> clip) {
-    while (clip && !clip->lock_root)
-        if (auto parent = clip->parent.lock()) clip = parent;
-        else break;
+    while (clip && !clip->lock_root) {
+        auto parent = clip->parent.lock();
+        if (!parent) {
+            auto top = clip->top.lock();
+            return top ? top : clip;
+        }
+        clip = parent;
+    }
     return clip;
 }
 

@@ -40,7 +40,7 @@ Value Vm::target_path(Object* start, const std::shared_ptr<Clip>& root, const st
             if (first && key(name) == "this") v = self;
             else if (!child_named(cur, name, &v)) v = lookup(cur, name, &found);
         }
-        if (v.type != Value::Obj) return Value();
+        if (v.type != Value::Obj || dangling(v.obj)) return Value();
         cur = v.obj;
     }
     return Value::object(cur);

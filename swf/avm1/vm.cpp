@@ -24,7 +24,17 @@ void cap(std::string* s) {
     if (s->size() > kMaxString) s->resize(kMaxString);
 }
 
-std::shared_ptr<Clip> clip_of(const Value& v) { return v.type == Value::Obj ? v.obj->clip.lock() : nullptr; }
+std::shared_ptr<Clip> clip_of(const Value& v) {
+    auto c = v.type == Value::Obj ? v.obj->clip.lock() : nullptr;
+    return c && !c->gone ? c : nullptr;
+}
+
+bool dangling(const Object* o) {
+    if (auto c = o->clip.lock()) return c->gone;
+    // An expired link still tells a clip's object from one that never had a clip.
+    std::weak_ptr<Clip> none;
+    return o->clip.owner_before(none) || none.owner_before(o->clip);
+}
 
 // The roots everything else hangs from come first; the classes follow.
 Vm::Vm(Host* host, int version) : host_(host), version_(version) {
@@ -114,6 +124,7 @@ std::string Vm::to_string(const Value& v) {
     }
     Object* o = v.obj;
     if (o->prim.type != Value::Undefined) return to_string(o->prim);
+    if (dangling(o)) return "";
     Value f = get_member(v, "toString");
     auto c = o->clip.lock();
     auto field = o->field.lock();
@@ -282,7 +293,14 @@ bool Vm::child_named(Object* o, const std::string& name, Value* out) {
 Value Vm::get_member(const Value& base, const std::string& name) {
     Object* o = nullptr;
     switch (base.type) {
-        case Value::Obj: o = base.obj; break;
+        case Value::Obj:
+            o = base.obj;
+            // Only what its class gives (valueOf, toString) is left.
+            if (dangling(o)) {
+                if (!o->proto) return Value();
+                o = o->proto;
+            }
+            break;
         case Value::String:
             if (name == "length") return Value::number(double(chars_of(base.str(), version_).size()));
             o = proto(Proto::String);
@@ -311,7 +329,7 @@ Value Vm::watched(Object* o, const std::string& k, const std::string& name, cons
 }
 
 void Vm::set_member(const Value& base, const std::string& name, const Value& v, bool hidden) {
-    if (base.type != Value::Obj) return;
+    if (base.type != Value::Obj || dangling(base.obj)) return;
     Object* o = base.obj;
     std::string k = key(name);
     if (auto c = o->clip.lock())

@@ -63,6 +63,7 @@ std::shared_ptr<Clip> Movie::new_clip(const Timeline* tl, const std::shared_ptr<
     auto c = std::make_shared<Clip>();
     c->timeline = tl;
     c->parent = parent;
+    c->top = parent ? parent->top : c;
     c->nesting = parent ? parent->nesting + 1 : 0;
     c->movie = parent ? parent->movie : nullptr;
     if (!parent) c->placement = std::make_unique<DisplayObject>(&object_count_);
@@ -226,7 +227,13 @@ void Movie::unload(const std::shared_ptr<Clip>& clip) {
     for (auto& kv : clip->objects)
         if (kv.second.clip) unload(kv.second.clip);
     clip->removed = true;
-    if (!clip->button) clip_event(clip, clip_event::Unload, "onUnload");
+    // One that handles its unload stays within reach until it has.
+    bool handled = false;
+    if (clip->clip_actions)
+        for (const ClipAction& a : *clip->clip_actions) handled |= (a.events & clip_event::Unload) != 0;
+    if (clip->vars) handled |= vm_->get_member(avm1::Value::object(clip->vars), "onUnload").type == avm1::Value::Obj;
+    clip->gone = !handled;
+    if (!clip->button && handled) clip_event(clip, clip_event::Unload, "onUnload");
 }
 
 void Movie::goto_clip(const std::shared_ptr<Clip>& clip, int frame) {
@@ -431,7 +438,11 @@ void Movie::run_actions_queue() {
                             &actions_this_tick_, limits::kMaxScriptWorkPerTick);
         }
     }
-    for (auto& q : queues_) q.clear();
+    for (auto& q : queues_) {
+        for (const QueuedActions& done : q)
+            if (done.unload) done.clip->gone = true;
+        q.clear();
+    }
 }
 
 void Movie::run_actions(const std::shared_ptr<Clip>& clip, const std::vector<uint8_t>& code) {

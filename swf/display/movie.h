@@ -97,6 +97,7 @@ struct DisplayObject {
 // A running timeline: the main one or a sprite instance.
 struct Clip : std::enable_shared_from_this<Clip> {
     std::weak_ptr<Clip> parent;
+    std::weak_ptr<Clip> top;          // the main timeline of its level, should its parents go
     std::string name;                 // instance name when placed
     avm1::Object* vars = nullptr;     // its script object, made on first use
     const Timeline* timeline = nullptr;
@@ -117,6 +118,7 @@ struct Clip : std::enable_shared_from_this<Clip> {
     bool lock_root = false;            // _lockroot: _root inside it is this clip
     audio::SoundTransform sound_transform;  // Sound objects made for this clip turn it
     bool removed = false;  // off the stage: its queued frame actions and events are dropped
+    bool gone = false;     // removed and its unload handlers have run: scripts no longer reach it
     // A main timeline's (_root's, a level's) own placement on the stage:
     // scripts may move, scale, fade or hide it. Placed clips have none.
     std::unique_ptr<DisplayObject> placement;

@@ -101,8 +101,14 @@ const Bitmap* Movie::exported_bitmap(const std::string& name) {
 }
 
 void Movie::remove_clip(const std::shared_ptr<Clip>& clip) {
+    // The focus leaves first, while scripts still see who had it.
+    for (auto f = focus_.clip.lock(); f; f = f->parent.lock())
+        if (f == clip) {
+            move_focus(nullptr, nullptr);
+            break;
+        }
     auto parent = clip->parent.lock();
-    if (!parent) return;
+    if (!parent || clip->removed) return;
     for (auto it = parent->objects.begin(); it != parent->objects.end(); ++it)
         if (it->second.clip == clip) {
             remove_object(*parent, it);

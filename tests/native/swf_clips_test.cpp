@@ -283,6 +283,31 @@ TEST(SwfClips, DottedPathsSearchTheScopeChainAndNameShapesByTheirClip) {
     EXPECT_EQ(play(m, 0), (std::vector<std::string>{"from global", "_level0.a", "x", "_level0"}));
 }
 
+// A reference to a removed clip reads as "" with undefined members; one
+// with an onUnload handler stays within reach until that has run.
+TEST(SwfClips, RemovedClipsReadAsEmptyOnceTheirUnloadRan) {
+    MovieWriter m(8, 100, 100, 12);
+    Actions a;
+    a.push("mc");
+    call(a, "_root", "createEmptyMovieClip", {"c", 1});
+    a.op(0x1D).push("mc").op(0x1C).push("v").push(5).op(0x4F);
+    call(a, "mc", "removeMovieClip", {}).op(0x17);
+    for (const char* path : {"mc", "mc._x", "mc.v"}) trace_var(a, path);
+    a.push("h");
+    call(a, "_root", "createEmptyMovieClip", {"h", 2});
+    a.op(0x1D).push("h").op(0x1C).push("onUnload");
+    anonymous_function(a, {}, Actions().push("unload ").push("this").op(0x1C).op(0x47).trace());
+    a.op(0x4F);
+    call(a, "h", "removeMovieClip", {}).op(0x17);
+    trace_var(a, "h");
+    m.action(a);
+    m.show_frame();
+    Actions next;
+    m.action(trace_var(next, "h").stop());
+    m.show_frame();
+    EXPECT_EQ(play(m, 1), (std::vector<std::string>{"", "undefined", "undefined", "_level0.h", "unload _level0.h", ""}));
+}
+
 // A class registered under one export name of a sprite is the class of
 // the sprite however it is attached.
 TEST(SwfClips, ARegisteredClassGoesWithTheSpriteNotTheName) {
