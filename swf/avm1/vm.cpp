@@ -463,10 +463,14 @@ Object* Vm::package(const std::string& path) {
     while (at && start <= path.size()) {
         size_t dot = std::min(path.find('.', start), path.size());
         std::string part = path.substr(start, dot - start);
-        Value next = get_member(Value::object(at), part);
+        // Found even where the movie's version hides it.
+        auto it = at->props.find(key(part));
+        Value next = it != at->props.end() ? it->second.value : Value();
         if (next.type != Value::Obj) {
             next = Value::object(new_object(proto(Proto::Object)));
-            set_member(Value::object(at), part, next, true);
+            // The packages are Flash 8's: older movies see no `flash`.
+            if (at == global_) define(at, part, next, kDontEnum | kVersion8);
+            else set_member(Value::object(at), part, next, true);
         }
         at = next.obj;
         start = dot + 1;

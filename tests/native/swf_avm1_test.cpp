@@ -123,6 +123,9 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
     };
     Case cases[] = {
         {7, Actions().push(0.1).push(0.2).op(0x47), "0.3"},
+        // the flash packages are Flash 8's
+        {7, Actions().push("flash").op(0x1C).op(0x44), "undefined"},
+        {8, Actions().push("flash").op(0x1C).push("geom").op(0x4E).push("Point").op(0x4E).op(0x44), "function"},
         {7, Actions().push("a").push(1).op(0x47), "a1"},
         {7, Actions().push(1).push(0).op(0x0D), "Infinity"},
         {7, Actions().push(-1).push(0).op(0x0D), "-Infinity"},
@@ -186,7 +189,7 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
          "1,2,"},
         {7, Actions().push(0).push("x").push(1).push("Error").op(0x40).push("toString").op(0x52), "x"},
         {7, Actions().push(0).push("Error").op(0x40).push("message").op(0x4E), "Error"},
-        {7, Actions().push("flash.external.ExternalInterface.available").op(0x1C), "false"},
+        {8, Actions().push("flash.external.ExternalInterface.available").op(0x1C), "false"},
         {7, Actions().push("System.security.sandboxType").op(0x1C), "localWithFile"},
         {7, Actions().push(0).push("Camera").op(0x1C).push("get").op(0x52), "null"},
         // new ContextMenuItem("a", undefined, true).copy().separatorBefore
