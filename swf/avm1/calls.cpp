@@ -216,8 +216,9 @@ bool Vm::instance_of(const Value& o, const Value& ctor) {
     return false;
 }
 
+// `new` of what is no function (Key, Mouse, a plain object) makes nothing.
 Value Vm::construct(const Value& ctor, Args& args) {
-    if (ctor.type != Value::Obj) return Value();
+    if (ctor.type != Value::Obj || (!ctor.obj->fn && !ctor.obj->native)) return Value();
     Value p = get_member(ctor, "prototype");
     Object* o = new_object(p.type == Value::Obj ? p.obj : proto(Proto::Object));
     if (!o) return Value();

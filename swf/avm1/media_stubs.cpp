@@ -1,7 +1,7 @@
-// Video, NetStream, NetConnection, Camera and Microphone: a screen saver
-// plays no streams and opens no devices, so these exist for the scripts
-// that name them and do nothing; Camera.get and Microphone.get find no
-// device.
+// Video, NetStream, NetConnection, Camera, Microphone and Accessibility: a
+// screen saver plays no streams, opens no devices and speaks to no screen
+// reader, so these exist for the scripts that name them and do nothing;
+// Camera.get and Microphone.get find no device.
 #include "swf/avm1/builtins.h"
 
 namespace swf {
@@ -9,6 +9,7 @@ namespace avm1 {
 namespace {
 
 Value no_device(Vm&, const Value&, Args&) { return Value::null(); }
+Value no_reader(Vm&, const Value&, Args&) { return Value::boolean(false); }
 
 }  // namespace
 
@@ -32,6 +33,14 @@ void install_media_stubs(Vm& vm) {
         vm.method(ctor, "get", no_device);
         vm.define(ctor, "names", Value::object(vm.new_array({})), kDontEnum);
     }
+
+    // A plain object; its methods are Flash 6's.
+    Object* accessibility = vm.new_object(vm.proto(Proto::Object));
+    vm.define(vm.global(), "Accessibility", Value::object(accessibility), kDontEnum);
+    const uint16_t flags = kDontEnum | kDontDelete | kVersion6;
+    vm.method(accessibility, "isActive", no_reader, flags);
+    vm.method(accessibility, "updateProperties", no_op, flags);
+    vm.method(accessibility, "sendEvent", no_op, flags);
 }
 
 }  // namespace avm1

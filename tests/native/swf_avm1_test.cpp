@@ -123,6 +123,10 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
     };
     Case cases[] = {
         {7, Actions().push(0.1).push(0.2).op(0x47), "0.3"},
+        // new of what is no function makes nothing; Accessibility is an object with Flash 6 methods
+        {7, Actions().push(0).push("Key").op(0x40).op(0x44), "undefined"},
+        {6, Actions().push(0).push("Accessibility").op(0x1C).push("isActive").op(0x52), "false"},
+        {5, Actions().push("Accessibility").op(0x1C).push("isActive").op(0x4E).op(0x44), "undefined"},
         // the flash packages are Flash 8's
         {7, Actions().push("flash").op(0x1C).op(0x44), "undefined"},
         {8, Actions().push("flash").op(0x1C).push("geom").op(0x4E).push("Point").op(0x4E).op(0x44), "function"},
