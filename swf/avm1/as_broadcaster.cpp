@@ -31,9 +31,10 @@ Value add_listener(Vm& vm, const Value& self, Args& a) {
     if (!l) return Value::boolean(true);
     Value who = arg(a, 0);
     // A listener added twice is told once.
-    auto& e = l->elems;
+    Args e = elements_of(vm, l);
     e.erase(std::remove_if(e.begin(), e.end(), [&](const Value& v) { return same(v, who); }), e.end());
     e.push_back(who);
+    set_elements(vm, l, e);
     return Value::boolean(true);
 }
 
@@ -41,10 +42,11 @@ Value remove_listener(Vm& vm, const Value& self, Args& a) {
     Object* l = listeners_of(vm, self);
     if (!l) return Value::boolean(false);
     Value who = arg(a, 0);
-    auto& e = l->elems;
+    Args e = elements_of(vm, l);
     auto it = std::find_if(e.begin(), e.end(), [&](const Value& v) { return same(v, who); });
     if (it == e.end()) return Value::boolean(false);
     e.erase(it);
+    set_elements(vm, l, e);
     return Value::boolean(true);
 }
 
@@ -53,7 +55,7 @@ Value broadcast_message(Vm& vm, const Value& self, Args& a) {
     if (!l || a.empty()) return Value();
     std::string message = vm.to_string(a[0]);
     Args rest(a.begin() + 1, a.end());
-    Args listeners = l->elems;  // a listener may add or remove listeners
+    Args listeners = elements_of(vm, l);  // a listener may add or remove listeners
     for (const Value& who : listeners) {
         Value fn = vm.get_member(who, message);
         Args args = rest;

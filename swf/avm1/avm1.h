@@ -95,8 +95,7 @@ struct NativeData {
 struct Object {
     std::map<std::string, Property> props;  // by key (lower case below SWF 7)
     Object* proto = nullptr;
-    bool is_array = false;
-    std::vector<Value> elems;  // arrays
+    bool is_array = false;  // elements are properties "0", "1", ...; "length" follows them
     Native native = nullptr;
     std::unique_ptr<Function> fn;
     Value prim;                // String, Number and Boolean objects
@@ -356,6 +355,8 @@ public:
     // script) past the memory budget.
     Object* new_object(Object* proto);
     Object* new_array(Args elems);
+    // An array's own length, a 32-bit integer that may be negative.
+    int32_t array_length(Object* a) { return own(a, "length") ? to_int32(to_number(own(a, "length")->value, version_)) : 0; }
     Object* new_native(Native fn);  // a function object that runs `fn`
     Object* clip_object(const std::shared_ptr<Clip>& clip);
     Object* field_object(const std::shared_ptr<text::TextField>& field);
@@ -467,6 +468,7 @@ private:
     Value lookup(Object* o, const std::string& name, bool* found);
     Value lookup(Object* o, const std::string& name, bool* found, const Value& self);
     Property* own(Object* o, const std::string& k);
+    void set_array_length(Object* a, int32_t n);
     bool visible(uint16_t flags) const;
     Value watched(Object* o, const std::string& k, const std::string& name, const Value& old, const Value& v);
     Object* define_function(Frame& f, Function fn, const std::string& name);

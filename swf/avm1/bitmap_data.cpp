@@ -282,7 +282,7 @@ Value perlin_noise(Vm& vm, const Value& self, Args& a) {
     std::vector<double> offsets;
     Value off = arg(a, 8);
     if (Object* arr = array_of(off)) {
-        for (const Value& p : arr->elems) {
+        for (const Value& p : elements_of(vm, arr)) {
             offsets.push_back(p.type == Value::Obj ? vm.to_num(vm.get_member(p, "x")) : 0);
             offsets.push_back(p.type == Value::Obj ? vm.to_num(vm.get_member(p, "y")) : 0);
         }
@@ -333,7 +333,8 @@ Value palette_map(Vm& vm, const Value& self, Args& a) {
         Object* arr = array_of(arg(a, size_t(3 + k)));
         if (!arr) continue;
         tables[k].assign(256, 0);
-        for (size_t i = 0; i < 256 && i < arr->elems.size(); ++i) tables[k][i] = uint32_t(to_int32(vm.to_num(arr->elems[i])));
+        Args values = elements_of(vm, arr);
+        for (size_t i = 0; i < 256 && i < values.size(); ++i) tables[k][i] = uint32_t(to_int32(vm.to_num(values[i])));
         maps[k] = tables[k].data();
     }
     bitmap::palette_map(*d->image, d->transparent, *c.src->image, c.r, c.dx, c.dy, maps);

@@ -60,6 +60,12 @@ inline Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value()
 inline double arg_num(Vm& vm, const Args& a, size_t i) { return vm.to_num(arg(a, i)); }
 // The array behind `self`, or nullptr.
 Object* array_of(const Value& self);
+// An object's elements 0 to its length as the Array methods see them, and
+// one added at the end (array.cpp).
+Args elements_of(Vm& vm, Object* o);
+void push_element(Vm& vm, Object* o, const Value& v);
+// Writes `values` as the elements of the array `a`, its length their count.
+void set_elements(Vm& vm, Object* a, const Args& values);
 // A string as the units its methods index (see chars_of), and back.
 std::vector<uint32_t> chars(Vm& vm, const std::string& s);
 std::string join(Vm& vm, const std::vector<uint32_t>& cs, size_t from, size_t to);

@@ -12,7 +12,7 @@ constexpr size_t kMinObjectsBetween = 10000;
 constexpr size_t kMinBytesBetween = size_t(8) << 20;
 
 size_t bytes_of(const Object& o) {
-    size_t n = kObjectBytes + o.elems.capacity() * kElementBytes + o.props.size() * kPropertyBytes;
+    size_t n = kObjectBytes + o.props.size() * kPropertyBytes;
     for (const auto& kv : o.props) n += kv.first.size();
     n += o.watches.size() * (sizeof(std::pair<const std::string, Watch>) + 48);
     if (o.fn) n += sizeof(Function) + o.fn->scope.size() * sizeof(Object*) + o.fn->params.size() * 40;
@@ -42,7 +42,6 @@ void Vm::mark(std::vector<Object*>& work) {
             add(kv.second.user);
         }
         if (o->data) o->data->visit(work);
-        for (auto& v : o->elems) add(v);
         add(o->prim);
         add(o->super_this);
         work.push_back(o->super_proto);

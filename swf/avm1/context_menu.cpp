@@ -40,8 +40,8 @@ Value menu_copy(Vm& vm, const Value& self, Args&) {
     Object* into = array_of(vm.get_member(copy, "customItems"));
     if (items && into) {
         Args none;
-        for (size_t i = 0; i < items->elems.size(); ++i)
-            into->elems.push_back(vm.call(vm.get_member(items->elems[i], "copy"), items->elems[i], none));
+        for (const Value& item : elements_of(vm, items))
+            push_element(vm, into, vm.call(vm.get_member(item, "copy"), item, none));
     }
     return copy;
 }

@@ -13,7 +13,7 @@ Value fn_call(Vm& vm, const Value& self, Args& a) {
 
 Value fn_apply(Vm& vm, const Value& self, Args& a) {
     Object* list = array_of(arg(a, 1));
-    Args rest = list ? list->elems : Args();
+    Args rest = list ? elements_of(vm, list) : Args();
     return vm.call(self, arg(a, 0), rest);
 }
 

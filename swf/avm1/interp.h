@@ -17,11 +17,10 @@ constexpr int kMaxCallDepth = 400;  // native nesting; the native stack of a 1 M
 constexpr size_t kMaxStack = 65536;
 constexpr size_t kMaxArray = 1 << 20;
 constexpr size_t kMaxString = 1 << 24;
-// What the memory budget counts for an object, a property and an array
-// element: the structures and what the allocator adds to them.
+// What the memory budget counts for an object and a property: the
+// structures and what the allocator adds to them.
 constexpr size_t kObjectBytes = sizeof(Object) + 32;
 constexpr size_t kPropertyBytes = sizeof(std::pair<const std::string, Property>) + 48;
-constexpr size_t kElementBytes = sizeof(Value);
 
 struct Vm::Frame {
     std::shared_ptr<Clip> clip;  // the timeline that timeline actions act on

@@ -42,7 +42,7 @@ Value loader_ctor(Vm& vm, const Value& self, Args&) {
     make_broadcaster(vm, self.obj);
     // A loader hears its own events.
     Value listeners = vm.get_member(self, "_listeners");
-    if (Object* list = array_of(listeners)) list->elems.push_back(self);
+    if (Object* list = array_of(listeners)) push_element(vm, list, self);
     return Value();
 }
 

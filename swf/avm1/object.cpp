@@ -33,16 +33,11 @@ Value obj_to_string(Vm&, const Value& self, Args&) {
     return Value::string(fn ? "[type Function]" : "[object Object]");
 }
 
-// An own property or array element by name. Every object with a
-// prototype holds its __proto__; no object holds the empty name.
+// An own property by name. Every object with a prototype holds its
+// __proto__; no object holds the empty name.
 bool has_own(Vm& vm, const Value& self, const std::string& name) {
     if (self.type != Value::Obj || name.empty()) return false;
     if (vm.key(name) == "__proto__") return self.obj->proto != nullptr;
-    if (Object* a = array_of(self)) {
-        char* end = nullptr;
-        unsigned long i = std::strtoul(name.c_str(), &end, 10);
-        if (!name.empty() && *end == 0 && i < a->elems.size()) return true;
-    }
     return vm.own_property(self.obj, name) != nullptr;
 }
 
@@ -54,7 +49,7 @@ Value obj_is_enumerable(Vm& vm, const Value& self, Args& a) {
     std::string name = vm.to_string(arg(a, 0));
     if (self.type != Value::Obj) return Value::boolean(false);
     Property* p = vm.own_property(self.obj, name);
-    if (!p) return Value::boolean(array_of(self) && has_own(vm, self, name));
+    if (!p) return Value::boolean(false);
     return Value::boolean(!(p->flags & kDontEnum));
 }
 
@@ -116,7 +111,7 @@ Value as_set_prop_flags(Vm& vm, const Value&, Args& a) {
     }
     std::vector<std::string> list;
     if (Object* arr = array_of(names)) {
-        for (auto& v : arr->elems) list.push_back(vm.to_string(v));
+        for (auto& v : elements_of(vm, arr)) list.push_back(vm.to_string(v));
     } else {
         std::string s = vm.to_string(names);
         size_t at = 0;

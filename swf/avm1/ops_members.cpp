@@ -25,7 +25,6 @@ std::vector<std::string> Vm::enumerable_names(Object* o) {
                 if (!(kv.second.flags & kDontEnum)) props.push_back(&kv.second);
             }
         std::sort(props.begin(), props.end(), [](const Property* x, const Property* y) { return x->order > y->order; });
-        for (size_t k = p->elems.size(); k-- > 0;) names.push_back(std::to_string(k));
         for (const Property* q : props) names.push_back(q->name);
     }
     std::reverse(names.begin(), names.end());
@@ -88,7 +87,17 @@ Vm::Exit Vm::member_op(Step& s) {
             push(construct(n.empty() ? obj : get_member(obj, n), args));
             break;
         }
-        case 0x42: push(Value::object(new_array(pop_args()))); break;  // InitArray
+        case 0x42: {                                            // InitArray
+            // A count no array can have takes nothing and makes nothing.
+            double n = to_number(stack_.empty() ? Value() : stack_.back(), version_);
+            if (!(n >= 0 && n <= 2147483647.0)) {
+                pop();
+                push(Value());
+            } else {
+                push(Value::object(new_array(pop_args())));
+            }
+            break;
+        }
         case 0x43: {                                            // InitObject
             double n = pop_num();
             Object* o = new_object(proto(Proto::Object));

@@ -97,7 +97,7 @@ Value get_size(Vm& vm, const Value& self, Args&) {
             if (top) ++size;  // a top-level value ends with a padding byte
         }
         top = false;
-        vm.charge(o->props.size() + o->elems.size());
+        vm.charge(o->props.size());
     }
     return Value::number(double(size));
 }

@@ -105,7 +105,7 @@ void apply_format(Vm& vm, const Value& tf, TextFormat* f) {
             case 15:
                 if (Object* a = array_of(v)) {
                     f->tab_stops.clear();
-                    for (const Value& s : a->elems) f->tab_stops.push_back(float(vm.to_num(s)));
+                    for (const Value& s : elements_of(vm, a)) f->tab_stops.push_back(float(vm.to_num(s)));
                 }
                 break;
             case 16: px(&f->letter_spacing); break;

@@ -66,11 +66,11 @@ Object* Vm::new_object(Object* proto) {
 }
 
 Object* Vm::new_array(Args elems) {
-    if (!grow(elems.size() * kElementBytes)) return nullptr;
     Object* a = new_object(proto(Proto::Array));
     if (!a) return nullptr;
     a->is_array = true;
-    a->elems = std::move(elems);
+    for (size_t i = 0; i < elems.size(); ++i) define(a, std::to_string(i), elems[i], 0);
+    define(a, "length", Value::number(double(elems.size())), kDontEnum | kDontDelete);
     return a;
 }
 
@@ -176,20 +176,51 @@ double Vm::to_num(const Value& v) {
 
 namespace {
 
-// "12" names element 12 of an array; "012", "-1" and "1e3" are plain names.
-bool array_index(const std::string& k, size_t* idx) {
-    if (k.empty() || k.size() > 10 || !std::isdigit(static_cast<unsigned char>(k[0]))) return false;
-    if (k.size() > 1 && k[0] == '0') return false;
-    uint64_t n = 0;
-    for (char c : k) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-        n = n * 10 + uint64_t(c - '0');
+// An array's element number, as the player reads it from a name: spaces,
+// a minus and decimal digits, wrapping like a 32-bit integer ("4294967297"
+// is 1); false for other names.
+bool array_index(const std::string& k, int32_t* idx) {
+    size_t i = 0;
+    while (i < k.size() && std::isspace(static_cast<unsigned char>(k[i]))) ++i;
+    bool minus = i < k.size() && k[i] == '-';
+    if (minus) ++i;
+    if (i == k.size()) return false;
+    uint32_t n = 0;
+    for (; i < k.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(k[i]))) return false;
+        n = n * 10 + uint32_t(k[i] - '0');
     }
-    *idx = size_t(n);
-    return n < 0xFFFFFFFFu;
+    *idx = int32_t(minus ? 0u - n : n);
+    return true;
 }
 
 }  // namespace
+
+// A shorter length deletes the elements from it to the old length (those
+// flagged DontDelete stay); its own value is the number as a 32-bit
+// integer, negative ones included.
+void Vm::set_array_length(Object* a, int32_t n) {
+    int32_t old = array_length(a);
+    int32_t from = std::max(n, 0);
+    if (from < old) {
+        auto cut = [&](std::map<std::string, Property>::iterator it) {
+            return it->second.flags & kDontDelete ? std::next(it) : a->props.erase(it);
+        };
+        if (uint32_t(old - from) <= a->props.size()) {
+            for (int32_t i = from; i < old; ++i) {
+                auto it = a->props.find(std::to_string(i));
+                if (it != a->props.end()) cut(it);
+            }
+        } else {
+            for (auto it = a->props.begin(); it != a->props.end();) {
+                int32_t i = 0;
+                bool element = array_index(it->first, &i) && i >= from && i < old && std::to_string(i) == it->first;
+                it = element ? cut(it) : std::next(it);
+            }
+        }
+    }
+    if (Property* len = own(a, "length")) len->value = Value::number(n);
+}
 
 // Properties flagged for later versions stay out of sight of older movies.
 bool Vm::visible(uint16_t flags) const {
@@ -216,17 +247,6 @@ Value Vm::lookup(Object* o, const std::string& name, bool* found, const Value& s
     }
     if (o->super_proto) o = o->super_proto->proto;
     for (int hops = 0; o && hops < 64; o = o->proto, ++hops) {
-        size_t idx = 0;
-        if (o->is_array) {
-            if (k == "length") {
-                *found = true;
-                return Value::number(double(o->elems.size()));
-            }
-            if (array_index(k, &idx) && idx < o->elems.size()) {
-                *found = true;
-                return o->elems[idx];
-            }
-        }
         if (Property* p = own(o, k)) {
             *found = true;
             if (p->getter.type != Value::Obj) return p->value;
@@ -342,24 +362,14 @@ void Vm::set_member(const Value& base, const std::string& name, const Value& v, 
         o->proto = v.obj;  // any value reads back as written, only objects inherit
         hidden = true;
     }
-    size_t idx = 0;
+    int32_t idx = 0;
     if (o->is_array) {
+        // An element past the end lengthens the array; a new length cuts it.
         if (k == "length") {
-            double n = to_number(v, version_);
-            if (!(n >= 0 && n <= kMaxArray)) return;
-            if (size_t(n) > o->elems.size() && !grow((size_t(n) - o->elems.size()) * kElementBytes)) return;
-            o->elems.resize(size_t(n));
+            set_array_length(o, to_int32(to_num(v)));
             return;
         }
-        if (array_index(k, &idx)) {
-            if (idx >= kMaxArray) return;
-            if (idx >= o->elems.size() && !grow((idx + 1 - o->elems.size()) * kElementBytes)) return;
-            Value old = idx < o->elems.size() ? o->elems[idx] : Value();
-            Value stored = o->watches.empty() ? v : watched(o, k, name, old, v);
-            if (idx >= o->elems.size()) o->elems.resize(idx + 1);
-            o->elems[idx] = stored;
-            return;
-        }
+        if (array_index(k, &idx) && idx >= array_length(o)) set_array_length(o, int32_t(uint32_t(idx) + 1));
     }
     if (Property* p = own(o, k)) {
         if (p->setter.type == Value::Obj) {

@@ -43,10 +43,10 @@ Object* xml_attributes(Vm& vm, Object* node) {
 void xml_children_changed(Vm& vm, Object* node) {
     XmlNode* n = xml_node(node);
     if (!n || !n->child_nodes) return;
-    if (!vm.grow(n->children.size() * sizeof(Value))) return;
     vm.charge(n->children.size());
-    n->child_nodes->elems.clear();
-    for (Object* c : n->children) n->child_nodes->elems.push_back(Value::object(c));
+    Args children;
+    for (Object* c : n->children) children.push_back(Value::object(c));
+    set_elements(vm, n->child_nodes, children);
 }
 
 namespace {

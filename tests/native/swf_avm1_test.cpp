@@ -301,6 +301,79 @@ TEST(SwfAvm1, ArraySortOrdersAsThePlayer) {
     }
 }
 
+// a = [values...] in register 1, then `then`.
+Actions array_in_r1(std::vector<double> values, const Actions& then) {
+    Actions a;
+    for (size_t i = values.size(); i-- > 0;) a.push(values[i]);
+    a.push(double(values.size())).op(0x42).op(0x87, {1}).op(0x17);
+    return a.raw(body(then));
+}
+
+// r1[name] = value
+Actions set_in_r1(Actions a, double name, double value) { return reg(a, 1).push(name).push(value).op(0x4F); }
+
+// The keys of r1 as for..in lists them, newest first, each with a comma.
+Actions keys_of_r1(Actions a) {
+    a = reg(a.push("").op(0x87, {2}).op(0x17), 1);
+    a.op(0x55);
+    // loop: r0 = next name; until null: r2 = r2 + r0 + ","
+    Actions add = reg(reg(Actions(), 2), 0);
+    add.op(0x47).push(",").op(0x47).op(0x87, {2}).op(0x17);
+    std::vector<uint8_t> b = body(add);
+    int16_t back = int16_t(-int(4 + 4 + 1 + 5 + b.size() + 5));
+    a.op(0x87, {0});
+    a = null(a);
+    a.op(0x49).op(0x9D, {uint8_t(b.size() + 5), 0}).raw(b);
+    a.op(0x99, {uint8_t(back & 0xFF), uint8_t((back >> 8) & 0xFF)});
+    return reg(a, 2);
+}
+
+// Arrays are objects whose elements are properties "0", "1", ... and whose
+// length follows the highest one written, as a 32-bit integer.
+TEST(SwfAvm1, ArraysKeepElementsAsProperties) {
+    struct Case {
+        Actions code;
+        const char* traced;
+    };
+    Case cases[] = {
+        // a = []; a[2] = 1; a[0] = 1: holes are no properties, newest first
+        {keys_of_r1(set_in_r1(set_in_r1(array_in_r1({}, Actions()), 2, 1), 0, 1)), "0,2,"},
+        {reg(set_in_r1(array_in_r1({}, Actions()), 2, 1), 1).push("length").op(0x4E), "3"},
+        // a[4294967297] is element 1
+        {reg(set_in_r1(array_in_r1({}, Actions()), 4294967297.0, 1), 1).push("length").op(0x4E), "2"},
+        // a[2147483647] wraps the length round to -2147483648, cutting 0..3 off
+        {keys_of_r1(set_in_r1(set_in_r1(array_in_r1({5, 6, 7, 8}, Actions()), -5, 1), 2147483647.0, 1)),
+         "2147483647,-5,"},
+        // [1, 2, 3].reverse(): the ends are written again, the middle stays
+        {keys_of_r1(reg(array_in_r1({1, 2, 3}, Actions()).push(0), 1).push("reverse").op(0x52).op(0x17)), "2,0,1,"},
+        // [1, 2, 3].unshift(9): every element moves, the new ones last
+        {keys_of_r1(reg(array_in_r1({1, 2, 3}, Actions()).push(9).push(1), 1).push("unshift").op(0x52).op(0x17)),
+         "0,1,2,3,"},
+        // a = [1, 2, 3]; a.length = 1
+        {reg(reg(array_in_r1({1, 2, 3}, Actions()), 1).push("length").push(1).op(0x4F), 1), "1"},
+        // new Array(-1).length
+        {Actions().push(-1).push(1).push("Array").op(0x40).push("length").op(0x4E), "-1"},
+        // [1, 2].splice(undefined) changes nothing and gives undefined
+        {undef(Actions()).push(1).push(2).push(1).push(2).op(0x42).push("splice").op(0x52), "undefined"},
+        // an InitArray count no array can have takes nothing
+        {Actions().push("a").push(4294967297.0).op(0x42), "undefined"},
+        // o = {0: "a", 1: "b", length: 2}; o.__proto__ = Array.prototype; o.join("-")
+        {reg(reg(Actions().push("0").push("a").push("1").push("b").push("length").push(2).push(3).op(0x43)
+                         .op(0x87, {1}).op(0x17),
+                     1)
+                     .push("__proto__").push("Array").op(0x1C).push("prototype").op(0x4E).op(0x4F)
+                     .push("-").push(1),
+                 1)
+                 .push("join").op(0x52),
+         "a-b"},
+    };
+    for (Case& c : cases) {
+        std::vector<std::string> out = run(7, c.code.trace());
+        ASSERT_FALSE(out.empty()) << c.traced;
+        EXPECT_EQ(out[0], c.traced);
+    }
+}
+
 TEST(SwfAvm1, FunctionsRegistersAndRecursion) {
     Actions a;
     // function sq(a) { return a * a; } trace(sq(12));
