@@ -32,9 +32,8 @@ std::string join(Vm& vm, const std::vector<uint32_t>& cs, size_t from, size_t to
 }
 
 size_t clamp_index(double d, size_t n) {
-    if (std::isnan(d)) return 0;
-    if (d < 0) d = std::max(0.0, double(n) + std::trunc(d));
-    return size_t(std::min(std::trunc(d), double(n)));
+    int64_t i = to_int32(d);
+    return size_t(i < 0 ? std::max<int64_t>(0, int64_t(n) + i) : std::min<int64_t>(i, int64_t(n)));
 }
 
 Value value_of(Vm&, const Value& self, Args&) {

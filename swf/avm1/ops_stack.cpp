@@ -107,11 +107,11 @@ Vm::Exit Vm::stack_op(Step& s) {
         case 0x13: { std::string b = to_string(pop()); push(truth(s, to_string(pop()) == b)); break; }
         case 0x14: push(Value::number(double(chars_of(to_string(pop()), version_).size()))); break;
         case 0x15: case 0x35: {                                 // StringExtract, MBStringExtract
-            double count = pop_num(), index = pop_num();
+            // Index (from 1) and count are 32-bit integers; a negative count takes the rest.
+            double count = to_int32(pop_num()), index = to_int32(pop_num());
             auto cs = chars_of(to_string(pop()), version_);
-            double from = std::isnan(index) ? 0 : std::max(0.0, std::trunc(index) - 1);
-            double n = std::isnan(count) ? 0 : std::trunc(count);
-            if (n < 0) n = double(cs.size());
+            double from = std::max(0.0, index - 1);
+            double n = count < 0 ? double(cs.size()) : count;
             from = std::min(from, double(cs.size()));
             double to = std::min(from + n, double(cs.size()));
             push(Value::string(text_of(cs, size_t(from), size_t(to), version_)));
@@ -136,7 +136,9 @@ Vm::Exit Vm::stack_op(Step& s) {
         case 0x31: push(Value::number(double(chars_of(to_string(pop()), version_).size()))); break;
         case 0x32: case 0x36: {                                 // CharToAscii
             auto cs = chars_of(to_string(pop()), s.op == 0x36 ? 6 : version_);
-            push(cs.empty() ? Value::number(version_ >= 7 ? NAN : 0) : Value::number(cs[0]));
+            // A character beyond 16 bits (a surrogate pair) reads as U+FFFD.
+            uint32_t c = cs.empty() ? 0 : cs[0] >= 0xD800 && cs[0] < 0xE000 ? 0xFFFD : cs[0];
+            push(cs.empty() ? Value::number(version_ >= 7 ? NAN : 0) : Value::number(c));
             break;
         }
         case 0x33: case 0x37: {                                 // AsciiToChar

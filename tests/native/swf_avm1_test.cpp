@@ -181,6 +181,14 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, Actions().push("a").push(1).push("b").push("x").push(2).op(0x43).push("b").op(0x4E), "x"},
         {7, Actions().push(3).push(1).push(2).push("Hello").push("substr").op(0x52), "ell"},
         {7, Actions().push("l").push(1).push("Hello").push("indexOf").op(0x52), "2"},
+        // string indices are 32-bit integers; a substr ending before 0 counts from the end
+        {7, Actions().push(4294967297.0).push(1).push("Hello").push("charAt").op(0x52), "e"},
+        {7, Actions().push(-2).push(1).push(2).push("Hello").push("substr").op(0x52), "ell"},  // ends at 1 - 2
+        {7, Actions().push(100).push("").push(2).push("Hello").push("indexOf").op(0x52), "-1"},
+        {7, Actions().push("Hello").push(4294967298.0).push(-4294967294.0).op(0x15), "el"},
+        {7, Actions().push(2).push(",").push(2).push("a,b,c").push("split").op(0x52), "a,b"},
+        {7, Actions().push(73).push(0).push(72).push(3).push("String").op(0x1C).push("fromCharCode").op(0x52), "H"},
+        {6, Actions().push("\xF0\x9F\x98\x8B").op(0x32), "65533"},  // ord of a character past 16 bits
         {7, Actions().push(0).push("Hello").push("toUpperCase").op(0x52), "HELLO"},
         {7, Actions().push(7).push(2).push(2).push("Math").op(0x1C).push("max").op(0x52), "7"},
         {7, Actions().push(2.5).push(1).push("Math").op(0x1C).push("floor").op(0x52), "2"},
