@@ -161,9 +161,16 @@ Vm::Exit Vm::stack_op(Step& s) {
             break;
         }
         case 0x48: case 0x67: {                                 // Less2, Greater
+            // An object (not a clip) that gives no primitive compares false;
+            // the second operand is then never asked.
+            auto plain = [](const Value& v) { return v.type == Value::Obj && !v.obj->clip.lock() && !v.obj->field.lock(); };
             Value b = pop();
             Value x = primitive(*this, pop(), false);
-            b = primitive(*this, b, false);
+            if (!plain(x)) b = primitive(*this, b, false);
+            if (plain(x) || plain(b)) {
+                push(truth(s, false));
+                break;
+            }
             if (s.op == 0x67) std::swap(x, b);
             if (x.type == Value::String && b.type == Value::String) {
                 push(truth(s, x.str() < b.str()));

@@ -165,6 +165,9 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, Actions().push("a").push(1).op(0x48), "undefined"},
         {7, Actions().push("a").push("b").op(0x48), "true"},
         {7, Actions().push(3).push(2).op(0x67), "true"},
+        // {} < 0 and 0 < {}: an object with no primitive compares false, not undefined
+        {7, Actions().push(0).op(0x43).push(0).op(0x48), "false"},
+        {7, Actions().push(0).push(0).op(0x43).op(0x48), "false"},
         {7, Actions().push(1.0).op(0x44), "number"},
         {7, null(Actions()).op(0x44), "null"},
         {7, Actions().push("Hello").push(2).push(3).op(0x15), "ell"},
