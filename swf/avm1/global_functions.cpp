@@ -11,7 +11,7 @@ namespace avm1 {
 namespace {
 
 // parseInt as the player reads it: "0x" only at the very start (then
-// spaces and a sign may follow), octal only for a string of octal digits
+// spaces and a sign may follow; a sign before it is dropped), octal only for a string of octal digits
 // with nothing before it but a sign, a given radix outside 2..36 gives NaN.
 Value parse_int(Vm& vm, const Value&, Args& a) {
     if (a.empty()) return Value();
@@ -27,6 +27,8 @@ Value parse_int(Vm& vm, const Value&, Args& a) {
     if (hex) {
         i = 2;
         if (base == 0) base = 16;
+    } else if (s.size() >= 3 && (s[0] == '-' || s[0] == '+') && s[1] == '0' && (s[2] == 'x' || s[2] == 'X')) {
+        i = 2;  // a sign before "0x" goes with the "0": the digits start at the 'x'
     }
     while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
     bool neg = false;
@@ -48,26 +50,40 @@ Value parse_int(Vm& vm, const Value&, Args& a) {
     return Value::number(neg ? -v : v);
 }
 
+// parseFloat as the player reads it: digits after a second '.' still count
+// (and no exponent follows then), the exponent wraps as a 32-bit integer,
+// and fraction digits add up one by one (".1499999" is 0.14999990000000005).
 Value parse_float(Vm& vm, const Value&, Args& a) {
-    std::string s = vm.to_string(arg(a, 0));
+    if (a.empty()) return Value();
+    std::string s = vm.to_string(a[0]);
     size_t i = 0;
     while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-    size_t end = i;
-    if (end < s.size() && (s[end] == '+' || s[end] == '-')) ++end;
-    size_t digits = 0;
-    while (end < s.size() && std::isdigit(static_cast<unsigned char>(s[end]))) ++end, ++digits;
-    if (end < s.size() && s[end] == '.')
-        for (++end; end < s.size() && std::isdigit(static_cast<unsigned char>(s[end]));) ++end, ++digits;
-    if (digits == 0) return Value::number(NAN);
-    if (end < s.size() && (s[end] == 'e' || s[end] == 'E')) {
-        size_t e = end + 1;
-        if (e < s.size() && (s[e] == '+' || s[e] == '-')) ++e;
-        if (e < s.size() && std::isdigit(static_cast<unsigned char>(s[e]))) {
-            while (e < s.size() && std::isdigit(static_cast<unsigned char>(s[e]))) ++e;
-            end = e;
+    bool neg = i < s.size() && s[i] == '-';
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    double v = 0, scale = 1;
+    int digits = 0, dots = 0;
+    for (; i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.'); ++i) {
+        if (s[i] == '.') {
+            ++dots;
+        } else if (dots) {
+            scale /= 10;
+            v += (s[i] - '0') * scale;
+        } else {
+            v = v * 10 + (s[i] - '0');
         }
+        digits += s[i] != '.';
     }
-    return Value::number(std::strtod(s.substr(i, end - i).c_str(), nullptr));
+    if (digits == 0) return Value::number(NAN);
+    if (dots < 2 && i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        size_t e = i + 1;
+        bool eneg = e < s.size() && s[e] == '-';
+        if (e < s.size() && (s[e] == '+' || s[e] == '-')) ++e;
+        uint32_t n = 0;
+        for (; e < s.size() && std::isdigit(static_cast<unsigned char>(s[e])); ++e) n = n * 10 + uint32_t(s[e] - '0');
+        int32_t exp = int32_t(eneg ? 0u - n : n);
+        if (v != 0) v *= std::pow(10.0, exp);
+    }
+    return Value::number(neg ? -v : v);
 }
 
 // No argument at all is NaN, whatever undefined converts to.

@@ -197,6 +197,11 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, Actions().push(2.5).push(1).push("Math").op(0x1C).push("floor").op(0x52), "2"},
         {7, Actions().push("0x10").push(1).push("parseInt").op(0x3D), "16"},
         {7, Actions().push("3.5e2x").push(1).push("parseFloat").op(0x3D), "350"},
+        // parseFloat: digits after a second dot count, the exponent wraps, fractions add up digit by digit
+        {7, Actions().push("1.5.5e3").push(1).push("parseFloat").op(0x3D), "1.55"},
+        {7, Actions().push("1e4294967297").push(1).push("parseFloat").op(0x3D), "10"},
+        {7, Actions().push(".1499999").push(1).push("parseFloat").op(0x3D).push(0.14999990000000005).op(0x66), "true"},
+        {7, Actions().push("-0x100").push(1).push("parseInt").op(0x3D), "NaN"},  // the sign goes with the 0
         // a = [1, 2]; a.push(a); a joins as empty inside itself
         {7, reg(reg(reg(Actions().push(2).push(1).push(2).op(0x42).op(0x87, {1}).op(0x17), 1).push(1), 1)
                     .push("push").op(0x52).op(0x17),
