@@ -470,6 +470,8 @@ private:
     Property* own(Object* o, const std::string& k);
     void set_array_length(Object* a, int32_t n);
     bool visible(uint16_t flags) const;
+    // The code running is a SWF 4 movie's own (not a function in it).
+    bool swf4_rules() const { return version_ < 5 && depth_ == 0; }
     Value watched(Object* o, const std::string& k, const std::string& name, const Value& old, const Value& v);
     Object* define_function(Frame& f, Function fn, const std::string& name);
 

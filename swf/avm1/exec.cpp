@@ -61,7 +61,7 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
     }();
     Reader r(code, size);
     // Function bodies are SWF 5 code even in an SWF 4 movie.
-    bool swf4 = version_ < 5 && depth_ == 0;
+    bool swf4 = swf4_rules();
     frames_.push_back(&f);
     struct Leave {
         std::vector<Frame*>& frames;

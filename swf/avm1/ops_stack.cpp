@@ -68,9 +68,6 @@ Value primitive(Vm& vm, const Value& v, bool text = true) {
     return text ? Value::string(vm.to_string(v)) : v;
 }
 
-// SWF 4 comparisons give 1 or 0; later ones true or false.
-Value truth(const Vm::Step& s, bool b) { return s.swf4 ? Value::number(b) : Value::boolean(b); }
-
 }  // namespace
 
 const std::vector<uint8_t> Vm::kStackOps = {
@@ -94,17 +91,17 @@ Vm::Exit Vm::stack_op(Step& s) {
             else push(Value::number(x / b));
             break;
         }
-        case 0x0E: { double b = pop_num(); push(truth(s, pop_num() == b)); break; }  // Equals
+        case 0x0E: { double b = pop_num(); push(Value::boolean(pop_num() == b)); break; }  // Equals
         case 0x0F: {  // Less: unlike Equals, converts the first operand first
             Value b = pop();
             double x = pop_num();
-            push(truth(s, x < to_num(b)));
+            push(Value::boolean(x < to_num(b)));
             break;
         }
-        case 0x10: { bool b = to_boolean(pop(), version_); push(truth(s, to_boolean(pop(), version_) && b)); break; }
-        case 0x11: { bool b = to_boolean(pop(), version_); push(truth(s, to_boolean(pop(), version_) || b)); break; }
-        case 0x12: push(truth(s, !to_boolean(pop(), version_))); break;  // Not
-        case 0x13: { std::string b = to_string(pop()); push(truth(s, to_string(pop()) == b)); break; }
+        case 0x10: { bool b = to_boolean(pop(), version_); push(Value::boolean(to_boolean(pop(), version_) && b)); break; }
+        case 0x11: { bool b = to_boolean(pop(), version_); push(Value::boolean(to_boolean(pop(), version_) || b)); break; }
+        case 0x12: push(Value::boolean(!to_boolean(pop(), version_))); break;  // Not
+        case 0x13: { std::string b = to_string(pop()); push(Value::boolean(to_string(pop()) == b)); break; }
         case 0x14: push(Value::number(double(chars_of(to_string(pop()), version_).size()))); break;
         case 0x15: case 0x35: {                                 // StringExtract, MBStringExtract
             // Index (from 1) and count are 32-bit integers; a negative count takes the rest.
@@ -126,8 +123,8 @@ Vm::Exit Vm::stack_op(Step& s) {
             push(Value::string(std::move(t)));
             break;
         }
-        case 0x29: { std::string b = to_string(pop()); push(truth(s, to_string(pop()) < b)); break; }
-        case 0x68: { std::string b = to_string(pop()); push(truth(s, to_string(pop()) > b)); break; }
+        case 0x29: { std::string b = to_string(pop()); push(Value::boolean(to_string(pop()) < b)); break; }
+        case 0x68: { std::string b = to_string(pop()); push(Value::boolean(to_string(pop()) > b)); break; }
         case 0x30: {                                            // RandomNumber
             double n = pop_num();
             push(Value::number(n >= 1 ? std::floor(std::rand() / (RAND_MAX + 1.0) * std::trunc(n)) : 0));
@@ -168,21 +165,21 @@ Vm::Exit Vm::stack_op(Step& s) {
             Value x = primitive(*this, pop(), false);
             if (!plain(x)) b = primitive(*this, b, false);
             if (plain(x) || plain(b)) {
-                push(truth(s, false));
+                push(Value::boolean(false));
                 break;
             }
             if (s.op == 0x67) std::swap(x, b);
             if (x.type == Value::String && b.type == Value::String) {
-                push(truth(s, x.str() < b.str()));
+                push(Value::boolean(x.str() < b.str()));
             } else {
                 double p = to_number(x, version_), q = to_number(b, version_);
                 if (std::isnan(p) || std::isnan(q)) push(Value());
-                else push(truth(s, p < q));
+                else push(Value::boolean(p < q));
             }
             break;
         }
-        case 0x49: { Value b = pop(); Value x = pop(); push(truth(s, loose_equals(*this, x, b))); break; }
-        case 0x66: { Value b = pop(); Value x = pop(); push(truth(s, strict_equals(x, b))); break; }
+        case 0x49: { Value b = pop(); Value x = pop(); push(Value::boolean(loose_equals(*this, x, b))); break; }
+        case 0x66: { Value b = pop(); Value x = pop(); push(Value::boolean(strict_equals(x, b))); break; }
         case 0x4A: push(Value::number(pop_num())); break;           // ToNumber
         case 0x4B: push(Value::string(to_string(pop()))); break;    // ToString
         case 0x4C: { Value v = stack_.empty() ? Value() : stack_.back(); push(v); break; }  // PushDuplicate

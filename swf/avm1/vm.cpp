@@ -117,7 +117,8 @@ std::string Vm::to_string(const Value& v) {
     switch (v.type) {
         case Value::Undefined: return version_ >= 7 ? "undefined" : "";
         case Value::Null: return "null";
-        case Value::Bool: return v.num != 0 ? "true" : "false";
+        case Value::Bool:  // SWF 4 code writes booleans as numbers
+            return swf4_rules() ? (v.num != 0 ? "1" : "0") : v.num != 0 ? "true" : "false";
         case Value::Number: return number_text(v.num);
         case Value::String: return v.str();
         case Value::Obj: break;

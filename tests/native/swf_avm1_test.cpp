@@ -162,6 +162,9 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {6, Actions().push("abc").op(0x12), "true"},  // strings are numbers as booleans before SWF 7
         {7, Actions().push("abc").op(0x12), "false"},
         {4, Actions().push(2).push(2).op(0x0E), "1"},
+        // SWF 4 comparisons give booleans, which its code writes as 1 and 0
+        {4, Actions().push(2).push(2).op(0x0E).op(0x44), "boolean"},
+        {4, Actions().op(0x96, {5, 1}), "1"},
         {7, Actions().push("a").push(1).op(0x48), "undefined"},
         {7, Actions().push("a").push("b").op(0x48), "true"},
         {7, Actions().push(3).push(2).op(0x67), "true"},
