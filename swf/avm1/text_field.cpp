@@ -170,7 +170,7 @@ Value convert_format_value(Vm& vm, int i, const Value& v, const Value& old, bool
             Object* a = array_of(v);
             if (!a) return old;
             Args stops;
-            for (const Value& e : a->elems) stops.push_back(Value::number(whole(vm.to_num(e))));
+            for (const Value& e : elements_of(vm, a)) stops.push_back(Value::number(whole(vm.to_num(e))));
             return Value::object(vm.new_array(stops));
         }
         case 16: return Value::number(num());

@@ -88,7 +88,7 @@ Object* Vm::field_object(const std::shared_ptr<text::TextField>& field) {
             // A field broadcasts to listeners, itself the first.
             make_broadcaster(*this, field->object);
             Value listeners = get_member(Value::object(field->object), "_listeners");
-            if (listeners.type == Value::Obj) listeners.obj->elems.push_back(Value::object(field->object));
+            if (listeners.type == Value::Obj) push_element(*this, listeners.obj, Value::object(field->object));
         }
     }
     return field->object;
@@ -269,7 +269,7 @@ Value Vm::lookup(Object* o, const std::string& name, bool* found, const Value& s
                 *found = true;
                 return Value::object(clip_object(root_of(c)));
             }
-            if (k == key("_global")) {
+            if (k == key("_global") && host_->swf_version(*c) >= 5) {  // SWF 4 has no globals
                 *found = true;
                 return Value::object(global_);
             }

@@ -229,6 +229,7 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {4, Actions().push("100").push("100ABC").op(0x0E), "1"},
         {4, Actions().push(1).push(1).op(0x49), "1"},
         {4, Actions().push("NaN").op(0x1C).op(0x44), "undefined"},  // SWF 4 sees no globals
+        {4, Actions().push("_global").op(0x1C).op(0x44), "undefined"},
         {5, Actions().push("NaN").op(0x1C).op(0x44), "number"},
         {6, Actions().push("0x-10").op(0x4A), "-16"},
         {6, Actions().push(0).push("isFinite").op(0x3D), "false"},
