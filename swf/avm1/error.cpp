@@ -10,9 +10,8 @@ Value error_ctor(Vm& vm, const Value& self, Args& a) {
     return Value();
 }
 
-Value error_to_string(Vm& vm, const Value& self, Args&) {
-    return Value::string(vm.to_string(vm.get_member(self, "message")));
-}
+// The message as it is: the player converts nothing.
+Value error_to_string(Vm& vm, const Value& self, Args&) { return vm.get_member(self, "message"); }
 
 }  // namespace
 

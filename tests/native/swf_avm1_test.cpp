@@ -212,6 +212,10 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
          "1,2,"},
         {7, Actions().push(0).push("x").push(1).push("Error").op(0x40).push("toString").op(0x52), "x"},
         {7, Actions().push(0).push("Error").op(0x40).push("message").op(0x4E), "Error"},
+        // e = new Error(); e.message = {}; typeof(e.toString())
+        {7, Actions().push(0).push("Error").op(0x40).op(0x87, {1}).push("message").push(0).op(0x43).op(0x4F).push(0)
+                .op(0x96, {4, 1}).push("toString").op(0x52).op(0x44),
+         "object"},
         {8, Actions().push("flash.external.ExternalInterface.available").op(0x1C), "false"},
         {7, Actions().push("System.security.sandboxType").op(0x1C), "localWithFile"},
         {7, Actions().push(0).push("Camera").op(0x1C).push("get").op(0x52), "null"},
