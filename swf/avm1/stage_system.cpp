@@ -92,10 +92,34 @@ void install_stage_system(Vm& vm) {
         {"hasVideoEncoder", Value::boolean(false)},
         {"isDebugger", Value::boolean(false)},
         {"localFileReadDisable", Value::boolean(false)},
+        {"screenDPI", Value::number(72)},
+        {"screenColor", Value::string("color")},
+        {"pixelAspectRatio", Value::number(1)},
+        // A screen saver streams, prints, records and broadcasts nothing,
+        // plays no video and speaks to no screen reader.
+        {"hasStreamingVideo", Value::boolean(false)},
+        {"hasStreamingAudio", Value::boolean(false)},
+        {"hasScreenPlayback", Value::boolean(false)},
+        {"hasScreenBroadcast", Value::boolean(false)},
+        {"hasPrinting", Value::boolean(false)},
+        {"hasEmbeddedVideo", Value::boolean(false)},
+        {"hasAudioEncoder", Value::boolean(false)},
+        {"hasAccessibility", Value::boolean(false)},
+        {"avHardwareDisable", Value::boolean(true)},
+        {"windowlessDisable", Value::boolean(false)},
+        {"hasIME", Value::boolean(true)},
+        {"hasTLS", Value::boolean(false)},
     };
     for (const auto& v : values) vm.define(caps, v.first, v.second, 0);
+    // The same as one query string, in the player's short names.
+    std::string server = "A=t&SA=f&SV=f&EV=f&MP3=t&AE=f&VE=f&ACC=f&PR=f&SP=f&SB=f&DEB=f&V=" + escape_text(m.version) +
+                         "&M=reelscreen&R=" + std::to_string(m.screen_width) + "x" + std::to_string(m.screen_height) +
+                         "&DP=72&COL=color&AR=1.0&OS=" + escape_text(m.os) + "&L=" + m.language +
+                         "&PT=ActiveX&AVD=t&LFD=f&WD=f";
+    vm.define(caps, "serverString", Value::string(server), 0);
     Object* system = vm.new_object(vm.proto(Proto::Object));
     vm.define(system, "capabilities", Value::object(caps), kDontEnum);
+    vm.define(system, "exactSettings", Value::boolean(vm.version() >= 7), kDontEnum | kVersion6);
     Object* ime = vm.new_object(vm.proto(Proto::Object));  // no input method here; listeners only
     make_broadcaster(vm, ime);
     vm.define(system, "IME", Value::object(ime), kDontEnum);

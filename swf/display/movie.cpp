@@ -76,6 +76,9 @@ void Movie::start() {
     vm_->begin_tick();
     tags_this_tick_ = 0;
     import_assets();
+    // The main timeline has the player's version as $version.
+    if (avm1::Object* root = vm_->clip_object(root_))
+        vm_->define(root, "$version", avm1::Value::string(machine_.version), avm1::kDontEnum);
     run_frame(root_, 0, true);
     run_queue();
     run_loads();

@@ -218,6 +218,8 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
          "object"},
         {8, Actions().push("flash.external.ExternalInterface.available").op(0x1C), "false"},
         {7, Actions().push("System.security.sandboxType").op(0x1C), "localWithFile"},
+        {6, Actions().push("$version").op(0x1C), "WIN 8,0,0,0"},
+        {6, Actions().push("System.capabilities.screenColor").op(0x1C), "color"},
         {7, Actions().push(0).push("Camera").op(0x1C).push("get").op(0x52), "null"},
         // new ContextMenuItem("a", undefined, true).copy().separatorBefore
         {7, undef(Actions().push(0).op(0x96, {5, 1}))
