@@ -101,6 +101,8 @@ Value load_text(Vm& vm, const Value& self, Args& a);
 Value send_and_load_text(Vm& vm, const Value& self, Args& a);
 Value get_bytes_loaded(Vm& vm, const Value& self, Args& a);
 Value get_bytes_total(Vm& vm, const Value& self, Args& a);
+// Object.prototype.hasOwnProperty (object.cpp).
+Value obj_has_own(Vm& vm, const Value& self, Args& a);
 // Methods several classes share.
 Value value_of(Vm& vm, const Value& self, Args& a);
 Value to_string_of_self(Vm& vm, const Value& self, Args& a);

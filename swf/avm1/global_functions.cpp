@@ -143,10 +143,39 @@ std::string unescape_text(const std::string& s) {
     return out;
 }
 
+namespace {
+
+Value trace_value(Vm& vm, const Value&, Args& a) {
+    Value v = arg(a, 0);
+    vm.host().trace(v.type == Value::Undefined ? "undefined" : vm.to_string(v));
+    return Value();
+}
+
+// ASnative(group, index): the player's built-in functions by number, as its
+// own class code reaches them. The index wraps at 32 bits; an index known
+// to no function here gives one that does nothing.
+Value asnative(Vm& vm, const Value&, Args& a) {
+    if (a.size() != 2 || !std::isfinite(vm.to_num(a[0]))) return Value();
+    double group = std::trunc(vm.to_num(a[0]));
+    uint32_t index = uint32_t(to_int32(vm.to_num(a[1])));
+    static const struct {
+        double group;
+        uint32_t index;
+        Native fn;
+    } kKnown[] = {{100, 0, escape},    {100, 1, unescape},    {100, 2, parse_int},
+                  {100, 3, parse_float}, {100, 4, trace_value}, {101, 5, obj_has_own}};
+    for (const auto& k : kKnown)
+        if (k.group == group && k.index == index) return Value::object(vm.new_native(k.fn));
+    return Value::object(vm.new_native(no_op));
+}
+
+}  // namespace
+
 void install_global_functions(Vm& vm) {
     Object* global = vm.global();
     vm.methods(global, {{"parseInt", parse_int}, {"parseFloat", parse_float}, {"isNaN", is_nan},
-                        {"isFinite", is_finite}, {"escape", escape}, {"unescape", unescape}});
+                        {"isFinite", is_finite}, {"escape", escape}, {"unescape", unescape},
+                        {"ASnative", asnative}});
     vm.set_member(Value::object(global), "NaN", Value::number(NAN));
     vm.set_member(Value::object(global), "Infinity", Value::number(INFINITY));
 }

@@ -41,9 +41,6 @@ bool has_own(Vm& vm, const Value& self, const std::string& name) {
     return vm.own_property(self.obj, name) != nullptr;
 }
 
-Value obj_has_own(Vm& vm, const Value& self, Args& a) {
-    return Value::boolean(!a.empty() && has_own(vm, self, vm.to_string(a[0])));
-}
 
 Value obj_is_enumerable(Vm& vm, const Value& self, Args& a) {
     std::string name = vm.to_string(arg(a, 0));
@@ -127,6 +124,10 @@ Value as_set_prop_flags(Vm& vm, const Value&, Args& a) {
 }
 
 }  // namespace
+
+Value obj_has_own(Vm& vm, const Value& self, Args& a) {
+    return Value::boolean(!a.empty() && has_own(vm, self, vm.to_string(a[0])));
+}
 
 void install_object(Vm& vm) {
     Object* proto = vm.proto(Proto::Object);

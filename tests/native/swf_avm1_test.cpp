@@ -127,6 +127,9 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, Actions().push(0).push("Key").op(0x40).op(0x44), "undefined"},
         {6, Actions().push(0).push("Accessibility").op(0x1C).push("isActive").op(0x52), "false"},
         {5, Actions().push("Accessibility").op(0x1C).push("isActive").op(0x4E).op(0x44), "undefined"},
+        // ASnative(100, 0)("&") is escape; ASnative(100) is nothing
+        {7, Actions().push("&").push(1).push(0).push(100).push(2).push("ASnative").op(0x3D).push("").op(0x52), "%26"},
+        {7, Actions().push(100).push(1).push("ASnative").op(0x3D), "undefined"},
         // the flash packages are Flash 8's
         {7, Actions().push("flash").op(0x1C).op(0x44), "undefined"},
         {8, Actions().push("flash").op(0x1C).push("geom").op(0x4E).push("Point").op(0x4E).op(0x44), "function"},
