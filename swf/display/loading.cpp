@@ -115,9 +115,14 @@ void Movie::replace_contents(const std::shared_ptr<Clip>& clip, const MovieData*
 // loaded movies are, before the first frame; what cannot be read stays
 // missing. They can be attached by the names they are imported under.
 void Movie::import_assets() {
+    std::map<std::string, const MovieData*> files;  // each read once, however many tags name it
     for (const MovieData::Import& in : data_->imports) {
-        std::vector<uint8_t> bytes;
-        const MovieData* from = read_local(in.url, &bytes) ? parse_loaded(in.url, bytes) : nullptr;
+        auto file = files.find(in.url);
+        if (file == files.end()) {
+            std::vector<uint8_t> bytes;
+            file = files.emplace(in.url, read_local(in.url, &bytes) ? parse_loaded(in.url, bytes) : nullptr).first;
+        }
+        const MovieData* from = file->second;
         if (!from) continue;
         for (const auto& [id, name] : in.names) {
             const Character* c = from->find_export(name);
