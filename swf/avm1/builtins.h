@@ -103,6 +103,8 @@ Value get_bytes_loaded(Vm& vm, const Value& self, Args& a);
 Value get_bytes_total(Vm& vm, const Value& self, Args& a);
 // Object.prototype.hasOwnProperty (object.cpp).
 Value obj_has_own(Vm& vm, const Value& self, Args& a);
+// Whether `proto` is on v's prototype chain, as isPrototypeOf asks (object.cpp).
+bool has_prototype(const Value& v, const Object* proto);
 // Methods several classes share.
 Value value_of(Vm& vm, const Value& self, Args& a);
 Value to_string_of_self(Vm& vm, const Value& self, Args& a);

@@ -21,14 +21,8 @@ void put(Vm& vm, const Value& o, const char* name, double v) { vm.set_member(o, 
 
 Value make(Vm& vm, Proto p) { return Value::object(vm.new_object(vm.proto(p))); }
 
-// Whether `v` is an object of the class (its prototype on v's chain).
-bool is_a(Vm& vm, const Value& v, Proto p) {
-    if (v.type != Value::Obj) return false;
-    int steps = 0;
-    for (Object* o = v.obj->proto; o && steps < 256; o = o->proto, ++steps)
-        if (o == vm.proto(p)) return true;
-    return false;
-}
+// Whether `v` is an object of the class.
+bool is_a(Vm& vm, const Value& v, Proto p) { return has_prototype(v, vm.proto(p)); }
 
 Value make_point(Vm& vm, const Value& x, const Value& y) {
     Value pt = make(vm, Proto::Point);

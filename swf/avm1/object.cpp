@@ -51,12 +51,7 @@ Value obj_is_enumerable(Vm& vm, const Value& self, Args& a) {
 }
 
 Value obj_is_prototype_of(Vm&, const Value& self, Args& a) {
-    Value v = arg(a, 0);
-    if (self.type != Value::Obj || v.type != Value::Obj) return Value::boolean(false);
-    int hops = 0;
-    for (Object* p = v.obj->proto; p && hops < 256; p = p->proto, ++hops)
-        if (p == self.obj) return Value::boolean(true);
-    return Value::boolean(false);
+    return Value::boolean(self.type == Value::Obj && has_prototype(arg(a, 0), self.obj));
 }
 
 // addProperty(name, getter, setter): true when it was added.
@@ -124,6 +119,14 @@ Value as_set_prop_flags(Vm& vm, const Value&, Args& a) {
 }
 
 }  // namespace
+
+bool has_prototype(const Value& v, const Object* proto) {
+    if (v.type != Value::Obj) return false;
+    int hops = 0;
+    for (Object* p = v.obj->proto; p && hops < 256; p = p->proto, ++hops)
+        if (p == proto) return true;
+    return false;
+}
 
 Value obj_has_own(Vm& vm, const Value& self, Args& a) {
     return Value::boolean(!a.empty() && has_own(vm, self, vm.to_string(a[0])));

@@ -379,9 +379,7 @@ TEST(SwfClips, TransformsConcatenateTheClipsAround) {
     inner.show_frame();
     m.define_sprite(2, inner);
     Timeline outer;
-    Place c;
-    c.id = 2;
-    c.name = "c";
+    Place c = named_place(2, "c");
     c.has_matrix = true;
     c.matrix = Mat::translate(5 * 20, 0);
     c.has_cxform = true;
@@ -389,9 +387,7 @@ TEST(SwfClips, TransformsConcatenateTheClipsAround) {
     outer.place(c);
     outer.show_frame();
     m.define_sprite(3, outer);
-    Place p;
-    p.id = 3;
-    p.name = "p";
+    Place p = named_place(3, "p");
     p.has_matrix = true;
     p.matrix = Mat::srt(2, 2, 0, 10 * 20, 20 * 20);
     m.place(p);

@@ -713,10 +713,7 @@ TEST(SwfEvents, TabEnabledMakesAClipAStop) {
     clip.place(1, 1);
     clip.show_frame();
     m.define_sprite(2, clip);
-    Place p;
-    p.id = 2;
-    p.name = "p";
-    m.place(p);
+    m.place(named_place(2, "p"));
     Actions script = Actions().push("p").op(0x1C).push("tabEnabled").push(1).op(0x4F);
     say_focus_on_keys(script);
     m.action(script);
@@ -739,10 +736,7 @@ TEST(SwfEvents, SetFocusReadsAPathFromItsTimeline) {
     inner.show_frame();
     m.define_sprite(2, inner);
     Timeline outer;
-    Place q;
-    q.id = 2;
-    q.name = "q";
-    outer.place(q);
+    outer.place(named_place(2, "q"));
     Actions a;
     a.push("q").op(0x1C).push("tabEnabled").push(1).op(0x4F);
     a.push("q").push(1).push("Selection").op(0x1C).push("setFocus").op(0x52).trace();
@@ -750,10 +744,7 @@ TEST(SwfEvents, SetFocusReadsAPathFromItsTimeline) {
     outer.action(a.stop());
     outer.show_frame();
     m.define_sprite(3, outer);
-    Place p;
-    p.id = 3;
-    p.name = "p";
-    m.place(p);
+    m.place(named_place(3, "p"));
     m.show_frame();
     Session s;
     ASSERT_TRUE(load(s.p, m.finish(false)));

@@ -247,10 +247,7 @@ TEST(SwfLoading, ImportedSpritesPlayFromTheirLibrary) {
         imports.u16(3);
         imports.str("box");
         m.tag(57, imports);
-        Place p;
-        p.id = 3;
-        p.name = "placed";
-        m.place(p);
+        m.place(named_place(3, "placed"));
         Actions a;
         a.push(5).push("attached").push("box").push(3).push("_root").op(0x1C).push("attachMovie").op(0x52).op(0x17);
         a.push("attached").op(0x1C).push("_x").push(50).op(0x4F);

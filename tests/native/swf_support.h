@@ -45,13 +45,18 @@ inline swfw::ShapeBuilder rect_shape(int x, int y, int w, int h, swfw::Fill fill
 
 inline swfw::Fill solid(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) { return swfw::Fill::solid({r, g, b, a}); }
 
+// A placement of character `id` at depth 1 under an instance name.
+inline swfw::Place named_place(int id, const char* name) {
+    swfw::Place p;
+    p.id = id;
+    p.name = name;
+    return p;
+}
+
 // `sprite` as character 1, placed at depth 1 of the main timeline as `name`.
 inline void place_sprite(swfw::MovieWriter& m, const swfw::Timeline& sprite, const char* name) {
     m.define_sprite(1, sprite);
-    swfw::Place p;
-    p.id = 1;
-    p.name = name;
-    m.place(p);
+    m.place(named_place(1, name));
 }
 
 // A DefineFunction without a name, left on the stack: its parameters, then
