@@ -7,6 +7,7 @@
 #include "player/ansi_code_page.h"
 #include "player/frame_clock.h"
 #include "player/gdi_font_host.h"
+#include "player/local_files.h"
 #include "player/shockwave_flash.h"
 #include "player/wall_clock.h"
 #include "player/wave_out.h"
@@ -91,6 +92,7 @@ private:
     player::WallClock wall_clock_;
     player::GdiFontHost fonts_;
     player::AnsiCodePage code_page_;
+    player::ProgramFolderFiles local_files_;
     CRITICAL_SECTION lock_;
     swf::Player player_;
     WaveOut wave_;        // after player_: stops before it goes
@@ -122,6 +124,7 @@ CControlSite* BuiltinPlayer::Create(CWnd* host, LPCSTR windowName, DWORD style, 
     control->player_.set_font_host(&control->fonts_);
     control->player_.set_code_page(&control->code_page_);
     control->player_.set_wall_clock(&control->wall_clock_);
+    control->player_.set_local_files(&control->local_files_);
     ::SetWindowLongPtrA(control->hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
     control->player_.set_mp3_decoder(&MakeAcmMp3Decoder);
     control->own_window_ = InOwnProcess(control->hwnd_);

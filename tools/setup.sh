@@ -17,7 +17,7 @@ PACKAGES=(
   libxrandr2:i386 libxrender1:i386 libxi6:i386 libxcursor1:i386 libxinerama1:i386
   libxcomposite1:i386 libxfixes3:i386 libxxf86vm1:i386
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation imagemagick
-  clang
+  clang locales
 )
 
 SUDO=""
@@ -38,6 +38,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Wine takes its ANSI code page (932) from LC_ALL=ja_JP.UTF-8 even without
+# the locale, but file names with Japanese characters then fail: the Unix
+# side converts them with the C locale's ASCII. The tests run in it.
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\?8'; then
+  echo "setup: making the ja_JP.UTF-8 locale"
+  $SUDO localedef -i ja_JP -c -f UTF-8 ja_JP.UTF-8 || true  # non-zero for warnings alone
+  locale -a | grep -qix 'ja_JP.utf-\?8' || { echo "setup: no ja_JP.UTF-8 locale" >&2; exit 1; }
 fi
 
 # 32-bit Wine. Some processors (these virtual machines among them) refuse
