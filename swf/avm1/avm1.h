@@ -345,6 +345,7 @@ public:
     size_t object_count() const { return heap_.size(); }
 
     int version() const { return version_; }
+    int sound_buffer_time = 5;  // _soundbuftime in seconds: kept for scripts, sound needs no buffer
     Host& host() { return *host_; }
 
     // Conversions that may run a script's valueOf or toString.

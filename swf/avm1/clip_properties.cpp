@@ -24,6 +24,12 @@ DisplayObject* display_of(const Clip& c) {
 
 namespace {
 
+// A double to int32 as the x86 conversion the player uses does it: what is
+// out of range (infinities too) becomes INT32_MIN.
+double x86_int(double v) {
+    return std::fabs(v) < 2147483648.0 ? std::trunc(v) : -2147483648.0;
+}
+
 // The placement of a clip as scale, rotation and position.
 struct Placement {
     double x, y, sx, sy, rotation;
@@ -40,10 +46,13 @@ Placement placement_of(const DisplayObject* o) {
             std::atan2(m.b, m.a) * 180 / 3.141592653589793};
 }
 
+// A scale or rotation that is not finite leaves its part of the matrix 0:
+// the clip draws nothing rather than overflowing.
 Matrix matrix_of(const Placement& p) {
     double r = p.rotation * 3.141592653589793 / 180;
     double sx = p.sx / 100, sy = p.sy / 100;
-    return {float(sx * std::cos(r)), float(sx * std::sin(r)), float(-sy * std::sin(r)), float(sy * std::cos(r)),
+    auto part = [](double v) { return std::isfinite(v) && std::fabs(v) < 1e9 ? float(v) : 0.0f; };
+    return {part(sx * std::cos(r)), part(sx * std::sin(r)), part(-sy * std::sin(r)), part(sy * std::cos(r)),
             float(p.x * 20), float(p.y * 20)};
 }
 
@@ -77,7 +86,9 @@ bool get_display_property(const DisplayObject* o, const std::string& k, Value* o
     return true;
 }
 
-bool set_display_property(DisplayObject* o, const std::string& k, double v, bool truth) {
+bool set_display_property(DisplayObject* o, const std::string& k, double v) {
+    if (std::isnan(v)) return k == "_x" || k == "_y" || k == "_xscale" || k == "_yscale" || k == "_rotation" ||
+                              k == "_alpha" || k == "_visible";  // such properties ignore what is no number
     Placement p = placement_of(o);
     if (o && !o->scripted) {
         o->scripted = true;
@@ -85,17 +96,19 @@ bool set_display_property(DisplayObject* o, const std::string& k, double v, bool
         o->script_scale_rotation[1] = p.sy;
         o->script_scale_rotation[2] = p.rotation;
     }
-    bool finite = std::isfinite(v) && std::fabs(v) < 1e9;
-    if (k == "_x") p.x = finite ? v : p.x;
-    else if (k == "_y") p.y = finite ? v : p.y;
-    else if (k == "_xscale") p.sx = finite ? v : p.sx;
-    else if (k == "_yscale") p.sy = finite ? v : p.sy;
-    else if (k == "_rotation") p.rotation = finite ? v : p.rotation;
+    // Positions are whole twips in an int32; scales are kept as given, a
+    // rotation must be finite.
+    if (k == "_x") p.x = x86_int(v * 20) / 20;
+    else if (k == "_y") p.y = x86_int(v * 20) / 20;
+    else if (k == "_xscale") p.sx = v;
+    else if (k == "_yscale") p.sy = v;
+    else if (k == "_rotation") p.rotation = std::isfinite(v) ? v : std::nan("");
     else if (k == "_alpha") {
-        if (o && finite) o->cxform.mul[3] = float(v / 100);
+        // The alpha multiplier is 8.8 fixed point in 16 bits.
+        if (o) o->cxform.mul[3] = float(int16_t(uint16_t(int32_t(x86_int(v * 256 / 100))))) / 256;
         return true;
     } else if (k == "_visible") {
-        if (o) o->visible = truth;
+        if (o) o->visible = v != 0;
         return true;
     } else {
         return false;
@@ -124,6 +137,7 @@ bool get_clip_property(Vm& vm, Clip& c, const std::string& name, Value* out) {
     else if (k == "_framesloaded") *out = Value::number(c.timeline->frame_count);
     else if (k == "_name") *out = Value::string(c.name);
     else if (k == "_lockroot") *out = Value::boolean(c.lock_root);
+    else if (k == "_soundbuftime") *out = Value::number(vm.sound_buffer_time);
     else if (k == "_target") *out = Value::string(target_of(c));
     else if (k == "_quality") *out = Value::string(vm.host().quality());
     else if (k == "_highquality") {
@@ -155,18 +169,34 @@ bool set_quality_property(Vm& vm, const std::string& name, const Value& v) {
         if (s == "low" || s == "medium" || s == "high" || s == "best")
             for (char& ch : q = s) ch = char(std::toupper(static_cast<unsigned char>(ch)));
     } else if (k == "_highquality") {
-        double n = vm.to_num(v);
-        if (std::isfinite(n)) q = n <= 0 ? "LOW" : n >= 2 ? "BEST" : "HIGH";
+        // Whole numbers: 0 is low, 2 and more best, anything else high.
+        double n = std::trunc(vm.to_num(v));
+        if (!std::isnan(n)) q = n == 0 ? "LOW" : n >= 2 ? "BEST" : "HIGH";
     } else {
         return false;
     }
     return true;
 }
 
-bool set_clip_property(Vm& vm, Clip& c, const std::string& name, double v, bool truth) {
+bool set_clip_property(Vm& vm, Clip& c, const std::string& name, const Value& value) {
     std::string k = lower(name);
     if (k.empty() || k[0] != '_') return false;
     DisplayObject* o = display_of(c);
+    if (k == "_name") {
+        c.name = vm.to_string(value);
+        if (o) o->name = c.name;
+        return true;
+    }
+    if (k == "_lockroot") {
+        c.lock_root = to_boolean(value, vm.version());
+        return true;
+    }
+    if (k == "_currentframe" || k == "_totalframes" || k == "_framesloaded" || k == "_target") return true;
+    const double v = vm.to_num(value);
+    if (k == "_soundbuftime") {
+        if (!std::isnan(v)) vm.sound_buffer_time = int32_t(x86_int(v));
+        return true;
+    }
     if (k == "_width" || k == "_height") {
         // Scales the clip's own box to the size, along its own axis.
         double w = 0, h = 0;
@@ -174,18 +204,12 @@ bool set_clip_property(Vm& vm, Clip& c, const std::string& name, double v, bool 
         double scale = std::nan("");
         if (std::isfinite(v) && box_in_parent(vm, c, nullptr, &w, &h) && (across ? w : h) > 0)
             scale = v / (across ? w : h) * 100;
-        set_display_property(o, across ? "_xscale" : "_yscale", scale, truth);
+        set_display_property(o, across ? "_xscale" : "_yscale", scale);
         return true;
     }
-    if (set_display_property(o, k, v, truth)) {
-        if (k == "_visible" && !truth) vm.host().check_focus();  // hidden things lose the focus
-        return true;
-    }
-    if (k == "_lockroot") {
-        c.lock_root = truth;
-        return true;
-    }
-    return k == "_currentframe" || k == "_totalframes" || k == "_framesloaded" || k == "_target";
+    if (!set_display_property(o, k, v)) return false;
+    if (k == "_visible" && v == 0) vm.host().check_focus();  // hidden things lose the focus
+    return true;
 }
 
 }  // namespace avm1

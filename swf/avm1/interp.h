@@ -82,13 +82,13 @@ bool get_clip_property(Vm& vm, Clip& c, const std::string& name, Value* out);
 bool display_path(const Object* o, std::string* out);
 // A clip's target path, "/a/b" by instance names ("/": the main timeline).
 std::string target_of(const Clip& c);
-bool set_clip_property(Vm& vm, Clip& c, const std::string& name, double v, bool truth);
+bool set_clip_property(Vm& vm, Clip& c, const std::string& name, const Value& v);
 // _quality and _highquality, the same from every clip: false for other names.
 bool set_quality_property(Vm& vm, const std::string& name, const Value& v);
 // The placement every display object has (_x, _y, _xscale, _yscale,
 // _rotation, _alpha, _visible), by lower-case name.
 bool get_display_property(const DisplayObject* o, const std::string& k, Value* out);
-bool set_display_property(DisplayObject* o, const std::string& k, double v, bool truth);
+bool set_display_property(DisplayObject* o, const std::string& k, double v);
 // Text fields' own properties (text_field.cpp), any letter case.
 bool get_field_property(Vm& vm, const std::shared_ptr<text::TextField>& f, const std::string& name, Value* out);
 bool set_field_property(Vm& vm, const std::shared_ptr<text::TextField>& f, const std::string& name, const Value& v);

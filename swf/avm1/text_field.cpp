@@ -695,10 +695,10 @@ bool set_field_property(Vm& vm, const std::shared_ptr<TextField>& f, const std::
     } else if (k == "_x" || k == "_y") {
         f->layout(vm.host().fonts());
         DisplayObject* o = display_of(*f);
-        set_display_property(o, k, n - autosize_shift(*f, o, k == "_y"), b);
+        set_display_property(o, k, n - autosize_shift(*f, o, k == "_y"));
     } else if (!k.empty() && k[0] == '_') {
-        bool set = set_display_property(display_of(*f), k, n, b);
-        if (k == "_visible" && !b) vm.host().check_focus();  // hidden fields lose the focus
+        bool set = set_display_property(display_of(*f), k, n);
+        if (k == "_visible" && n == 0) vm.host().check_focus();  // hidden fields lose the focus
         return set || k == "_target" || k == "_parent";
     } else {
         return k == "length" || k == "textwidth" || k == "textheight" || k == "maxscroll" ||

@@ -355,7 +355,7 @@ void Vm::set_member(const Value& base, const std::string& name, const Value& v, 
     std::string k = key(name);
     if (auto c = o->clip.lock())
         if (!name.empty() && name[0] == '_' &&
-            (set_quality_property(*this, name, v) || set_clip_property(*this, *c, name, to_num(v), to_boolean(v, version_))))
+            (set_quality_property(*this, name, v) || set_clip_property(*this, *c, name, v)))
             return;
     if (auto tf = o->field.lock())
         if (set_field_property(*this, tf, name, v)) return;

@@ -478,8 +478,8 @@ void Movie::update_drag() {
         x = std::min(std::max(x, float(drag_.limits.xmin)), float(drag_.limits.xmax));
         y = std::min(std::max(y, float(drag_.limits.ymin)), float(drag_.limits.ymax));
     }
-    avm1::set_clip_property(*vm_, *c, "_x", std::round(x) / 20.0, false);
-    avm1::set_clip_property(*vm_, *c, "_y", std::round(y) / 20.0, false);
+    avm1::set_clip_property(*vm_, *c, "_x", avm1::Value::number(std::round(x) / 20.0));
+    avm1::set_clip_property(*vm_, *c, "_y", avm1::Value::number(std::round(y) / 20.0));
     c->drop_target = clip_under(root_, placed(*root_), mouse_.x, mouse_.y, c.get());
 }
 

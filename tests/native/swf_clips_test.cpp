@@ -2,6 +2,8 @@
 // removal, registered classes, scenes.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "swf_support.h"
 
 using namespace swfw;
@@ -364,6 +366,51 @@ TEST(SwfClips, TheMainTimelineHasAPlacement) {
         SCOPED_TRACE(c.property);
         EXPECT_EQ(out, std::vector<std::string>{c.traced});
         EXPECT_TRUE(f.near(c.x, c.y, c.r, c.g, c.b, 2));
+    }
+}
+
+// setProperty on the main timeline after the property was 1, read back
+// with getProperty: each property converts the value its own way.
+TEST(SwfClips, PropertySettersConvertTheirOwnWay) {
+    const double inf = std::numeric_limits<double>::infinity();
+    Actions talking;  // {valueOf: trace("valueOf"), toString: trace("toString") and "b"}
+    talking.push("valueOf");
+    anonymous_function(talking, {}, Actions().push("valueOf").trace().push(1).op(0x3E));
+    talking.push("toString");
+    anonymous_function(talking, {}, Actions().push("toString").trace().push("b").op(0x3E));
+    talking.push(2).op(0x43);
+    struct Case {
+        int index;
+        Actions value;
+        std::vector<std::string> traced;
+    } cases[] = {
+        {6, Actions().push(2), {"1.953125"}},  // _alpha: 8.8 fixed point, cut toward zero
+        {6, Actions().push(-5), {"-4.6875"}},
+        {6, Actions().push(inf), {"0"}},
+        {0, Actions().push(inf), {"-107374182.4"}},  // _x: int32 twips
+        {0, Actions().push("z"), {"1"}},             // not a number: unchanged
+        {2, Actions().push(-inf), {"-Infinity"}},   // _xscale
+        {10, Actions().push(inf), {"NaN"}},         // _rotation
+        {7, Actions().push("abc"), {"true"}},       // _visible by number
+        {7, Actions().push("0"), {"false"}},
+        {16, Actions().push(-5), {"1"}},            // _highquality
+        {16, Actions().push(inf), {"2"}},
+        {18, Actions().push(1.5), {"1"}},           // _soundbuftime
+        {18, Actions().push(inf), {"-2147483648"}},
+        {13, talking, {"toString", "b"}},           // _name: by string only
+    };
+    for (const Case& c : cases) {
+        MovieWriter m(7, 100, 100, 12);
+        Actions a;
+        a.push("").push(c.index).push(1).op(0x23);
+        std::vector<uint8_t> value = c.value.bytes();
+        value.pop_back();  // its End
+        a.push("").push(c.index).raw(value).op(0x23);
+        a.push("").push(c.index).op(0x22).trace();
+        m.action(a);
+        m.show_frame();
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(play(m, 0), c.traced);
     }
 }
 
