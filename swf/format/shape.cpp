@@ -254,8 +254,9 @@ struct LayerBuilder {
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
+// Mixed colours are cut to whole values, not rounded, as the player does.
 uint8_t lerp8(uint8_t a, uint8_t b, float t) {
-    return uint8_t(std::lround(lerp(float(a), float(b), t)));
+    return uint8_t(std::max(0.0f, std::min(255.0f, lerp(float(a), float(b), t))));
 }
 
 Rgba lerp_color(Rgba a, Rgba b, float t) {

@@ -159,6 +159,22 @@ TEST(SwfRender, MorphShapeAtRatios) {
     EXPECT_TRUE(f2.near(50, 25, 0, 0, 128));
 }
 
+// A morph's colours mix to whole values cut toward zero: 70% of the way
+// from 0 to 5 is 3, not 4.
+TEST(SwfRender, MorphColoursAreCutToWholeValues) {
+    MovieWriter m = stage_movie();
+    m.define_morph(1, rect_shape(0, 0, 100, 50, solid(0, 0, 0)), rect_shape(0, 0, 100, 50, solid(0, 5, 0)), 2);
+    Place pl;
+    pl.depth = 1;
+    pl.id = 1;
+    pl.ratio = 45875;
+    m.place(pl);
+    m.show_frame();
+    swf::Player p;
+    load(p, m.finish(false));
+    EXPECT_TRUE(render(p, 100, 50).near(50, 25, 0, 3, 0, 0));
+}
+
 // Two squares sharing a curved edge, drawn once with fill1 = left and
 // fill0 = right, as authoring tools write them: the bulge belongs to the
 // left square only.
