@@ -10,6 +10,8 @@ namespace {
 
 Rgba rgb(uint32_t c) { return Rgba{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255}; }
 
+float half_down(float v) { return std::ceil(v - 0.5f); }
+
 }  // namespace
 
 void Movie::draw_glyph(Canvas& canvas, const text::GlyphInfo& g, const Matrix& m, Rgba color,
@@ -60,8 +62,10 @@ void Movie::draw_field(Canvas& canvas, text::TextField& f, const Matrix& m, cons
     if (straight) {
         m.apply(x0, y0, &dx0, &dy0);
         m.apply(x1, y1, &dx1, &dy1);
-        dx0 = std::round(std::min(dx0, dx1)), dx1 = std::round(std::max(dx0, dx1));
-        dy0 = std::round(std::min(dy0, dy1)), dy1 = std::round(std::max(dy0, dy1));
+        // The corner and the size snap each, halves down, as the player does.
+        float w = std::fabs(dx1 - dx0), h = std::fabs(dy1 - dy0);
+        dx0 = half_down(std::min(dx0, dx1)), dx1 = dx0 + half_down(w);
+        dy0 = half_down(std::min(dy0, dy1)), dy1 = dy0 + half_down(h);
     }
     if (f.background) {
         Paint bg;

@@ -212,6 +212,34 @@ TEST(SwfText, TextWidthIsCutToWholeTwipsAndPixels) {
     EXPECT_EQ(out, (std::vector<std::string>{"31", "42", "147"}));
 }
 
+// An unrotated field's box lies on pixels: its corner and its size snap
+// each, halves down. 10 px at 20.5 spans 20..30; 13.65 px at 38.2 spans
+// 38..52.
+TEST(SwfText, FieldBoxesSnapCornerAndSizeToPixels) {
+    MovieWriter m(8, 100, 100, 12);
+    m.background({255, 255, 255});
+    EditText e;
+    e.border = true;
+    e.xmin = e.ymin = 0;
+    e.xmax = e.ymax = 200;
+    m.define_edit_text(1, e);
+    e.xmax = 273;
+    m.define_edit_text(2, e);
+    m.place(1, 1, Mat::translate(410, 1010));
+    m.place(2, 2, Mat::translate(764, 200));
+    m.show_frame();
+    swf::Player p;
+    load(p, m.finish(false));
+    Frame f = render(p, 100, 100);
+    struct Case {
+        int x, y;
+        bool line;
+    } cases[] = {{20, 55, true}, {21, 55, false}, {30, 55, true}, {31, 55, false}, {25, 50, true}, {25, 60, true},
+                 {38, 15, true}, {39, 15, false}, {51, 15, false}, {52, 15, true}};
+    for (const Case& c : cases)
+        EXPECT_TRUE(c.line ? f.near(c.x, c.y, 0, 0, 0, 8) : f.near(c.x, c.y, 255, 255, 255, 8)) << c.x << "," << c.y;
+}
+
 TEST(SwfText, LayoutMarginsIndentLeadingAndLetterSpacing) {
     MovieWriter m(8, 200, 100, 12);
     m.define_font(1, box_font(2));
