@@ -70,6 +70,9 @@ bool Player::load_memory(const uint8_t* data, size_t size) {
         movie_->set_trace([this](const std::string& s) {
             if (trace_) trace_(s);
         });
+        movie_->set_fscommand([this](const std::string& command, const std::string& args) {
+            if (fscommand_) fscommand_(command, args);
+        });
         if (viewport_w_ > 0) movie_->resize(viewport_w_, viewport_h_);
         movie_->start();
         return true;
@@ -292,6 +295,10 @@ Player::Cursor Player::cursor() const {
 
 void Player::set_trace_handler(std::function<void(const std::string&)> handler) {
     trace_ = std::move(handler);
+}
+
+void Player::set_fscommand_handler(std::function<void(const std::string&, const std::string&)> handler) {
+    fscommand_ = std::move(handler);
 }
 
 void Player::set_mp3_decoder(audio::Mp3DecoderFactory factory) {

@@ -128,6 +128,9 @@ public:
     Cursor cursor() const;
 
     void set_trace_handler(std::function<void(const std::string&)> handler);
+    // fscommand(command, args) from the movie's scripts; without a handler
+    // they do nothing, as in a page or a screen saver.
+    void set_fscommand_handler(std::function<void(const std::string&, const std::string&)> handler);
 
     // Sound: frames of 44.1 kHz stereo 16-bit, left and right interleaved.
     static constexpr int kAudioRate = 44100;
@@ -165,6 +168,7 @@ private:
     Quality quality_ = Quality::High;
     std::string quality_shown_;  // the quality as the movie's _quality last had it from us
     std::function<void(const std::string&)> trace_;
+    std::function<void(const std::string&, const std::string&)> fscommand_;
     std::unique_ptr<Canvas> canvas_;  // kept between frames for its buffers
     AutoQualityState auto_;
     audio::Mp3DecoderFactory mp3_ = nullptr;

@@ -195,6 +195,9 @@ public:
     virtual void goto_frame(const std::shared_ptr<Clip>& clip, int frame, bool play) = 0;
     virtual std::shared_ptr<Clip> root() = 0;
     virtual void trace(const std::string& text) = 0;
+    // fscommand(command, args): getURL of "FSCommand:command" with args as
+    // the target, for the program that plays the movie.
+    virtual void fscommand(const std::string& command, const std::string& args) = 0;
     virtual double movie_time_ms() = 0;  // getTimer: time played, in whole ticks
 
     // Input and geometry, for Key, Mouse, Stage, System and the clip

@@ -5,6 +5,7 @@
 
 #include "swf/avm1/builtins.h"
 #include "swf/avm1/clips.h"
+#include "swf/avm1/interp.h"
 #include "swf/display/movie.h"
 
 namespace swf {
@@ -101,6 +102,10 @@ Value bytes_loaded(Vm& vm, const Value& self, Args&) {
 // browser window, which a screen saver never does.
 void load_url(Vm& vm, const std::shared_ptr<Clip>& from, const std::string& url, const std::string& target,
               bool target_is_clip, bool variables) {
+    if (lower(url.substr(0, 10)) == "fscommand:") {
+        vm.host().fscommand(url.substr(10), target);
+        return;
+    }
     int level = -1;
     std::shared_ptr<Clip> clip;
     if (level_name(vm.key(target), &level)) {

@@ -189,6 +189,9 @@ public:
     bool hand_cursor();
 
     void set_trace(std::function<void(const std::string&)> trace) { trace_ = std::move(trace); }
+    void set_fscommand(std::function<void(const std::string&, const std::string&)> fscommand) {
+        fscommand_ = std::move(fscommand);
+    }
     // Where scripts load files from (null: every load fails).
     void set_local_files(LocalFiles* files) { files_ = files; }
 
@@ -342,6 +345,9 @@ private:
     void trace(const std::string& text) override {
         if (trace_) trace_(text);
     }
+    void fscommand(const std::string& command, const std::string& args) override {
+        if (fscommand_) fscommand_(command, args);
+    }
     double movie_time_ms() override { return double(tick_) * 1000.0 / std::max(data_->frame_rate, 1.0f / 256); }
     avm1::Input& input() override { return input_; }
     const avm1::Machine& machine() override { return machine_; }
@@ -481,6 +487,7 @@ private:
     std::string quality_ = "HIGH";
     avm1::Machine machine_;
     std::function<void(const std::string&)> trace_;
+    std::function<void(const std::string&, const std::string&)> fscommand_;
     uint64_t tick_ = 0;
     int actions_this_tick_ = 0;
     long tags_this_tick_ = 0;

@@ -250,6 +250,22 @@ TEST(SwfPlayer, TraceValues) {
     EXPECT_EQ(r.trace, (std::vector<std::string>{"pooled", "0.5", "1e+21", "-42", "undefined", "true", "end"}));
 }
 
+// fscommand reaches the program as a command and its arguments, from
+// GetURL and GetURL2 alike; "FSCommand:" in any letter case.
+TEST(SwfPlayer, FsCommandsGoToTheProgram) {
+    const std::string url = "fsCommand:quit";
+    std::vector<uint8_t> get_url(url.begin(), url.end());
+    get_url.insert(get_url.end(), {0, 0});  // and an empty target
+    MovieWriter m(6, 10, 10, 12);
+    m.action(Actions().push("FSCommand:allowscale").push("false").op(0x9A, {0}).op(0x83, get_url));
+    m.show_frame();
+    swf::Player p;
+    std::vector<std::string> got;
+    p.set_fscommand_handler([&got](const std::string& c, const std::string& a) { got.push_back(c + "(" + a + ")"); });
+    load(p, m.finish(false));
+    EXPECT_EQ(got, (std::vector<std::string>{"allowscale(false)", "quit()"}));
+}
+
 // A sprite runs its own timeline, looping; it is rebuilt by a backward goto
 // of its parent only when the parent's timeline made it anew.
 TEST(SwfPlayer, SpritesKeepTheirOwnTimeline) {

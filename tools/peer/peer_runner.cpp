@@ -378,12 +378,14 @@ Trace run_trace(const fs::path& dir, const std::string& name, Report& report) {
     native::LocalFiles files(dir.string());  // what the movie loads lies beside it
     p.set_local_files(&files);
     p.set_trace_handler([&ours](const std::string& s) { ours += s + "\n"; });
+    bool quit = false;  // the standalone player ends the movie there
+    p.set_fscommand_handler([&quit](const std::string& command, const std::string&) { quit |= command == "quit"; });
     if (c.viewport_w > 0) p.set_viewport(c.viewport_w, c.viewport_h);
     p.load_memory(movie.data(), movie.size());
     // Each tick's sound is mixed as it plays, so that sounds end in time.
     std::vector<double> loudest(size_t(std::max(c.frames, 1)) + 1, 0);
     std::vector<int16_t> sound;
-    for (int shown = 1; shown <= c.frames; ++shown) {
+    for (int shown = 1; shown <= c.frames && !quit; ++shown) {
         if (shown > 1) p.advance();
         sound.clear();
         p.mix_tick_audio(&sound);

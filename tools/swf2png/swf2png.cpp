@@ -228,6 +228,11 @@ int main(int argc, char** argv) {
     native::LocalFiles files = native::LocalFiles::beside(movie);
     player.set_local_files(&files);
     if (trace) player.set_trace_handler([](const std::string& s) { std::cout << s << "\n"; });
+    // As in the standalone player, fscommand("quit") ends the movie: it stays as it is.
+    bool quit = false;
+    player.set_fscommand_handler([&quit](const std::string& command, const std::string&) {
+        quit |= command == "quit";
+    });
     if (!quality.empty() && !player.set_quality_text(quality)) std::cerr << "swf2png: unknown quality " << quality << "\n";
     if (!bg.empty() && !player.set_background_text(bg)) std::cerr << "swf2png: bad colour " << bg << "\n";
     if (!player.load_memory(bytes.data(), bytes.size())) std::cerr << "swf2png: " << movie << ": not a readable movie\n";
@@ -257,7 +262,7 @@ int main(int argc, char** argv) {
     // The player reads mouse positions in the pixels of its last picture.
     if (!events.empty()) player.render(px.data(), width, height, width);
     for (int shown = 1; shown <= last; ++shown) {
-        if (shown > 1) player.advance();
+        if (shown > 1 && !quit) player.advance();
         if (!wav.empty()) player.mix_tick_audio(&sound);
         for (const InputEvent& e : events) {
             if (e.frame != shown) continue;
