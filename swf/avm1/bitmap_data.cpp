@@ -173,6 +173,9 @@ Value fill_rect(Vm& vm, const Value& self, Args& a) {
     BitmapDataObj* d = live(self, a, 2);
     IRect r;
     if (!d || !rect_arg(vm, a[0], &r)) return kGone;
+    // A negative size reaches back from the corner given.
+    if (r.w < 0) r.x += r.w, r.w = -r.w;
+    if (r.h < 0) r.y += r.h, r.h = -r.h;
     bitmap::fill_rect(*d->image, r, uint32_t(int_arg(vm, a, 1)), d->transparent);
     return kDone;
 }

@@ -488,6 +488,9 @@ TEST(SwfAvm1, BitmapDataMethodsCheckTheirArguments) {
     auto rect = [](Actions& a) {
         a.push("x").push(0).push("y").push(0).push("width").push(2).push("height").push(2).push(4).op(0x43);
     };
+    auto back = [](Actions& a) {  // from (2, 2) back to (0, 0)
+        a.push("x").push(2).push("y").push(2).push("width").push(-2).push("height").push(-2).push(4).op(0x43);
+    };
     auto no_width = [](Actions& a) { a.push("x").push(0).push("y").push(0).push("height").push(2).push(3).op(0x43); };
     auto num = [](double v) { return Push([v](Actions& a) { a.push(v); }); };
     auto bitmap = [](Actions& a) {  // new BitmapData(3, 3, true, 0xAABBCCDD)
@@ -509,6 +512,7 @@ TEST(SwfAvm1, BitmapDataMethodsCheckTheirArguments) {
         {"fillRect", {rect}, {"-1", "-1430532900"}},
         {"fillRect", {no_width, num(0)}, {"-1", "-1430532900"}},
         {"fillRect", {rect, num(0)}, {"0", "0"}},
+        {"fillRect", {back, num(0)}, {"0", "0"}},
         {"setPixel32", {num(0), num(0)}, {"-1", "-1430532900"}},
         {"setPixel32", {num(9), num(9), num(0)}, {"0", "-1430532900"}},
         {"scroll", {num(1)}, {"-1", "-1430532900"}},
