@@ -164,11 +164,10 @@ TEST(SwfRender, MorphShapeAtRatios) {
 TEST(SwfRender, MorphColoursAreCutToWholeValues) {
     MovieWriter m = stage_movie();
     m.define_morph(1, rect_shape(0, 0, 100, 50, solid(0, 0, 0)), rect_shape(0, 0, 100, 50, solid(0, 5, 0)), 2);
-    Place pl;
-    pl.depth = 1;
-    pl.id = 1;
-    pl.ratio = 45875;
-    m.place(pl);
+    Place at_70_percent;
+    at_70_percent.depth = at_70_percent.id = 1;
+    at_70_percent.ratio = 45875;
+    m.place(at_70_percent);
     m.show_frame();
     swf::Player p;
     load(p, m.finish(false));
