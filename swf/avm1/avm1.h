@@ -235,6 +235,9 @@ public:
     // Moves a clip to another depth of its parent; what was there takes its place.
     virtual void swap_depths(const std::shared_ptr<Clip>& clip, int depth) = 0;
     virtual int swf_version(const Clip& clip) = 0;  // of the movie file the clip came from
+    // The characters of the clip's own static text in depth order, a list
+    // per line: each text starts a line, and so does a run on a new baseline.
+    virtual std::vector<std::vector<uint32_t>> static_text(const Clip& clip) = 0;
 
     // Loading (swf/display/loading.cpp), done at the start of the next tick.
     virtual void load(const LoadRequest& r) = 0;

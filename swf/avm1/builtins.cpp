@@ -18,7 +18,7 @@ void install_builtins(Vm& vm) {
                                 install_error, install_loadvars, install_system, install_media_stubs,
                                 install_context_menu, install_external_interface, install_filters,
                                 install_bitmap_data, install_clip_effects, install_movieclip_draw, install_date,
-                                install_text_field, install_selection, install_xml_node, install_xml,
+                                install_text_field, install_selection, install_text_snapshot, install_xml_node, install_xml,
                                 install_shared_object, install_sound};
     for (Install install : families) install(vm);
 }

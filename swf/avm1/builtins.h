@@ -44,6 +44,7 @@ void install_clip_effects(Vm& vm);      // clip_effects.cpp: MovieClip's filters
 void install_movieclip_draw(Vm& vm);    // movieclip_draw.cpp: lineStyle, beginFill, lineTo, ...
 void install_text_field(Vm& vm);        // text_field.cpp: TextField, TextFormat, createTextField
 void install_selection(Vm& vm);         // selection.cpp: Selection
+void install_text_snapshot(Vm& vm);     // text_snapshot.cpp: TextSnapshot, MovieClip.getTextSnapshot
 void install_sound(Vm& vm);             // sound.cpp: Sound
 
 void install_xml_node(Vm& vm);          // xml_node.cpp: XMLNode

@@ -371,6 +371,7 @@ private:
     void remove_clip(const std::shared_ptr<Clip>& clip) override;
     void swap_depths(const std::shared_ptr<Clip>& clip, int depth) override;
     int swf_version(const Clip& clip) override { return data_of(clip).version; }
+    std::vector<std::vector<uint32_t>> static_text(const Clip& clip) override;
     const MovieData& data_of(const Clip& clip) const { return clip.movie ? *clip.movie : *data_; }
     // Loading (loading.cpp).
     void load(const avm1::LoadRequest& r) override;

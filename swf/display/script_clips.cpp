@@ -144,6 +144,27 @@ avm1::Value Movie::registered_class(const Clip& clip, uint16_t char_id) {
     return avm1::Value();
 }
 
+std::vector<std::vector<uint32_t>> Movie::static_text(const Clip& clip) {
+    std::vector<std::vector<uint32_t>> lines;
+    for (const auto& kv : clip.objects) {
+        const Character* c = kv.second.character;
+        if (!c || c->kind != Character::Text) continue;
+        bool first = true;
+        float y = 0;
+        for (const text::TextRecord& rec : static_cast<const text::StaticTextDef*>(c)->records) {
+            if (first || rec.y != y) lines.emplace_back();
+            first = false;
+            y = rec.y;
+            const Character* f = data_of(clip).find(rec.font_id);
+            if (!f || f->kind != Character::Font) continue;
+            const auto& codes = static_cast<const text::FontDef*>(f)->codes;
+            for (const text::GlyphEntry& g : rec.glyphs)
+                if (g.index < codes.size()) lines.back().push_back(codes[g.index]);
+        }
+    }
+    return lines;
+}
+
 avm1::Value Movie::clip_class(const Clip& clip) {
     auto parent = clip.parent.lock();
     int depth = 0;

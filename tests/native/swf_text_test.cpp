@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <variant>
 #include <string>
 
 #include "native/hosts.h"
@@ -891,4 +892,58 @@ TEST(SwfText, ScriptedTextKeepsTheSelectionInTheText) {
         EXPECT_EQ(f.sel_anchor, c.anchor_after);
         EXPECT_EQ(f.sel_caret, c.caret_after);
     }
+}
+
+// trace(<variable>.<method>(args)), the arguments numbers or strings.
+void trace_call(Actions& a, const char* variable, const char* method, const std::vector<std::variant<int, const char*>>& args) {
+    for (auto it = args.rbegin(); it != args.rend(); ++it)
+        std::visit([&a](auto v) { a.push(v); }, *it);
+    a.push(double(args.size())).push(variable).op(0x1C).push(method).op(0x52).trace();
+}
+
+// TextSnapshot reads a clip's own static text in depth order, a line
+// ending where a text or a baseline begins, and clamps what it is asked for.
+TEST(SwfText, TextSnapshotsReadTheStaticTextOfAClip) {
+    MovieWriter m(8, 200, 100, 12);
+    m.define_font(1, box_font(2));  // glyphs 0, 1, 2: 'A', 'B', ' '
+    TextRun first, second;
+    first.font = second.font = 1;
+    first.height = second.height = 400;
+    first.glyphs = {{0, 200}, {1, 200}};
+    second.has_y = true;
+    second.y = 400;
+    second.glyphs = {{0, 200}, {2, 200}};
+    m.define_text(2, Mat(), {first, second});  // "AB", then "A " on the next line
+    first.glyphs = {{1, 200}, {0, 200}};
+    m.define_text(3, Mat(), {first});  // "BA"
+    Timeline sprite;
+    sprite.place(1, 2);
+    sprite.show_frame();
+    m.define_sprite(4, sprite);
+    m.place(4, 2);
+    m.place(1, 3);
+    Place s = named_place(4, "s");  // its text is not the main timeline's
+    s.depth = 7;
+    m.place(s);
+    Actions a;
+    a.push("t").push("_root").op(0x1C).push(1).push("TextSnapshot").op(0x40).op(0x1D);
+    trace_call(a, "t", "getCount", {});
+    trace_call(a, "t", "getText", {0, 100, 1});
+    trace_call(a, "t", "getText", {0, 100});
+    trace_call(a, "t", "getText", {-3, 2});
+    trace_call(a, "t", "getText", {9, 1});
+    trace_call(a, "t", "getText", {0});
+    trace_call(a, "t", "findText", {0, "ab", 0});
+    trace_call(a, "t", "findText", {0, "ab", 1});
+    trace_call(a, "t", "findText", {0, "AA", 1});
+    trace_call(a, "t", "findText", {-1, "B", 1});
+    trace_call(a, "t", "findText", {0, "B"});
+    // getTextSnapshot makes one with _global.TextSnapshot, whatever it is then.
+    a.push(0).push(0).push("s").op(0x1C).push("getTextSnapshot").op(0x52).push("getCount").op(0x52).trace();
+    a.push("_global").op(0x1C).push("TextSnapshot").push("x").op(0x4F);
+    a.push(0).push("s").op(0x1C).push("getTextSnapshot").op(0x52).op(0x44).trace();
+    m.action(a);
+    m.show_frame();
+    EXPECT_EQ(traces_of(m), (std::vector<std::string>{"6", "BA\nAB\nA ", "BAABA ", "BA", " ", "undefined", "2",
+                                                       "-1", "1", "-1", "undefined", "4", "undefined"}));
 }
