@@ -13,6 +13,7 @@ const std::vector<uint8_t> Vm::kMemberOps = {0x1C, 0x1D, 0x3A, 0x3B, 0x3C, 0x41,
 
 // for..in order: the object's own names newest first, then each prototype's
 // that are not hidden below; listed here last first, as they are pushed.
+// Names flagged for a later version are listed too, as the player lists them.
 std::vector<std::string> Vm::enumerable_names(Object* o) {
     std::vector<std::string> names;
     std::vector<std::string> seen;
@@ -20,7 +21,7 @@ std::vector<std::string> Vm::enumerable_names(Object* o) {
     for (Object* p = o; p && hops < 64; p = p->proto, ++hops) {
         std::vector<const Property*> props;
         for (auto& kv : p->props)
-            if (visible(kv.second.flags) && std::find(seen.begin(), seen.end(), kv.first) == seen.end()) {
+            if (std::find(seen.begin(), seen.end(), kv.first) == seen.end()) {
                 seen.push_back(kv.first);
                 if (!(kv.second.flags & kDontEnum)) props.push_back(&kv.second);
             }

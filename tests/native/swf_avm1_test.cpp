@@ -58,6 +58,22 @@ Actions prop_flags(bool undefined_names, int set) {
     return reg(a, 1).push(4).push("ASSetPropFlags").op(0x3D).op(0x17);
 }
 
+// The keys of r1 as for..in lists them, newest first, each with a comma.
+Actions keys_of_r1(Actions a) {
+    a = reg(a.push("").op(0x87, {2}).op(0x17), 1);
+    a.op(0x55);
+    // loop: r0 = next name; until null: r2 = r2 + r0 + ","
+    Actions add = reg(reg(Actions(), 2), 0);
+    add.op(0x47).push(",").op(0x47).op(0x87, {2}).op(0x17);
+    std::vector<uint8_t> b = body(add);
+    int16_t back = int16_t(-int(4 + 4 + 1 + 5 + b.size() + 5));
+    a.op(0x87, {0});
+    a = null(a);
+    a.op(0x49).op(0x9D, {uint8_t(b.size() + 5), 0}).raw(b);
+    a.op(0x99, {uint8_t(back & 0xFF), uint8_t((back >> 8) & 0xFF)});
+    return reg(a, 2);
+}
+
 // Red, Pink and C empty functions; Pink implements Red, C implements Pink;
 // new C() instanceof Red.
 Actions interface_chain() {
@@ -247,6 +263,9 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         // undefined names the property "undefined", not every one
         {7, reg(prop_flags(true, 1).push("a").push(1), 1).push("isPropertyEnumerable").op(0x52), "true"},
         {5, reg(prop_flags(false, 256), 1).push("a").op(0x4E), "1"},  // 256 is no version bit
+        // for..in lists what is flagged for a later version, which reads as undefined
+        {5, keys_of_r1(prop_flags(false, 128)), "a,"},
+        {5, reg(prop_flags(false, 128), 1).push("a").op(0x4E), "undefined"},
         {7, interface_chain(), "true"},  // an interface brings those it extends
         {5, operand_order(0x0A), "first"},   // Add
         {5, operand_order(0x0F), "first"},   // Less
@@ -342,22 +361,6 @@ Actions array_in_r1(std::vector<double> values, const Actions& then) {
 
 // r1[name] = value
 Actions set_in_r1(Actions a, double name, double value) { return reg(a, 1).push(name).push(value).op(0x4F); }
-
-// The keys of r1 as for..in lists them, newest first, each with a comma.
-Actions keys_of_r1(Actions a) {
-    a = reg(a.push("").op(0x87, {2}).op(0x17), 1);
-    a.op(0x55);
-    // loop: r0 = next name; until null: r2 = r2 + r0 + ","
-    Actions add = reg(reg(Actions(), 2), 0);
-    add.op(0x47).push(",").op(0x47).op(0x87, {2}).op(0x17);
-    std::vector<uint8_t> b = body(add);
-    int16_t back = int16_t(-int(4 + 4 + 1 + 5 + b.size() + 5));
-    a.op(0x87, {0});
-    a = null(a);
-    a.op(0x49).op(0x9D, {uint8_t(b.size() + 5), 0}).raw(b);
-    a.op(0x99, {uint8_t(back & 0xFF), uint8_t((back >> 8) & 0xFF)});
-    return reg(a, 2);
-}
 
 // Arrays are objects whose elements are properties "0", "1", ... and whose
 // length follows the highest one written, as a 32-bit integer.
