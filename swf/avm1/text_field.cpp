@@ -707,6 +707,54 @@ bool set_field_property(Vm& vm, const std::shared_ptr<TextField>& f, const std::
     return true;
 }
 
+namespace {
+
+// TextField.prototype's properties, oldest first (for..in lists them newest
+// first). A field's settings are read and written through them, so watch
+// sees the writes; other objects read them as undefined.
+struct FieldProperty {
+    const char* name;
+    bool read_only;
+    uint16_t flags;
+};
+const FieldProperty kFieldProperties[] = {
+    {"gridFitType", false, kVersion8}, {"antiAliasType", false, kVersion8}, {"thickness", false, kVersion8},
+    {"sharpness", false, kVersion8}, {"filters", false, kDontDelete | kVersion8}, {"scroll", false, 0},
+    {"maxscroll", true, 0}, {"borderColor", false, 0}, {"backgroundColor", false, 0}, {"textColor", false, 0},
+    {"tabIndex", false, 0}, {"autoSize", false, 0}, {"text", false, 0}, {"type", false, 0},
+    {"htmlText", false, 0}, {"variable", false, 0}, {"hscroll", false, 0}, {"maxhscroll", true, 0},
+    {"maxChars", false, 0}, {"embedFonts", false, 0}, {"html", false, 0}, {"border", false, 0},
+    {"background", false, 0}, {"wordWrap", false, 0}, {"password", false, 0}, {"multiline", false, 0},
+    {"selectable", false, 0}, {"length", true, 0}, {"bottomScroll", true, 0}, {"textWidth", true, 0},
+    {"textHeight", true, 0}, {"restrict", false, 0}, {"condenseWhite", false, 0},
+    {"mouseWheelEnabled", false, 0}, {"styleSheet", false, 0}};
+constexpr int kFieldPropertyCount = int(sizeof kFieldProperties / sizeof kFieldProperties[0]);
+
+template <int I>
+Value get_field_value(Vm& vm, const Value& self, Args&) {
+    Value v;
+    if (auto f = field_of(self)) get_field_property(vm, f, kFieldProperties[I].name, &v);
+    return v;
+}
+
+// A value the field keeps no setting for stays the field's own property.
+template <int I>
+Value set_field_value(Vm& vm, const Value& self, Args& a) {
+    if (auto f = field_of(self))
+        if (!set_field_property(vm, f, kFieldProperties[I].name, arg(a, 0)))
+            vm.define(self.obj, kFieldProperties[I].name, arg(a, 0), kDontEnum);
+    return Value();
+}
+
+template <int... I>
+void field_properties(Vm& vm, Object* proto, std::integer_sequence<int, I...>) {
+    (vm.property(proto, kFieldProperties[I].name, get_field_value<I>,
+                 kFieldProperties[I].read_only ? nullptr : set_field_value<I>, kFieldProperties[I].flags),
+     ...);
+}
+
+}  // namespace
+
 void install_text_field(Vm& vm) {
     Object* proto = vm.new_object(vm.proto(Proto::Object));
     vm.define_class("TextField", no_op, proto, Proto::TextField);
@@ -714,6 +762,7 @@ void install_text_field(Vm& vm) {
                        {"setNewTextFormat", set_new_text_format}, {"getNewTextFormat", get_new_text_format},
                        {"replaceSel", replace_sel}, {"removeTextField", remove_text_field},
                        {"getDepth", get_depth}});
+    field_properties(vm, proto, std::make_integer_sequence<int, kFieldPropertyCount>());
     Object* format_proto = vm.new_object(vm.proto(Proto::Object));
     vm.define_class("TextFormat", text_format_ctor, format_proto);
     format_properties(vm, format_proto, std::make_integer_sequence<int, 18>());

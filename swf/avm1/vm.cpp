@@ -285,7 +285,8 @@ Value Vm::lookup(Object* o, const std::string& name, bool* found, const Value& s
                 return child;
             }
         }
-        if (auto tf = o->field.lock()) {
+        // A field's other settings are TextField.prototype's properties.
+        if (auto tf = o->field.lock(); tf && !name.empty() && name[0] == '_') {
             Value v;
             if (get_field_property(*this, tf, name, &v)) {
                 *found = true;
@@ -358,7 +359,7 @@ void Vm::set_member(const Value& base, const std::string& name, const Value& v, 
             (set_quality_property(*this, name, v) || set_clip_property(*this, *c, name, v)))
             return;
     if (auto tf = o->field.lock())
-        if (set_field_property(*this, tf, name, v)) return;
+        if (!name.empty() && name[0] == '_' && set_field_property(*this, tf, name, v)) return;
     if (k == "__proto__") {
         o->proto = v.obj;  // any value reads back as written, only objects inherit
         hidden = true;

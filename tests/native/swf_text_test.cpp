@@ -616,6 +616,27 @@ TEST(SwfText, FieldPropertiesTakeValuesAsThePlayerDoes) {
              a.push("c").op(0x1C).push("_x").op(0x4E).op(0x21).trace();
          },
          "19610"},
+        // Settings are TextField.prototype's properties: watch sees their writes.
+        {[](Actions& a) {
+             Actions cb;
+             cb.push("n").op(0x1C).push("!").op(0x47).op(0x3E);
+             anonymous_function(a, {"p", "o", "n"}, cb).push("text").push(2).push("c").op(0x1C);
+             a.push("watch").op(0x52).op(0x17);
+             a.push("c").op(0x1C).push("text").push("a").op(0x4F);
+             a.push("c").op(0x1C).push("text").op(0x4E).trace();
+         },
+         "a!"},
+        {[](Actions& a) {
+             a.push("text").push(1).push("TextField").op(0x1C).push("prototype").op(0x4E);
+             a.push("isPropertyEnumerable").op(0x52).trace();
+         },
+         "true"},
+        // What the field keeps no setting for stays its own.
+        {[](Actions& a) {
+             a.push("c").op(0x1C).push("tabIndex").push(3).op(0x4F);
+             a.push("c").op(0x1C).push("tabIndex").op(0x4E).trace();
+         },
+         "3"},
         // A field is a broadcaster that listens to itself.
         {[](Actions& a) { a.push("c._listeners").op(0x1C).push(0).op(0x4E).push("c").op(0x1C).op(0x49).trace(); },
          "true"},
