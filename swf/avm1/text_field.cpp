@@ -506,6 +506,21 @@ Value replace_sel(Vm& vm, const Value& self, Args& a) {
     return Value();
 }
 
+// replaceText(from, to, text): the range clamped to the text.
+Value replace_text(Vm& vm, const Value& self, Args& a) {
+    auto f = field_of(self);
+    if (!f || a.size() < 3) return Value();
+    size_t n = f->text.size();
+    auto index = [&](size_t i) {
+        double d = arg_num(vm, a, i);
+        return d > 0 ? size_t(std::min(d, double(n))) : size_t(0);
+    };
+    size_t from = index(0), to = std::max(from, index(1));
+    f->replace(from, to, text::utf8_to_u32(vm.to_string(a[2])));
+    text_changed(vm, *f);
+    return Value();
+}
+
 Value remove_text_field(Vm& vm, const Value& self, Args&) {
     if (auto f = field_of(self)) vm.host().remove_field(f);
     return Value();
@@ -762,6 +777,7 @@ void install_text_field(Vm& vm) {
                        {"setNewTextFormat", set_new_text_format}, {"getNewTextFormat", get_new_text_format},
                        {"replaceSel", replace_sel}, {"removeTextField", remove_text_field},
                        {"getDepth", get_depth}});
+    vm.method(proto, "replaceText", replace_text, kDontEnum | kVersion7);
     field_properties(vm, proto, std::make_integer_sequence<int, kFieldPropertyCount>());
     Object* format_proto = vm.new_object(vm.proto(Proto::Object));
     vm.define_class("TextFormat", text_format_ctor, format_proto);

@@ -132,10 +132,15 @@ void TextField::select(double anchor, double caret) {
 void TextField::replace_selection(const std::u32string& s) {
     bool selected = sel_anchor >= 0;
     size_t from = selected ? size_t(sel_begin()) : 0, to = selected ? size_t(sel_end()) : 0;
+    size_t added = replace(from, to, s);
+    if (selected) sel_anchor = sel_caret = int(from + added);  // a field without the focus gets no caret
+}
+
+size_t TextField::replace(size_t from, size_t to, const std::u32string& s) {
     std::u32string add = s.substr(0, kMaxTextChars - std::min(kMaxTextChars, text.size() - (to - from)));
     text.replace(from, to, add, new_format);
-    if (selected) sel_anchor = sel_caret = int(from + add.size());  // a field without the focus gets no caret
     dirty_ = true;
+    return add.size();
 }
 
 bool TextField::type_key(int code, char32_t ch) {

@@ -69,6 +69,9 @@ struct TextField {
     // Puts `s` in place of the selection (at the start without one), in
     // the new format; a caret goes after it.
     void replace_selection(const std::u32string& s);
+    // Puts `s` in place of characters [from, to), in the new format; gives
+    // how many characters of it fit.
+    size_t replace(size_t from, size_t to, const std::u32string& s);
     // A key typed while the field has the focus: a character (`ch`, 0 for
     // none) or an editing key (Windows key codes: Backspace, Delete, the
     // arrows, Home, End, Enter). Returns true when the text changed.

@@ -631,6 +631,14 @@ TEST(SwfText, FieldPropertiesTakeValuesAsThePlayerDoes) {
              a.push("isPropertyEnumerable").op(0x52).trace();
          },
          "true"},
+        // replaceText(1, 3, "EY") on "hello"; a range past the end ends there.
+        {[](Actions& a) {
+             a.push("c").op(0x1C).push("text").push("hello").op(0x4F);
+             a.push("EY").push(3).push(1).push(3).push("c").op(0x1C).push("replaceText").op(0x52).op(0x17);
+             a.push("!").push(99).push(5).push(3).push("c").op(0x1C).push("replaceText").op(0x52).op(0x17);
+             a.push("c").op(0x1C).push("text").op(0x4E).trace();
+         },
+         "hEYlo!"},
         // What the field keeps no setting for stays its own.
         {[](Actions& a) {
              a.push("c").op(0x1C).push("tabIndex").push(3).op(0x4F);
