@@ -166,11 +166,10 @@ Value convert_format_value(Vm& vm, int i, const Value& v, const Value& old, bool
             double n = num();
             return Value::number(whole(n > 0 ? n : 0));
         }
-        case 15: {
-            Object* a = array_of(v);
-            if (!a) return old;
+        case 15: {  // an array or anything with a length and elements
+            if (v.type != Value::Obj) return old;
             Args stops;
-            for (const Value& e : elements_of(vm, a)) stops.push_back(Value::number(whole(vm.to_num(e))));
+            for (const Value& e : elements_of(vm, v.obj)) stops.push_back(Value::number(whole(vm.to_num(e))));
             return Value::object(vm.new_array(stops));
         }
         case 16: return Value::number(num());

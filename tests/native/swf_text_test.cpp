@@ -684,6 +684,9 @@ TEST(SwfText, TextFormatsConvertWhatTheyAreGiven) {
         {set_get("align", text("invalid")), "null"},
         {set_get("display", text("Inline")), "block"},
         {set_get("url", [](Actions& a) { a.op(0x96, {0x03}); }), "null"},  // undefined leaves it unset
+        // tab stops from any object with a length, {length: 2, 0: 3.5, 1: "7"}, in whole pixels
+        {set_get("tabStops", [](Actions& a) { a.push("length").push(2).push("0").push(3.5).push("1").push("7").push(3).op(0x43); }),
+         "4,7"},
         // new TextFormat("a", -10.9, 0, 0, 0, 0, "", "", "left", -10.9): cut, negative margins kept
         {[&](Actions& a) {
              a.push("f").push(-10.9).push("left").push("").push("").push(0).push(0).push(0).push(0).push(-10.9).push("a");
