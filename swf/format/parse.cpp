@@ -526,8 +526,10 @@ bool parse_movie(const uint8_t* data, size_t size, MovieData* out, const text::C
     out->file_size = declared;
     size_t body_size = declared > 8 ? std::min<size_t>(declared - 8, limits::kMaxMovieBytes) : 0;
     std::vector<uint8_t> inflated;
+    // The player reads no further than the length the header gives, also
+    // when the file goes on.
     const uint8_t* body = data + 8;
-    size_t body_len = size - 8;
+    size_t body_len = std::min(size - 8, body_size);
     if (compressed) {
         inflate_capped(data + 8, size - 8, body_size, &inflated);
         body = inflated.data();

@@ -255,6 +255,21 @@ TEST(SwfParse, Containers) {
     EXPECT_FALSE(swf::parse_movie(garbage, sizeof garbage, &d));
     EXPECT_FALSE(swf::parse_movie(nullptr, 0, &d));
 
+    // The header's length is where the movie ends, also when the file goes
+    // on: here after the first of two frames (the second ShowFrame and End
+    // are the last four bytes).
+    MovieWriter two(8, 10, 10, 12);
+    two.show_frame();
+    two.show_frame();
+    std::vector<uint8_t> cut = two.finish(false);
+    for (bool shorter : {false, true}) {
+        uint32_t declared = uint32_t(cut.size() - (shorter ? 4 : 0));
+        for (int i = 0; i < 4; ++i) cut[4 + size_t(i)] = uint8_t(declared >> (8 * i));
+        swf::Player q;
+        ASSERT_TRUE(load(q, cut));
+        EXPECT_EQ(q.frame_count(), shorter ? 1 : 2);
+    }
+
     swf::Player p;
     EXPECT_FALSE(p.load_file("/nonexistent/movie.swf"));
     EXPECT_FALSE(p.loaded());
