@@ -36,10 +36,11 @@ Value load_into(Vm& vm, const Value& url, const Value& into) {
     return Value::boolean(true);
 }
 
-// What a load gives, undefined when it failed: the variables, then onLoad.
+// What a load gives, undefined when it failed: the variables (through
+// the object's own decode, which a script may replace), then onLoad.
 Value loadvars_on_data(Vm& vm, const Value& self, Args& a) {
     bool ok = arg(a, 0).type != Value::Undefined;
-    if (ok) loadvars_decode(vm, self, a);
+    if (ok) vm.call(vm.get_member(self, "decode"), self, a);
     report_load(vm, self, ok);
     return Value();
 }

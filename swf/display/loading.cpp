@@ -154,8 +154,10 @@ void Movie::run_loads() {
         std::vector<uint8_t> bytes;
         bool read = read_local(r.url, &bytes);
         if (r.kind == avm1::LoadRequest::Data) {
-            // LoadVars and the like: onData gets the text, or undefined.
+            // LoadVars and the like: onData gets the text, or undefined
+            // (also for an empty file).
             if (read) avm1::report_bytes(*vm_, r.listener, bytes.size());
+            read = read && !bytes.empty();
             std::vector<avm1::Value> args{read ? avm1::Value::string(loaded_text(*vm_, bytes)) : avm1::Value()};
             vm_->call_event(r.listener, "onData", args, &actions_this_tick_, limits::kMaxScriptWorkPerTick);
             continue;

@@ -353,10 +353,12 @@ TEST(SwfLoading, LoadedVariablesFollowTheCodePageSetting) {
 }
 
 // LoadVars and XML load and sendAndLoad read local files only; onLoad says
-// whether the text came, and the byte counts are the file's size.
+// whether the text came (an empty file counts as none), and the byte
+// counts are the file's size. The text goes through the object's decode.
 TEST(SwfLoading, LoadVarsAndXmlLoadLocalText) {
     Folder folder;
     folder.write("vars.txt", "a=1&b=two");
+    folder.write("empty.txt", "");
     folder.write("doc.xml", "<a>two</a>");
     struct Case {
         const char* kind;
@@ -364,10 +366,13 @@ TEST(SwfLoading, LoadVarsAndXmlLoadLocalText) {
         const char* url;
         const char* shown;  // the member that shows what came
         Lines traced;
+        bool own_decode = false;  // lv.decode = function (s) { trace("decode " + s); }
     } cases[] = {
         {"LoadVars", "load", "vars.txt", "b", {"true 0", "onLoad true 9/9", "two"}},
         {"LoadVars", "sendAndLoad", "vars.txt", "b", {"true 0", "onLoad true 9/9", "two"}},
         {"LoadVars", "load", "missing.txt", "b", {"true 0", "onLoad false 0/undefined", "undefined"}},
+        {"LoadVars", "load", "empty.txt", "b", {"true 0", "onLoad false 0/0", "undefined"}},
+        {"LoadVars", "load", "vars.txt", "b", {"true 0", "decode a=1&b=two", "onLoad true 9/9", "undefined"}, true},
         {"LoadVars", "load", "../vars.txt", "b", {"true 0", "onLoad false 0/undefined", "undefined"}},
         {"LoadVars", "load", "http://example.com/vars.txt", "b", {"true 0", "onLoad false 0/undefined", "undefined"}},
         {"XML", "load", "doc.xml", "firstChild", {"true 0", "onLoad true 10/10", "<a>two</a>"}},
@@ -388,6 +393,7 @@ TEST(SwfLoading, LoadVarsAndXmlLoadLocalText) {
         on_load.push(0).push("this").op(0x1C).push("getBytesTotal").op(0x52).op(0x47).trace();
         on_load.push("this").op(0x1C).push(c.shown).op(0x4E).trace();
         handler(a, "lv", "onLoad", {"ok"}, on_load);
+        if (c.own_decode) handler(a, "lv", "decode", {"s"}, Actions().push("decode ").push("s").op(0x1C).op(0x47).trace());
         if (std::string(c.method) == "load") a.push(c.url).push(1);
         else a.push("lv").op(0x1C).push(c.url).push(2);
         a.push("lv").op(0x1C).push(c.method).op(0x52).push(" ").op(0x47);
