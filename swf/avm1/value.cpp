@@ -133,9 +133,10 @@ double parse_number(const std::string& s, int version) {
         return double(int32_t(uint32_t(negative ? -v : v)));
     }
     if (version >= 6) {
-        // A leading zero and octal digits only: an octal number, as in SWF 6 on.
+        // A leading zero and octal digits only: an octal number, as in SWF 6
+        // on, unless spaces come first.
         size_t k = i + (s[i] == '-' || s[i] == '+');
-        if (s.size() > k + 1 && s[k] == '0' &&
+        if (i == 0 && s.size() > k + 1 && s[k] == '0' &&
             s.find_first_not_of("01234567", k) == std::string::npos) {
             int64_t v = 0;
             for (size_t j = k + 1; j < s.size(); ++j) v = (v * 8 + (s[j] - '0')) & 0xFFFFFFFF;
