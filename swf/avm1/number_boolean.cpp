@@ -9,7 +9,15 @@ namespace avm1 {
 namespace {
 
 Value ctor_number(Vm& vm, const Value&, Args& a) { return Value::number(a.empty() ? 0 : vm.to_num(a[0])); }
-Value ctor_boolean(Vm& vm, const Value&, Args& a) { return Value::boolean(to_boolean(arg(a, 0), vm.version())); }
+// Boolean() called without an argument gives undefined; new Boolean() is false.
+Value ctor_boolean(Vm& vm, const Value& self, Args& a) {
+    if (a.empty()) {
+        Property* c = self.type == Value::Obj ? vm.own_property(self.obj, "__constructor__") : nullptr;
+        bool constructing = c && c->value.type == Value::Obj && c->value.obj->native == ctor_boolean;
+        if (!constructing) return Value();
+    }
+    return Value::boolean(to_boolean(arg(a, 0), vm.version()));
+}
 
 Value number_to_string(Vm& vm, const Value& self, Args& a) {
     double n = vm.to_num(self);

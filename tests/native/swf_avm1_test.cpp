@@ -261,6 +261,9 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {6, Actions().push("010").op(0x4A), "8"},
         {5, Actions().push("010").op(0x4A), "10"},
         {6, Actions().push(" -010").op(0x4A), "-10"},  // not octal after spaces
+        // Boolean() is undefined, new Boolean() false
+        {7, Actions().push(0).push("Boolean").op(0x3D).op(0x44), "undefined"},
+        {7, Actions().push(0).push("Boolean").op(0x40), "false"},
         // undefined names the property "undefined", not every one
         {7, reg(prop_flags(true, 1).push("a").push(1), 1).push("isPropertyEnumerable").op(0x52), "true"},
         {5, reg(prop_flags(false, 256), 1).push("a").op(0x4E), "1"},  // 256 is no version bit
