@@ -133,16 +133,18 @@ Value Vm::invoke(const Value& fv, const Value& self, Args& args) {
     const Function& fn = *fo->fn;
     Frame f;
     f.base = fn.target.lock();
-    if (version_ <= 5) {
+    bool closure = version_ > 5;
+    if (!closure) {
         // Up to SWF 5 a function runs on the clip it is a method of, or
-        // else on the timeline that calls it, not where it was defined.
+        // else on the timeline that calls it, not where it was defined,
+        // and sees that clip's variables, not those around its definition.
         std::shared_ptr<Clip> on = self.type == Value::Obj ? self.obj->clip.lock() : nullptr;
         if (!on && !frames_.empty()) on = frames_.back()->base;
         if (on) f.base = on;
     }
     if (!f.base) f.base = host_->root();
     f.clip = f.base;
-    f.scope = fn.scope;
+    f.scope = closure ? fn.scope : std::vector<Object*>{clip_object(f.base)};
     f.locals_at = int(f.scope.size());
     f.scope.push_back(nullptr);
     f.pool = fn.pool;

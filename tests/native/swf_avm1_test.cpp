@@ -118,6 +118,16 @@ Actions register_after_timer(bool function) {
     return a.push("x").push(2).push("Object").op(0x1C).push("registerClass").op(0x52);
 }
 
+// v = "root"; f = function () { var v = "f"; return function () { return v; }; }; f()()
+Actions inner_function_variable() {
+    Actions inner;
+    anonymous_function(inner.push("v").push("f").op(0x3C), {}, Actions().push("v").op(0x1C).op(0x3E)).op(0x3E);
+    Actions a;
+    a.push("v").push("root").op(0x1D).push("f");
+    anonymous_function(a, {}, inner).op(0x1D);
+    return a.push(0).push(0).push("f").op(0x3D).push("").op(0x52);
+}
+
 // {valueOf: function () { trace(said); return 1; }} pushed for each of
 // two operands, then the operator: the first trace tells which operand
 // converted first.
@@ -271,6 +281,9 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {5, keys_of_r1(prop_flags(false, 128)), "a,"},
         {5, reg(prop_flags(false, 128), 1).push("a").op(0x4E), "undefined"},
         {7, interface_chain(), "true"},  // an interface brings those it extends
+        // functions close over where they were defined from SWF 6 on
+        {5, inner_function_variable(), "root"},
+        {6, inner_function_variable(), "f"},
         {5, operand_order(0x0A), "first"},   // Add
         {5, operand_order(0x0F), "first"},   // Less
         {5, operand_order(0x0E), "second"},  // Equals
