@@ -104,6 +104,8 @@ Value get_bytes_loaded(Vm& vm, const Value& self, Args& a);
 Value get_bytes_total(Vm& vm, const Value& self, Args& a);
 // Object.prototype.hasOwnProperty (object.cpp).
 Value obj_has_own(Vm& vm, const Value& self, Args& a);
+// Math's function number `index`, as ASnative(200, index) gives it (math.cpp).
+Native math_native(uint32_t index);
 // Whether `proto` is on v's prototype chain, as isPrototypeOf asks (object.cpp).
 bool has_prototype(const Value& v, const Object* proto);
 // Methods several classes share.

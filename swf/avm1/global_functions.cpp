@@ -164,6 +164,7 @@ Value asnative(Vm& vm, const Value&, Args& a) {
         Native fn;
     } kKnown[] = {{100, 0, escape},    {100, 1, unescape},    {100, 2, parse_int},
                   {100, 3, parse_float}, {100, 4, trace_value}, {101, 5, obj_has_own}};
+    if (group == 200) return Value::object(vm.new_native(math_native(index)));
     for (const auto& k : kKnown)
         if (k.group == group && k.index == index) return Value::object(vm.new_native(k.fn));
     return Value::object(vm.new_native(no_op));

@@ -39,17 +39,28 @@ Value math_random(Vm& vm, const Value&, Args& a) {
     return Value::number(std::rand() / (RAND_MAX + 1.0));
 }
 
+// A number no function has still converts its arguments.
+Value math_unknown(Vm& vm, const Value&, Args& a) {
+    numbers(vm, a, 0);
+    return Value::number(NAN);
+}
+
+// In the player's numbering.
+const std::pair<const char*, Native> kMath[] = {
+    {"abs", math1<std::fabs>},   {"min", math_min},          {"max", math_max},          {"sin", math1<std::sin>},
+    {"cos", math1<std::cos>},    {"atan2", math2<std::atan2>}, {"tan", math1<std::tan>},   {"exp", math1<std::exp>},
+    {"log", math1<std::log>},    {"sqrt", math1<std::sqrt>}, {"round", math1<round_half_up>}, {"random", math_random},
+    {"floor", math1<std::floor>}, {"ceil", math1<std::ceil>}, {"atan", math1<std::atan>}, {"asin", math1<std::asin>},
+    {"acos", math1<std::acos>},  {"pow", math2<std::pow>}};
+
 }  // namespace
+
+Native math_native(uint32_t index) { return index < std::size(kMath) ? kMath[index].second : math_unknown; }
 
 void install_math(Vm& vm) {
     Object* math = vm.new_object(vm.proto(Proto::Object));
     vm.set_member(Value::object(vm.global()), "Math", Value::object(math));
-    vm.methods(math, {{"abs", math1<std::fabs>}, {"floor", math1<std::floor>}, {"ceil", math1<std::ceil>},
-                      {"round", math1<round_half_up>}, {"sqrt", math1<std::sqrt>}, {"sin", math1<std::sin>},
-                      {"cos", math1<std::cos>}, {"tan", math1<std::tan>}, {"asin", math1<std::asin>},
-                      {"acos", math1<std::acos>}, {"atan", math1<std::atan>}, {"exp", math1<std::exp>},
-                      {"log", math1<std::log>}, {"atan2", math2<std::atan2>}, {"pow", math2<std::pow>}, {"min", math_min},
-                      {"max", math_max}, {"random", math_random}});
+    for (const auto& m : kMath) vm.method(math, m.first, m.second);
     const std::pair<const char*, double> constants[] = {
         {"PI", 3.141592653589793}, {"E", 2.718281828459045}, {"LN2", 0.6931471805599453},
         {"LN10", 2.302585092994046}, {"LOG2E", 1.4426950408889634}, {"LOG10E", 0.4342944819032518},

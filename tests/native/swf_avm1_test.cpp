@@ -156,6 +156,9 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         // ASnative(100, 0)("&") is escape; ASnative(100) is nothing
         {7, Actions().push("&").push(1).push(0).push(100).push(2).push("ASnative").op(0x3D).push("").op(0x52), "%26"},
         {7, Actions().push(100).push(1).push("ASnative").op(0x3D), "undefined"},
+        // ASnative(200, 17)(2, 3) is Math.pow; a number Math has no function for gives NaN
+        {7, Actions().push(3).push(2).push(2).push(17).push(200).push(2).push("ASnative").op(0x3D).push("").op(0x52), "8"},
+        {7, Actions().push(1).push(1).push(50).push(200).push(2).push("ASnative").op(0x3D).push("").op(0x52), "NaN"},
         // the flash packages are Flash 8's
         {7, Actions().push("flash").op(0x1C).op(0x44), "undefined"},
         {8, Actions().push("flash").op(0x1C).push("geom").op(0x4E).push("Point").op(0x4E).op(0x44), "function"},
