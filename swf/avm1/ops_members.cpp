@@ -62,7 +62,14 @@ Vm::Exit Vm::member_op(Step& s) {
         case 0x3C: {                                            // DefineLocal
             Value v = pop();
             std::string name = to_string(pop());
-            set_member(Value::object(f.locals_at >= 0 ? activation(f) : f.scope.front()), name, v);
+            // Inside with, a name the object itself has is set there.
+            Object* where = f.locals_at >= 0 ? activation(f) : f.scope.front();
+            for (size_t i = f.scope.size(); i-- > size_t(f.locals_at + 1);)
+                if (own_property(f.scope[i], name)) {
+                    where = f.scope[i];
+                    break;
+                }
+            set_member(Value::object(where), name, v);
             break;
         }
         case 0x41: {                                            // DefineLocal2

@@ -128,6 +128,14 @@ Actions inner_function_variable() {
     return a.push(0).push(0).push("f").op(0x3D).push("").op(0x52);
 }
 
+// r1 = {b: 1}; with (r1) { var b = 2; var c = 3; } r1[name]
+Actions var_in_with(const char* name) {
+    std::vector<uint8_t> b = body(Actions().push("b").push(2).op(0x3C).push("c").push(3).op(0x3C));
+    Actions a;
+    a.push("b").push(1).push(1).op(0x43).op(0x87, {1}).op(0x94, {uint8_t(b.size()), uint8_t(b.size() >> 8)}).raw(b);
+    return reg(a, 1).push(name).op(0x4E);
+}
+
 // {valueOf: function () { trace(said); return 1; }} pushed for each of
 // two operands, then the operator: the first trace tells which operand
 // converted first.
@@ -284,6 +292,9 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {5, keys_of_r1(prop_flags(false, 128)), "a,"},
         {5, reg(prop_flags(false, 128), 1).push("a").op(0x4E), "undefined"},
         {7, interface_chain(), "true"},  // an interface brings those it extends
+        // var inside with sets what the object has, and makes the rest where var would
+        {7, var_in_with("b"), "2"},
+        {7, var_in_with("c"), "undefined"},
         // functions close over where they were defined from SWF 6 on
         {5, inner_function_variable(), "root"},
         {6, inner_function_variable(), "f"},
