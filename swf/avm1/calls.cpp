@@ -230,6 +230,9 @@ Value Vm::construct(const Value& ctor, Args& args) {
     Value r = invoke(ctor, self, args);
     if (ctor.obj->native && r.is_no_object()) return Value();
     if (ctor.obj->native && r.type != Value::Obj && r.type != Value::Undefined) o->prim = r;
+    // A String object's length is its own, to be changed but not deleted.
+    if (o->prim.type == Value::String)
+        define(o, "length", Value::number(double(chars_of(o->prim.str(), version_).size())), kDontEnum | kDontDelete);
     return r.type == Value::Obj ? r : self;
 }
 

@@ -331,7 +331,7 @@ Value Vm::get_member(const Value& base, const std::string& name) {
         case Value::Bool: o = proto(Proto::Boolean); break;
         default: return Value();
     }
-    if (o->prim.type == Value::String && name == "length")
+    if (o->prim.type == Value::String && name == "length" && !own_property(o, name))
         return Value::number(double(chars_of(o->prim.str(), version_).size()));
     bool found = false;
     return lookup(o, name, &found, base);

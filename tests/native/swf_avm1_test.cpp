@@ -331,6 +331,11 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, reg(reg(Actions().push(0).push("LoadVars").op(0x40).op(0x87, {1}).op(0x17).push("x=a+b").push(1), 1)
                     .push("decode").op(0x52).op(0x17).push(0), 1).push("toString").op(0x52),
          "x=a%20b"},
+        // r1 = new String("abcd"); r1.length = "x"; delete r1.length; r1.length
+        {7, reg(reg(reg(Actions().push("abcd").push(1).push("String").op(0x40).op(0x87, {1}).op(0x17), 1)
+                        .push("length").push("x").op(0x4F), 1).push("length").op(0x3A).op(0x17), 1)
+                .push("length").op(0x4E),
+         "x"},
         // new Array(2, 3, 4).join("-")
         {7, reg(Actions().push(4).push(3).push(2).push(3).push("Array").op(0x40).op(0x87, {1}).op(0x17)
                      .push("-").push(1), 1).push("join").op(0x52),
