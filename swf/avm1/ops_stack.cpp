@@ -13,6 +13,21 @@ namespace {
 // The player counts NaN equal to NaN.
 bool same_number(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
+// Objects become what valueOf gives before an operator sees them, or
+// stay the object when that is no primitive.
+Value primitive(Vm& vm, const Value& v) {
+    if (v.type != Value::Obj) return v;
+    if (v.obj->prim.type != Value::Undefined) return v.obj->prim;
+    Value f = vm.get_member(v, "valueOf");
+    if (f.type != Value::Obj) return Value();  // nothing to ask (no prototype): undefined
+    if (f.obj->fn || f.obj->native) {
+        Args none;
+        Value r = vm.call(f, v, none);
+        if (r.type != Value::Obj) return r;
+    }
+    return v;
+}
+
 bool loose_equals(Vm& vm, const Value& a, const Value& b) {
     auto nullish = [](const Value& v) { return v.type == Value::Undefined || v.type == Value::Null; };
     if (nullish(a) && nullish(b)) return true;
@@ -51,21 +66,6 @@ bool strict_equals(const Value& a, const Value& b) {
         case Value::Obj: return a.obj == b.obj;
         default: return true;
     }
-}
-
-// Objects become what valueOf gives before an operator sees them. When
-// that is an object again, + takes the text and comparisons the object.
-Value primitive(Vm& vm, const Value& v, bool text = true) {
-    if (v.type != Value::Obj) return v;
-    if (v.obj->prim.type != Value::Undefined) return v.obj->prim;
-    Value f = vm.get_member(v, "valueOf");
-    if (f.type != Value::Obj) return Value();  // nothing to ask (no prototype): undefined
-    if (f.obj->fn || f.obj->native) {
-        Args none;
-        Value r = vm.call(f, v, none);
-        if (r.type != Value::Obj) return r;
-    }
-    return text ? Value::string(vm.to_string(v)) : v;
 }
 
 }  // namespace
@@ -145,9 +145,13 @@ Vm::Exit Vm::stack_op(Step& s) {
         }
         case 0x3F: { double b = pop_num(); push(Value::number(std::fmod(pop_num(), b))); break; }
         case 0x47: {                                            // Add2
+            // An object whose valueOf gives no primitive joins a string as
+            // its text; beside anything else it is a number (NaN).
             Value b = pop();
             Value x = primitive(*this, pop());
             b = primitive(*this, b);
+            if (x.type == Value::Obj && b.type == Value::String) x = Value::string(to_string(x));
+            if (b.type == Value::Obj && x.type == Value::String) b = Value::string(to_string(b));
             if (x.type == Value::String || b.type == Value::String) {
                 std::string t = to_string(x) + to_string(b);
                 cap(&t);
@@ -162,8 +166,8 @@ Vm::Exit Vm::stack_op(Step& s) {
             // the second operand is then never asked.
             auto plain = [](const Value& v) { return v.type == Value::Obj && !v.obj->clip.lock() && !v.obj->field.lock(); };
             Value b = pop();
-            Value x = primitive(*this, pop(), false);
-            if (!plain(x)) b = primitive(*this, b, false);
+            Value x = primitive(*this, pop());
+            if (!plain(x)) b = primitive(*this, b);
             if (plain(x) || plain(b)) {
                 push(Value::boolean(false));
                 break;

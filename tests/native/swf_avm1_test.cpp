@@ -171,6 +171,9 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, Actions().push("flash").op(0x1C).op(0x44), "undefined"},
         {8, Actions().push("flash").op(0x1C).push("geom").op(0x4E).push("Point").op(0x4E).op(0x44), "function"},
         {7, Actions().push("a").push(1).op(0x47), "a1"},
+        // {} + {} is a number; {} + "s" joins its text
+        {7, Actions().push(0).op(0x43).push(0).op(0x43).op(0x47), "NaN"},
+        {7, Actions().push(0).op(0x43).push("s").op(0x47), "[object Object]s"},
         {7, Actions().push(1).push(0).op(0x0D), "Infinity"},
         {7, Actions().push(-1).push(0).op(0x0D), "-Infinity"},
         {7, Actions().push(0).push(0).op(0x0D), "NaN"},
