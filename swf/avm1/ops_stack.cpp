@@ -52,7 +52,8 @@ bool loose_equals(Vm& vm, const Value& a, const Value& b) {
         const Value& o = a.type == Value::Obj ? a : b;
         const Value& p = a.type == Value::Obj ? b : a;
         if (o.obj->native || o.obj->fn) return false;
-        return vm.to_num(o) == to_number(p, vm.version());
+        Value q = primitive(vm, o);
+        return q.type != Value::Obj && q.type != Value::Undefined && loose_equals(vm, q, p);
     }
     return to_number(a, vm.version()) == to_number(b, vm.version());
 }

@@ -136,6 +136,14 @@ Actions var_in_with(const char* name) {
     return reg(a, 1).push(name).op(0x4E);
 }
 
+// {valueOf: function () { return "a"; }} == "a"
+Actions equals_value_of() {
+    Actions a;
+    a.push("valueOf");
+    anonymous_function(a, {}, Actions().push("a").op(0x3E));
+    return a.push(1).op(0x43).push("a").op(0x49);
+}
+
 // {valueOf: function () { trace(said); return 1; }} pushed for each of
 // two operands, then the operator: the first trace tells which operand
 // converted first.
@@ -201,6 +209,7 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, undef(null(Actions())).op(0x66), "false"},
         {7, Actions().push("5").push(5).op(0x49), "true"},
         {7, Actions().push("5").push(5).op(0x66), "false"},
+        {7, equals_value_of(), "true"},  // what valueOf gives compares as it is
         {7, Actions().push("").op(0x12), "true"},
         {6, Actions().push("abc").op(0x12), "true"},  // strings are numbers as booleans before SWF 7
         {7, Actions().push("abc").op(0x12), "false"},
