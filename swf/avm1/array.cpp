@@ -19,11 +19,13 @@ Value ctor_array(Vm& vm, const Value&, Args& a) {
     return Value::object(vm.new_array(a));
 }
 
-// The methods work on any object, through its "length" and its own
-// element properties (a getter or an inherited element reads as undefined);
-// they visit kMaxArray elements at most.
+// The methods work on any object, through its "length" (an array's own
+// count, whatever a getter added on it says) and its own element
+// properties (a getter or an inherited element reads as undefined); they
+// visit kMaxArray elements at most.
 int32_t length_of(Vm& vm, Object* o) {
-    return std::min(to_int32(vm.to_num(vm.get_member(Value::object(o), "length"))), int32_t(kMaxArray));
+    int32_t n = o->is_array ? vm.array_length(o) : to_int32(vm.to_num(vm.get_member(Value::object(o), "length")));
+    return std::min(n, int32_t(kMaxArray));
 }
 
 Value element(Vm& vm, Object* o, int32_t i) {

@@ -144,6 +144,15 @@ Actions equals_value_of() {
     return a.push(1).op(0x43).push("a").op(0x49);
 }
 
+// r1 = new Array(3); r1.addProperty("length", function () { return 10; }, null); r1.push(1)
+Actions push_past_length_getter() {
+    Actions a;
+    a = null(a.push(3).push(1).push("Array").op(0x40).op(0x87, {1}).op(0x17));
+    anonymous_function(a, {}, Actions().push(10).op(0x3E));
+    a = reg(a.push("length").push(3), 1).push("addProperty").op(0x52).op(0x17);
+    return reg(a.push(1).push(1), 1).push("push").op(0x52);
+}
+
 // {valueOf: function () { trace(said); return 1; }} pushed for each of
 // two operands, then the operator: the first trace tells which operand
 // converted first.
@@ -348,6 +357,7 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
                         .push("length").push("x").op(0x4F), 1).push("length").op(0x3A).op(0x17), 1)
                 .push("length").op(0x4E),
          "x"},
+        {7, push_past_length_getter(), "4"},  // an array counts its own elements
         // new Array(2, 3, 4).join("-")
         {7, reg(Actions().push(4).push(3).push(2).push(3).push("Array").op(0x40).op(0x87, {1}).op(0x17)
                      .push("-").push(1), 1).push("join").op(0x52),
