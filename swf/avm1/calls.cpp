@@ -46,7 +46,7 @@ Object* Vm::define_function(Frame& f, Function fn, const std::string& name) {
     o->fn = std::make_unique<Function>(std::move(fn));
     if (Object* p = new_object(proto(Proto::Object))) {
         set_member(Value::object(p), "constructor", Value::object(o), true);
-        set_member(Value::object(o), "prototype", Value::object(p), true);
+        define(o, "prototype", Value::object(p), kDontEnum | kDontDelete);
     }
     if (!name.empty()) {
         Object* where = f.locals ? f.locals : f.scope.empty() ? global_ : f.scope.front();

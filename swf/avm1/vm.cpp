@@ -432,7 +432,7 @@ void Vm::methods(Object* on, std::initializer_list<std::pair<const char*, Native
 
 Object* Vm::define_class(const char* name, Native ctor, Object* p, Proto slot, Object* in) {
     Object* c = new_native(ctor);
-    set_member(Value::object(c), "prototype", Value::object(p), true);
+    define(c, "prototype", Value::object(p), kDontEnum | kDontDelete);
     set_member(Value::object(p), "constructor", Value::object(c), true);
     set_member(Value::object(in ? in : global_), name, Value::object(c), true);
     if (slot != Proto::Count) protos_[int(slot)] = p;

@@ -153,6 +153,14 @@ Actions push_past_length_getter() {
     return reg(a.push(1).push(1), 1).push("push").op(0x52);
 }
 
+// f = function () {}; delete f.prototype; typeof f.prototype
+Actions delete_prototype() {
+    Actions a;
+    anonymous_function(a.push("f"), {}, Actions()).op(0x1D);
+    a.push("f").op(0x1C).push("prototype").op(0x3A).op(0x17);
+    return a.push("f").op(0x1C).push("prototype").op(0x4E).op(0x44);
+}
+
 // {valueOf: function () { trace(said); return 1; }} pushed for each of
 // two operands, then the operator: the first trace tells which operand
 // converted first.
@@ -358,6 +366,9 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
                 .push("length").op(0x4E),
          "x"},
         {7, push_past_length_getter(), "4"},  // an array counts its own elements
+        // a function's prototype, a class's or a script's, cannot be deleted
+        {7, Actions().push("Object").op(0x1C).push("prototype").op(0x3A), "false"},
+        {7, delete_prototype(), "object"},
         // new Array(2, 3, 4).join("-")
         {7, reg(Actions().push(4).push(3).push(2).push(3).push("Array").op(0x40).op(0x87, {1}).op(0x17)
                      .push("-").push(1), 1).push("join").op(0x52),
