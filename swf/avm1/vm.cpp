@@ -415,9 +415,17 @@ void Vm::property(Object* on, const char* name, Native get, Native set, uint16_t
                             set ? Value::object(new_native(set)) : Value(), next_order_++, flags};
 }
 
+// __proto__ is every object's own property: deleted, the object inherits nothing.
 bool Vm::remove_member(Object* o, const std::string& name) {
-    auto it = o->props.find(key(name));
-    if (it == o->props.end() || (it->second.flags & kDontDelete) || !visible(it->second.flags)) return false;
+    std::string k = key(name);
+    auto it = o->props.find(k);
+    bool link = k == "__proto__" && o->proto;
+    if (it == o->props.end()) {
+        if (link) o->proto = nullptr;
+        return link;
+    }
+    if ((it->second.flags & kDontDelete) || !visible(it->second.flags)) return false;
+    if (link) o->proto = nullptr;
     o->props.erase(it);
     return true;
 }

@@ -369,6 +369,10 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         // a function's prototype, a class's or a script's, cannot be deleted
         {7, Actions().push("Object").op(0x1C).push("prototype").op(0x3A), "false"},
         {7, delete_prototype(), "object"},
+        // r1 = {}; delete r1.__proto__; typeof r1.toString: nothing is inherited then
+        {7, reg(reg(Actions().push(0).op(0x43).op(0x87, {1}).op(0x17), 1).push("__proto__").op(0x3A).op(0x17), 1)
+                .push("toString").op(0x4E).op(0x44),
+         "undefined"},
         // new Array(2, 3, 4).join("-")
         {7, reg(Actions().push(4).push(3).push(2).push(3).push("Array").op(0x40).op(0x87, {1}).op(0x17)
                      .push("-").push(1), 1).push("join").op(0x52),
