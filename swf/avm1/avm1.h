@@ -421,7 +421,8 @@ public:
 
     struct Frame;
     struct Step;
-    enum class Exit { Normal, Return, Throw, Abort };
+    // Jump: a branch left the block for Frame::jump_to (see ops_control.cpp).
+    enum class Exit { Normal, Return, Throw, Abort, Jump };
 
 private:
     Exit exec(Frame& f, const uint8_t* code, size_t size, Value* result);

@@ -43,6 +43,7 @@ struct Vm::Frame {
     std::vector<Value> regs;     // DefineFunction2's own; the rest are the movie's four
     std::shared_ptr<std::vector<Value>> pool;
     std::vector<Value> held;     // values a block keeps while more code runs (a try's pending result)
+    long jump_to = 0;            // Exit::Jump's target, from the start of the block it left
 };
 
 class Vm::Entry {

@@ -8,6 +8,23 @@ namespace avm1 {
 const std::vector<uint8_t> Vm::kControlOps = {0x99, 0x9D, 0x9E, 0x9B, 0x8E, 0x3D, 0x52,
                                               0x3E, 0x2A, 0x94, 0x8F, 0x88};
 
+namespace {
+
+// A With or Try body is a block of its own, but branches in it may leave
+// it (a try's last Jump skips the catch code): the branch lands in the
+// enclosing block, or leaves that too.
+Vm::Exit land(Vm::Step& s, const uint8_t* body) {
+    long to = long(body - (s.r.here() - s.r.pos())) + s.f.jump_to;
+    if (to < 0 || to > long(s.size)) {
+        s.f.jump_to = to;
+        return Vm::Exit::Jump;
+    }
+    s.r.seek(size_t(to));
+    return Vm::Exit::Normal;
+}
+
+}  // namespace
+
 Vm::Exit Vm::control_op(Step& s) {
     Frame& f = s.f;
     Reader& a = s.a;
@@ -17,7 +34,10 @@ Vm::Exit Vm::control_op(Step& s) {
             int16_t offset = a.s16();
             if (s.op == 0x9D && !to_boolean(pop(), version_)) break;
             long to = long(r.pos()) + offset;
-            if (to < 0 || to > long(s.size)) return Exit::Abort;
+            if (to < 0 || to > long(s.size)) {
+                f.jump_to = to;
+                return Exit::Jump;
+            }
             r.seek(size_t(to));
             break;
         }
@@ -88,6 +108,7 @@ Vm::Exit Vm::control_op(Step& s) {
             f.scope.push_back(o.obj);
             Exit e = nested(f, start, body, s.result);
             f.scope.pop_back();
+            if (e == Exit::Jump) return land(s, start);
             if (e != Exit::Normal) return e;
             break;
         }
@@ -101,6 +122,7 @@ Vm::Exit Vm::control_op(Step& s) {
             if (!a.ok() || try_size + catch_size + finally_size > r.remaining()) return Exit::Abort;
             const uint8_t* t = r.here();
             r.skip(try_size + catch_size + finally_size);
+            const uint8_t* from = t;  // the block a branch left
             Exit e = nested(f, t, try_size, s.result);
             if (e == Exit::Throw && (flags & 1)) {
                 if (flags & 4) {
@@ -108,16 +130,27 @@ Vm::Exit Vm::control_op(Step& s) {
                 } else {
                     set_variable(f, catch_name, *s.result);
                 }
-                e = nested(f, t + try_size, catch_size, s.result);
+                from = t + try_size;
+                e = nested(f, from, catch_size, s.result);
             }
             if (e == Exit::Abort) return e;
+            // The usual branch out of the try is to the finally code, which
+            // runs next anyway; others go on from there after it.
+            const uint8_t* finally_code = t + try_size + catch_size;
+            long jump_to = f.jump_to;
+            if (e == Exit::Jump && from + jump_to == finally_code) e = Exit::Normal;
             if (flags & 2) {
                 f.held.push_back(*s.result);  // what the block returns or throws after the finally
-                Exit fe = nested(f, t + try_size + catch_size, finally_size, s.result);
+                Exit fe = nested(f, finally_code, finally_size, s.result);
                 Value saved = std::move(f.held.back());
                 f.held.pop_back();
+                if (fe == Exit::Jump) return land(s, finally_code);
                 if (fe != Exit::Normal) return fe;
                 *s.result = saved;
+            }
+            if (e == Exit::Jump) {
+                f.jump_to = jump_to;
+                return land(s, from);
             }
             if (e != Exit::Normal) return e;
             break;

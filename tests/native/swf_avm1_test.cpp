@@ -39,6 +39,27 @@ std::vector<uint8_t> body(const Actions& a) {
     return b;
 }
 
+// try { r = "t"; if (leave) goto after; } catch (e) { r = "c"; } finally
+// { r += "f"; } r += "x"; after: r, as compilers write it: the try code
+// ends in a Jump over the catch code, which lands on the finally code.
+Actions try_catch_finally(bool leave) {
+    auto u16 = [](size_t n) { return std::vector<uint8_t>{uint8_t(n), uint8_t(n >> 8)}; };
+    std::vector<uint8_t> catch_code = body(Actions().push("r").push("c").op(0x1D));
+    std::vector<uint8_t> finally_code = body(Actions().push("r").push("r").op(0x1C).push("f").op(0x47).op(0x1D));
+    std::vector<uint8_t> after_code = body(Actions().push("r").push("r").op(0x1C).push("x").op(0x47).op(0x1D));
+    Actions t = Actions().push("r").push("t").op(0x1D);
+    const size_t jump = 5;  // the Jump action after this one
+    if (leave) t.op(0x99, u16(jump + catch_code.size() + finally_code.size() + after_code.size()));
+    t.op(0x99, u16(catch_code.size()));
+    std::vector<uint8_t> try_code = body(t);
+    std::vector<uint8_t> head{3};  // a catch and a finally, the catch by name
+    for (size_t n : {try_code.size(), catch_code.size(), finally_code.size()})
+        for (uint8_t b : u16(n)) head.push_back(b);
+    head.insert(head.end(), {'e', 0});
+    return Actions().op(0x8F, head).raw(try_code).raw(catch_code).raw(finally_code).raw(after_code)
+        .push("r").op(0x1C);
+}
+
 // DefineFunction2 with every parameter in a register (1, 2, ...).
 Actions& define_function2(Actions& a, const std::string& name, int params, const Actions& code) {
     std::vector<uint8_t> b = body(code);
@@ -311,6 +332,9 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {6, Actions().push("010").op(0x4A), "8"},
         {5, Actions().push("010").op(0x4A), "10"},
         {6, Actions().push(" -010").op(0x4A), "-10"},  // not octal after spaces
+        // branches out of a try: to the finally code, or past the statement after it runs
+        {7, try_catch_finally(false), "tfx"},
+        {7, try_catch_finally(true), "tf"},
         // Boolean() is undefined, new Boolean() false
         {7, Actions().push(0).push("Boolean").op(0x3D).op(0x44), "undefined"},
         {7, Actions().push(0).push("Boolean").op(0x40), "false"},
