@@ -228,6 +228,9 @@ public:
     // The class registered for a clip's character under any name it is
     // exported by; undefined when none is.
     virtual Value clip_class(const Clip& clip) = 0;
+    // Runs a new clip's onClipEvent(construct) handlers and its onConstruct
+    // method, each on its own: what they throw is reported, not passed on.
+    virtual void construct_events(const std::shared_ptr<Clip>& clip) = 0;
     // A copy beside the original: its character, placement, colour and clip events.
     virtual std::shared_ptr<Clip> duplicate_clip(const std::shared_ptr<Clip>& clip, const std::string& name,
                                                  int depth) = 0;

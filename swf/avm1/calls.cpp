@@ -254,6 +254,7 @@ void Vm::call_event(const Value& self, const std::string& name, Args& args, int*
     Entry entry(*this, budget, limit);
     Value fn = get_member(self, name);
     if (fn.type == Value::Obj && (fn.obj->fn || fn.obj->native)) invoke(fn, self, args);
+    report_thrown();  // a handler's exception never reaches the script that caused the event
 }
 
 }  // namespace avm1

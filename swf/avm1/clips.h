@@ -47,7 +47,7 @@ void hold(Vm& vm, const Value& v, bool on);
 // The constructor registered for an exported sprite, or undefined.
 Value clip_class(Vm& vm, const std::string& export_name);
 // Gives a new clip its class's prototype, then the init object's
-// properties, then runs the constructor on it.
+// properties, runs its construct events, then the constructor on it.
 void construct_clip(Vm& vm, const std::shared_ptr<Clip>& clip, const Value& ctor, const Value& init);
 
 // Loading (movieclip_loader.cpp): what the GetURL actions ask, and the

@@ -62,7 +62,9 @@ Value create_empty(Vm& vm, const Value& self, Args& a) {
     std::string name = vm.to_string(a[0]);
     int depth = display_depth(vm, a[1]);
     if (depth < 0) return Value();
-    return object_of(vm, vm.host().attach_clip(c, "", name, depth));
+    auto made = vm.host().attach_clip(c, "", name, depth);
+    if (made) construct_clip(vm, made, Value(), Value());
+    return object_of(vm, made);
 }
 
 Value duplicate_method(Vm& vm, const Value& self, Args& a) {
@@ -227,6 +229,7 @@ void construct_clip(Vm& vm, const std::shared_ptr<Clip>& clip, const Value& ctor
         std::sort(props.begin(), props.end());
         for (auto& p : props) vm.set_member(self, p.second->name, vm.get_member(init, p.second->name));
     }
+    vm.host().construct_events(clip);
     if (proto.type == Value::Obj) {
         Args none;
         vm.call(ctor, self, none);

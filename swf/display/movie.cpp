@@ -206,14 +206,14 @@ std::shared_ptr<Clip> Movie::add_object(Clip& clip, const PlaceInfo& p, const Ch
         return child;
     }
     clip_event(child, clip_event::Initialize, nullptr);
-    // A script that makes a clip constructs it itself.
-    if (!by_script && registered_class(*child, p.char_id).type == avm1::Value::Obj) {
+    // A script that makes a clip constructs it itself. The class is the one
+    // registered when construction comes, after the frame's init actions.
+    if (!by_script) {
         QueuedActions q;
         q.clip = child;
-        q.construct_id = p.char_id;
+        q.construct = true;
         queue(Construct, q);
     }
-    clip_event(child, clip_event::Construct, nullptr);
     clip_event(child, clip_event::Load, "onLoad");
     run_frame(child, 0, true);
     return child;
@@ -429,8 +429,8 @@ void Movie::run_actions_queue() {
         if (q.clip->removed && !q.unload) continue;
         if (q.code) {
             run_actions(q.clip, *q.code);
-        } else if (q.construct_id) {
-            avm1::construct_clip(*vm_, q.clip, registered_class(*q.clip, q.construct_id), avm1::Value());
+        } else if (q.construct) {
+            avm1::construct_clip(*vm_, q.clip, clip_class(*q.clip), avm1::Value());
         } else if (q.listeners) {
             std::vector<avm1::Value> args;
             if (q.arg) args.push_back(avm1::Value::number(q.arg));

@@ -238,7 +238,7 @@ private:
         bool unload = false;                         // runs after the clip left the stage
         const char* listeners = nullptr;  // or: _global[listeners] tells its listeners `method`
         double arg = 0;                   // onMouseWheel's delta
-        uint16_t construct_id = 0;        // or: construct as the class registered for this character
+        bool construct = false;           // or: construct the clip as its registered class
     };
 
     void run_frame(const std::shared_ptr<Clip>& clip, int frame, bool with_actions);
@@ -251,9 +251,8 @@ private:
     // to the script to construct and to go-tos to keep.
     std::shared_ptr<Clip> add_object(Clip& clip, const PlaceInfo& p, const Character* c, int frame,
                                      bool by_script);
-    // The class Object.registerClass gave an exported sprite, if any.
-    avm1::Value registered_class(const Clip& clip, uint16_t char_id);
     avm1::Value clip_class(const Clip& clip) override;
+    void construct_events(const std::shared_ptr<Clip>& clip) override;
     // Runs the queued frame actions, then brings text variables up to date.
     void run_queue();
     void run_actions_queue();

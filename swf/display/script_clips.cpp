@@ -135,9 +135,13 @@ void Movie::swap_depths(const std::shared_ptr<Clip>& clip, int depth) {
     parent->objects.insert(std::move(node));
 }
 
-avm1::Value Movie::registered_class(const Clip& clip, uint16_t char_id) {
+avm1::Value Movie::clip_class(const Clip& clip) {
+    auto parent = clip.parent.lock();
+    int depth = 0;
+    const DisplayObject* o = parent ? display_object(*parent, clip, &depth) : nullptr;
+    if (!o) return avm1::Value();
     for (auto& kv : data_of(clip).exports) {
-        if (kv.second != char_id) continue;
+        if (kv.second != o->char_id) continue;
         avm1::Value ctor = avm1::clip_class(*vm_, kv.first);
         if (ctor.type == avm1::Value::Obj) return ctor;
     }
@@ -165,11 +169,13 @@ std::vector<std::vector<uint32_t>> Movie::static_text(const Clip& clip) {
     return lines;
 }
 
-avm1::Value Movie::clip_class(const Clip& clip) {
-    auto parent = clip.parent.lock();
-    int depth = 0;
-    const DisplayObject* o = parent ? display_object(*parent, clip, &depth) : nullptr;
-    return o ? registered_class(clip, o->char_id) : avm1::Value();
+void Movie::construct_events(const std::shared_ptr<Clip>& clip) {
+    if (clip->clip_actions)
+        for (const ClipAction& a : *clip->clip_actions)
+            if (a.events & clip_event::Construct) run_actions(clip, a.code);
+    std::vector<avm1::Value> none;
+    vm_->call_event(avm1::Value::object(vm_->clip_object(clip)), "onConstruct", none, &actions_this_tick_,
+                    limits::kMaxScriptWorkPerTick);
 }
 
 }  // namespace swf

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "swf/format/movie_data.h"
 #include "swf_support.h"
 
 using namespace swfw;
@@ -332,6 +333,41 @@ TEST(SwfClips, ARegisteredClassGoesWithTheSpriteNotTheName) {
     m.action(a.stop());
     m.show_frame();
     EXPECT_EQ(play(m, 1), (std::vector<std::string>{"made a", "foo", "30", "0", "start a"}));
+}
+
+// A placed clip is constructed as the class registered when construction
+// comes, after the frame's init actions, even those after the placement:
+// its prototype first, then onClipEvent(construct), then the constructor.
+// A clip a script makes calls onConstruct at once; what that throws is
+// reported and does not stop the script.
+TEST(SwfClips, ClipsAreConstructedAfterTheFramesInitActions) {
+    MovieWriter m(8, 100, 100, 12);
+    define_box(m);
+    Place a = named_place(2, "a");
+    a.clip_events = {{swf::clip_event::Construct, 0, Actions().push("this").op(0x1C).push("kind").op(0x4E).trace()}};
+    m.place(a);
+    Actions init;
+    init.push("C");
+    anonymous_function(init, {}, Actions().push("made ").push("this").op(0x1C).push("_name").op(0x4E).op(0x47).trace());
+    init.op(0x1D);
+    init.push("C").op(0x1C).push("prototype").push(0).push("MovieClip").op(0x40).op(0x4F);
+    init.push("C").op(0x1C).push("prototype").op(0x4E).push("kind").push("C").op(0x4F);
+    init.push("C").op(0x1C).push("Box").push(2).push("Object").op(0x1C).push("registerClass").op(0x52).op(0x17);
+    Buffer b;
+    b.u16(2);
+    b.bytes(init.bytes());
+    m.tag(59, b);
+    Actions f;
+    f.push("MovieClip").op(0x1C).push("prototype").op(0x4E).push("onConstruct");
+    anonymous_function(f, {}, Actions().push("onConstruct ").push("this").op(0x1C).push("_name").op(0x4E).op(0x47).trace()
+                                  .push("oops").op(0x2A));
+    f.op(0x4F);
+    call(f, "_root", "createEmptyMovieClip", {"e", 3}).op(0x17);
+    f.push("after").trace();
+    m.action(f.stop());
+    m.show_frame();
+    EXPECT_EQ(play(m, 0), (std::vector<std::string>{"C", "made a", "start a", "onConstruct e",
+                                                    "Warning: Uncaught exception, oops", "after"}));
 }
 
 // Scripts may move, scale, fade and hide the main timeline itself.
