@@ -3,6 +3,7 @@
 // from the host (frame actions and events).
 #include <algorithm>
 
+#include "swf/avm1/clips.h"
 #include "swf/avm1/interp.h"
 #include "swf/display/movie.h"
 
@@ -165,7 +166,7 @@ Value Vm::invoke(const Value& fv, const Value& self, Args& args) {
         if (fn.flags & 0x01) preload(self);
         if (fn.flags & 0x04) preload(arguments_of(f));
         if (fn.flags & 0x10) preload(super_of(f));
-        if (fn.flags & 0x40) preload(Value::object(clip_object(host_->root())));
+        if (fn.flags & 0x40) preload(Value::object(clip_object(root_of(f.base))));
         if (fn.flags & 0x80) {
             // No parent takes no register: the next preload moves up.
             if (auto parent = f.base->parent.lock()) preload(Value::object(clip_object(parent)));

@@ -370,6 +370,26 @@ TEST(SwfClips, ClipsAreConstructedAfterTheFramesInitActions) {
                                                     "Warning: Uncaught exception, oops", "after"}));
 }
 
+// Inside a clip with _lockroot set, _root is that clip, for a function
+// that has _root preloaded into a register as for one that reads it.
+TEST(SwfClips, ALockedRootIsTheRootOfFunctionsInside) {
+    MovieWriter m(8, 100, 100, 12);
+    Actions body;
+    body.op(0x96, {4, 1}).trace().push("_root").op(0x1C).trace();
+    std::vector<uint8_t> code = body.bytes();
+    code.pop_back();
+    Actions inner;
+    inner.op(0x8E, {'f', 0, 0, 0, 2, 0x40, 0, uint8_t(code.size()), uint8_t(code.size() >> 8)}).raw(code);
+    inner.push(0).push("f").op(0x3D).op(0x17);
+    Timeline sprite;
+    sprite.action(inner.stop());
+    sprite.show_frame();
+    m.action(Actions().push("s").op(0x1C).push("_lockroot").push(1).op(0x4F).stop());
+    place_sprite(m, sprite, "s");
+    m.show_frame();
+    EXPECT_EQ(play(m, 0), (std::vector<std::string>{"_level0.s", "_level0.s"}));
+}
+
 // Scripts may move, scale, fade and hide the main timeline itself.
 TEST(SwfClips, TheMainTimelineHasAPlacement) {
     struct Case {
