@@ -315,7 +315,8 @@ void Movie::advance_clip(const std::shared_ptr<Clip>& clip, bool is_root, bool l
     if (!clip->playing || count <= 1) return;
     if (clip->frame + 1 < count)
         run_frame(clip, clip->frame + 1, true);
-    else if (clip->timeline->declared_frames > count)
+    else if (clip->timeline == &data_of(*clip).root ? clip->timeline->declared_frames > count
+                                                     : !clip->timeline->complete)
         return;  // waits for frames that never come
     else if (is_root && !loop)
         clip->playing = false;

@@ -215,6 +215,9 @@ struct Timeline {
     // rest "still loading": the timeline waits at its last frame instead
     // of looping, and a goto into them does nothing.
     int declared_frames = 1;
+    // A sprite loops only when its tags end in a shown frame and End; one
+    // cut short, or with tags after its last ShowFrame, stays at its last frame.
+    bool complete = false;
     // The frames that have tags; empty frames at the end take no memory.
     std::vector<std::vector<ControlTag>> frames;
     std::map<std::string, int> labels;  // lower-case name -> frame

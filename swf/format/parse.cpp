@@ -251,7 +251,10 @@ struct Parser {
             Reader t(r.here(), len);
             r.skip(len);
             ++m->tag_counts[code];
-            if (code == kEnd) break;
+            if (code == kEnd) {
+                tl->complete = frames.back().empty();
+                break;
+            }
             if (code == kShowFrame) {
                 if (frames.size() > 65535) break;
                 frames.emplace_back();

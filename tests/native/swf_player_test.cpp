@@ -186,6 +186,43 @@ TEST(SwfPlayer, TheFramesInTheFilePlay) {
     }
 }
 
+// A sprite loops when its tags end in a shown frame and End, however many
+// frames its header declares; one cut short before End, or with actions
+// after its last ShowFrame (a frame of their own), stays at its last frame.
+TEST(SwfPlayer, SpritesLoopOnlyWhenTheirTagsEndInAShownFrame) {
+    struct Case {
+        int declared;
+        bool last_shown, end;
+        std::vector<std::string> trace;
+    };
+    const std::vector<std::string> loops{"1", "2", "1", "2", "1"}, stays{"1", "2"};
+    const Case cases[] = {
+        {2, true, true, loops}, {1, true, true, loops},  {3, true, true, loops},
+        {2, true, false, stays}, {2, false, true, stays}, {1, false, true, stays},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        Timeline t;
+        t.action(Actions().push("1").trace());
+        t.show_frame();
+        t.action(Actions().push("2").trace());
+        if (c.last_shown) t.show_frame();
+        Buffer b;
+        b.u16(1);
+        b.u16(uint32_t(c.declared));
+        b.bytes(t.data());
+        if (c.end) b.u16(0);
+        MovieWriter m(8, 10, 10, 12);
+        m.tag(39, b);
+        m.place(1, 1);
+        m.show_frame();
+        Session r;
+        ASSERT_TRUE(load(r.p, m.finish(false)));
+        for (int i = 0; i < 4; ++i) r.p.advance();
+        EXPECT_EQ(r.trace, c.trace);
+    }
+}
+
 TEST(SwfPlayer, FrameNumStopsAndPlayResumes) {
     Session r;
     load(r.p, counting_movie(5));
