@@ -309,8 +309,8 @@ struct MovieData {
         auto in = imported.find(id);
         return in == imported.end() ? nullptr : in->second.second;
     }
-    // The character exported under `name`: exact, then (before SWF 7) in
-    // any letter case.
+    // The character exported under `name`: exact, then in any letter case
+    // (whatever the file's version).
     const Character* find_export(const std::string& name) const;
 };
 

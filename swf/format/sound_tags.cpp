@@ -76,7 +76,6 @@ const StreamBlock* Timeline::block_at(int frame) const {
 const Character* MovieData::find_export(const std::string& name) const {
     auto it = exports.find(name);
     if (it != exports.end()) return find(it->second);
-    if (version >= 7) return nullptr;
     auto lower = [](std::string s) {
         for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
         return s;

@@ -69,9 +69,10 @@ TEST(SwfClips, ScriptClipsTakeDepthsAndNames) {
     m.action(Actions().push("a").op(0x1C).trace());
     m.show_frame();
     Actions a;
-    // mc = attachMovie("Box", "a", 5, {_x: 10}); trace(mc); trace(a._x); trace(a.getDepth())
+    // mc = attachMovie("bOX", "a", 5, {_x: 10}); trace(mc); trace(a._x); trace(a.getDepth()):
+    // the export name in any letter case
     a.push("mc").push("_x").push(10).push(1).op(0x43);
-    call(a, "_root", "attachMovie", {"Box", "a", 5}, 1);
+    call(a, "_root", "attachMovie", {"bOX", "a", 5}, 1);
     a.op(0x1D);
     trace_var(a, "mc");
     trace_var(a, "a._x");
