@@ -300,14 +300,15 @@ void Movie::rewind(const std::shared_ptr<Clip>& clip, int frame) {
         w->second.kept = true;
         ++it;
     }
-    for (auto& kv : want)
-        if (!kv.second.kept) create_object(*clip, kv.second.p, kv.second.place_frame);
     clip->frame = frame;
     clip->entered = true;
+    // The frame's own actions come before those of the clips it brings back.
     for (const ControlTag& t : tl.tags(frame)) {
         if (t.kind == ControlTag::Actions) queue(Normal, {clip, &t.code});
         if (t.kind == ControlTag::StartSound) start_sound(clip, *t.sound);
     }
+    for (auto& kv : want)
+        if (!kv.second.kept) create_object(*clip, kv.second.p, kv.second.place_frame);
 }
 
 void Movie::advance_clip(const std::shared_ptr<Clip>& clip, bool is_root, bool loop) {

@@ -391,6 +391,22 @@ TEST(SwfClips, ALockedRootIsTheRootOfFunctionsInside) {
     EXPECT_EQ(play(m, 0), (std::vector<std::string>{"_level0.s", "_level0.s"}));
 }
 
+// Going back to a frame runs that frame's actions before the first frame
+// of the clips it places again, as playing it the first time did.
+TEST(SwfClips, AFrameGoneBackToRunsBeforeTheClipsItBringsBack) {
+    MovieWriter m(8, 100, 100, 12);
+    Timeline child;
+    child.action(Actions().push("child").trace());
+    child.show_frame();
+    m.define_sprite(1, child);
+    m.action(Actions().push("root").trace());
+    m.place(1, 1);
+    m.show_frame();
+    m.remove(1);
+    m.show_frame();
+    EXPECT_EQ(play(m, 2), (std::vector<std::string>{"root", "child", "root", "child"}));
+}
+
 // Scripts may move, scale, fade and hide the main timeline itself.
 TEST(SwfClips, TheMainTimelineHasAPlacement) {
     struct Case {
