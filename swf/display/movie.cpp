@@ -120,7 +120,8 @@ void Movie::place(Clip& clip, const PlaceInfo& p, int frame) {
         create_object(clip, p, frame);
         return;
     }
-    if (it == clip.objects.end()) return;
+    // What a script made or moved in depth is no longer the timeline's to change.
+    if (it == clip.objects.end() || it->second.placed_by_script) return;
     DisplayObject& o = it->second;
     if (p.has_char && p.char_id != o.char_id) {
         const Character* c = data_of(clip).find(p.char_id);

@@ -407,6 +407,25 @@ TEST(SwfClips, AFrameGoneBackToRunsBeforeTheClipsItBringsBack) {
     EXPECT_EQ(play(m, 2), (std::vector<std::string>{"root", "child", "root", "child"}));
 }
 
+// Clips a script moved in depth are no longer the timeline's to move.
+TEST(SwfClips, TheTimelineLeavesSwappedClipsAlone) {
+    MovieWriter m(8, 100, 100, 12);
+    define_box(m);
+    Place a = named_place(2, "a"), b = named_place(2, "b");
+    b.depth = 2;
+    m.place(a);
+    m.place(b);
+    Actions swap;
+    call(swap, "a", "swapDepths", {"@b"}).op(0x17);
+    m.action(swap);
+    m.show_frame();
+    m.move(1, Mat::translate(1000, 0));
+    Actions after;
+    m.action(trace_var(after, "b._x").stop());
+    m.show_frame();
+    EXPECT_EQ(play(m, 1), (std::vector<std::string>{"start a", "start b", "0"}));
+}
+
 // Scripts may move, scale, fade and hide the main timeline itself.
 TEST(SwfClips, TheMainTimelineHasAPlacement) {
     struct Case {
