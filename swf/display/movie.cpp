@@ -170,7 +170,7 @@ std::shared_ptr<Clip> Movie::add_object(Clip& clip, const PlaceInfo& p, const Ch
     o.char_id = p.char_id;
     o.character = c;
     o.place_frame = frame;
-    o.placed_by_script = by_script;
+    o.placed_by_script = o.made_by_script = by_script;
     apply_props(&o, p);
     // What scripts can reach gets a name when the file gives none (a
     // script's "" stays, as the player keeps it).
@@ -282,7 +282,7 @@ void Movie::rewind(const std::shared_ptr<Clip>& clip, int frame) {
     for (auto it = clip->objects.begin(); it != clip->objects.end();) {
         auto w = want.find(it->first);
         DisplayObject& o = it->second;
-        if (o.placed_by_script) {  // the timeline leaves what scripts made alone
+        if (o.placed_by_script && !(o.made_by_script && it->first < avm1::kDepthOffset)) {
             if (w != want.end()) w->second.kept = true;
             ++it;
             continue;
@@ -374,7 +374,7 @@ bool Movie::create_text_field(const std::shared_ptr<Clip>& parent, const std::st
     o.character = &script_field_;
     o.name = name;
     o.place_frame = parent->frame;
-    o.scripted = o.placed_by_script = true;
+    o.scripted = o.placed_by_script = o.made_by_script = true;
     o.script_scale_rotation[0] = o.script_scale_rotation[1] = 100;
     o.matrix = Matrix::translate(float(r.xmin), float(r.ymin));
     Rect bounds;

@@ -75,7 +75,8 @@ struct DisplayObject {
     uint16_t clip_depth = 0;
     bool visible = true;
     bool scripted = false;           // moved by a script: the timeline no longer moves it
-    bool placed_by_script = false;   // made or moved in depth by a script: go-tos leave it alone
+    bool placed_by_script = false;   // made or moved in depth by a script: go-tos leave it alone...
+    bool made_by_script = false;     // ...but take back what a script made at the timeline's depths
     double script_scale_rotation[3] = {0, 0, 0};  // _xscale, _yscale, _rotation as last set
     int place_frame = 0;             // parent frame that created it
     std::shared_ptr<Clip> clip;      // sprites

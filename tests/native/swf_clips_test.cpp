@@ -426,6 +426,21 @@ TEST(SwfClips, TheTimelineLeavesSwappedClipsAlone) {
     EXPECT_EQ(play(m, 1), (std::vector<std::string>{"start a", "start b", "0"}));
 }
 
+// Going back to an earlier frame takes away the clips scripts made at
+// the timeline's depths (below 0); those at script depths stay.
+TEST(SwfClips, GoingBackTakesScriptClipsAtTimelineDepths) {
+    MovieWriter m(8, 100, 100, 12);
+    Actions a;
+    trace_var(a, "e");
+    trace_var(a, "s");
+    call(a, "_root", "createEmptyMovieClip", {"e", -100}).op(0x17);
+    call(a, "_root", "createEmptyMovieClip", {"s", 5}).op(0x17);
+    m.action(a);
+    m.show_frame();
+    m.show_frame();
+    EXPECT_EQ(play(m, 2), (std::vector<std::string>{"undefined", "undefined", "undefined", "_level0.s"}));
+}
+
 // Scripts may move, scale, fade and hide the main timeline itself.
 TEST(SwfClips, TheMainTimelineHasAPlacement) {
     struct Case {
