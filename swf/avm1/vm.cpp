@@ -247,7 +247,8 @@ Value Vm::lookup(Object* o, const std::string& name, bool* found, const Value& s
         return Value::object(o->proto);
     }
     if (o->super_proto) o = o->super_proto->proto;
-    for (int hops = 0; o && hops < 64; o = o->proto, ++hops) {
+    int hops = 0;
+    for (; o && hops < 256; o = o->proto, ++hops) {
         if (Property* p = own(o, k)) {
             *found = true;
             if (p->getter.type != Value::Obj) return p->value;
@@ -294,6 +295,9 @@ Value Vm::lookup(Object* o, const std::string& name, bool* found, const Value& s
             }
         }
     }
+    // A chain that goes on and on (one that loops) stops the whole script,
+    // as in the player.
+    if (o) abort();
     *found = false;
     return Value();
 }

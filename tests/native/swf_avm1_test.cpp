@@ -577,6 +577,16 @@ TEST(SwfAvm1, BitmapPixelsCountAgainstTheScriptMemory) {
     EXPECT_EQ(run(8, a, 2), (std::vector<std::string>{"next"}));
 }
 
+// a = {}; a.__proto__ = a; trace(a.foo); trace("on"): a looking-up that
+// goes round the chain stops the whole script; the next frame runs.
+TEST(SwfAvm1, APrototypeLoopStopsTheScript) {
+    Actions a;
+    a.push("a").push(0).op(0x43).op(0x1D);
+    a.push("a").op(0x1C).push("__proto__").push("a").op(0x1C).op(0x4F);
+    a.push("a").op(0x1C).push("foo").op(0x4E).trace().push("on").trace();
+    EXPECT_EQ(run(7, a, 2), (std::vector<std::string>{"next"}));
+}
+
 // BitmapData's methods do nothing and answer -1 with too few arguments or
 // a rectangle missing a field, -2/-3/-4 for a source that is no bitmap, a
 // disposed one or no rectangle, and 0 when done; an argument given as
