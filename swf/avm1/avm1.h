@@ -338,7 +338,8 @@ public:
     // running scripts hold. Scripts also collect between actions when the
     // heap has grown, unless a native function is running.
     void collect();
-    // Starts the clock of a tick's scripts (see kScriptTimePerTick).
+    // Starts the clock of a tick's scripts (see kScriptTimePerTick) with an
+    // empty stack.
     void begin_tick();
     // ScriptLimits: nested function calls past this stop the script.
     void set_recursion_limit(int calls) { max_recursion_ = calls; }

@@ -465,6 +465,9 @@ Value Vm::accessor(const Value& fn, const Value& self, Args& args) {
 void Vm::begin_tick() {
     tick_start_ = std::chrono::steady_clock::now();
     out_of_time_ = false;
+    // What a script leaves on the stack reaches the scripts after it in the
+    // same tick, not those of the next.
+    stack_.clear();
 }
 
 void Vm::abort() { aborting_ = true; }

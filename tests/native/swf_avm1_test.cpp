@@ -577,6 +577,24 @@ TEST(SwfAvm1, BitmapPixelsCountAgainstTheScriptMemory) {
     EXPECT_EQ(run(8, a, 2), (std::vector<std::string>{"next"}));
 }
 
+// A value a script leaves on the stack reaches the next script of the
+// same frame, not the next frame's.
+TEST(SwfAvm1, TheStackCarriesOverWithinATickOnly) {
+    MovieWriter m(7, 10, 10, 12);
+    m.action(Actions().push("left"));
+    m.action(Actions().trace().push("left again"));
+    m.show_frame();
+    m.action(Actions().trace());
+    m.action(Actions().stop());
+    m.show_frame();
+    swf::Player p;
+    std::vector<std::string> out;
+    p.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
+    load(p, m.finish(false));
+    p.advance();
+    EXPECT_EQ(out, (std::vector<std::string>{"left", "undefined"}));
+}
+
 // a = {}; a.__proto__ = a; trace(a.foo); trace("on"): a looking-up that
 // goes round the chain stops the whole script; the next frame runs.
 TEST(SwfAvm1, APrototypeLoopStopsTheScript) {
