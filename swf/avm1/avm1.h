@@ -471,6 +471,10 @@ private:
     Value get_variable(Frame& f, const std::string& name);
     void set_variable(Frame& f, const std::string& name, const Value& v);
     Value resolve_path(Frame& f, const std::string& path);
+    // The frame GotoFrame2 or Call names: a label (*label, 0-based) or a
+    // number (*n, 1-based, NaN when the text is neither), after "path:"
+    // when a clip is named; false when that path names no clip.
+    bool named_frame(Frame& f, const Value& v, std::shared_ptr<Clip>* clip, int* label, double* n);
     bool path_in_scope(Frame& f, const std::string& path, const std::function<bool(Object*)>& take);
     // A clip's child by instance name: its object, or the clip's own for
     // a shape, text or bitmap (which have none); false when none is named so.

@@ -5,7 +5,7 @@
 namespace swf {
 namespace avm1 {
 
-const std::vector<uint8_t> Vm::kControlOps = {0x99, 0x9D, 0x9E, 0x9B, 0x8E, 0x3D, 0x52,
+const std::vector<uint8_t> Vm::kControlOps = {0x99, 0x9D, 0x9B, 0x8E, 0x3D, 0x52,
                                               0x3E, 0x2A, 0x94, 0x8F, 0x88};
 
 namespace {
@@ -41,7 +41,6 @@ Vm::Exit Vm::control_op(Step& s) {
             r.seek(size_t(to));
             break;
         }
-        case 0x9E: pop(); break;                                // Call
         case 0x88: {                                            // ConstantPool
             auto pool = std::make_shared<std::vector<Value>>();
             int n = a.u16();

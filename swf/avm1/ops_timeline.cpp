@@ -12,7 +12,29 @@ namespace swf {
 namespace avm1 {
 
 const std::vector<uint8_t> Vm::kTimelineOps = {0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x81, 0x8C, 0x9F, 0x8B, 0x20, 0x22,
-                                               0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x34, 0x8A, 0x8D, 0x9A, 0x83};
+                                               0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x34, 0x8A, 0x8D, 0x9A, 0x83,
+                                               0x9E};
+
+bool Vm::named_frame(Frame& f, const Value& v, std::shared_ptr<Clip>* clip, int* label, double* n) {
+    *clip = f.clip;
+    *label = -1;
+    if (v.type != Value::String) {
+        *n = to_num(v);
+        return *clip != nullptr;
+    }
+    std::string t = v.str();
+    size_t colon = t.rfind(':');
+    if (colon != std::string::npos) {
+        Value c = resolve_path(f, t.substr(0, colon));
+        *clip = c.type == Value::Obj ? c.obj->clip.lock() : nullptr;
+        t = t.substr(colon + 1);
+    }
+    if (!*clip) return false;
+    auto it = (*clip)->timeline->labels.find(lower(t));
+    if (it != (*clip)->timeline->labels.end()) *label = it->second;
+    *n = parse_number(t, version_);
+    return true;
+}
 
 namespace {
 
@@ -58,29 +80,37 @@ Vm::Exit Vm::timeline_op(Step& s) {
             uint8_t flags = s.a.u8();
             int bias = (flags & 2) ? s.a.u16() : 0;
             Value v = pop();
-            std::shared_ptr<Clip> target = f.clip;
-            double n = v.num;
-            if (v.type == Value::String) {
-                std::string t = v.str();
-                size_t colon = t.rfind(':');
-                if (colon != std::string::npos) {
-                    Value c = resolve_path(f, t.substr(0, colon));
-                    target = c.type == Value::Obj ? c.obj->clip.lock() : nullptr;
-                    t = t.substr(colon + 1);
-                    if (!target) break;
-                }
-                auto it = target->timeline->labels.find(lower(t));
-                if (it != target->timeline->labels.end()) {
-                    host_->goto_frame(target, it->second, flags & 1);
-                    break;
-                }
-                n = parse_number(t, version_);
-                if (std::isnan(n)) break;
-            } else {
-                n = to_num(v);
+            std::shared_ptr<Clip> target;
+            int label = -1;
+            double n = 0;
+            if (!named_frame(f, v, &target, &label, &n)) break;
+            if (label >= 0) {
+                host_->goto_frame(target, label, flags & 1);
+                break;
             }
+            if (v.type == Value::String && std::isnan(n)) break;
             if (!(n >= 1 && n < 65536 * 2)) n = 1;
             host_->goto_frame(target, int(n) - 1 + bias, flags & 1);
+            break;
+        }
+        case 0x9E: {                                            // Call
+            // The frame's scripts run now, on the clip that has it, with
+            // this script's stack.
+            std::shared_ptr<Clip> target;
+            int label = -1;
+            double n = 0;
+            if (!named_frame(f, pop(), &target, &label, &n)) break;
+            int frame = label >= 0 ? label : n >= 1 && n <= target->timeline->frame_count ? int(n) - 1 : -1;
+            if (frame < 0) break;
+            for (const ControlTag& t : target->timeline->tags(frame)) {
+                if (t.kind != ControlTag::Actions) continue;
+                Frame called;
+                called.clip = called.base = target;
+                called.scope.push_back(clip_object(target));
+                called.pool = std::make_shared<std::vector<Value>>();
+                Exit e = nested(called, t.code.data(), t.code.size(), s.result);
+                if (e == Exit::Throw || e == Exit::Abort) return e;
+            }
             break;
         }
         case 0x8B: set_target(f, decode(s.a.str())); break;  // SetTarget

@@ -577,6 +577,13 @@ TEST(SwfAvm1, BitmapPixelsCountAgainstTheScriptMemory) {
     EXPECT_EQ(run(8, a, 2), (std::vector<std::string>{"next"}));
 }
 
+// call(2) runs frame 2's scripts at once (they trace "next"), by number
+// or by path and number.
+TEST(SwfAvm1, CallRunsAFramesScriptsAtOnce) {
+    EXPECT_EQ(run(7, Actions().push("2").op(0x9E).push("back").trace()), (std::vector<std::string>{"next", "back"}));
+    EXPECT_EQ(run(7, Actions().push("_root:2").op(0x9E)), std::vector<std::string>{"next"});
+}
+
 // A value a script leaves on the stack reaches the next script of the
 // same frame, not the next frame's.
 TEST(SwfAvm1, TheStackCarriesOverWithinATickOnly) {
