@@ -13,13 +13,8 @@ using namespace swftest;
 
 namespace {
 
-std::vector<std::string> run(int version, const Actions& a, int frames = 1,
-                             swf::avm1::WallClock* clock = nullptr) {
-    MovieWriter m(version, 10, 10, 12);
-    m.action(a);
-    m.show_frame();
-    m.action(Actions().push("next").trace());
-    m.show_frame();
+// What a movie traces in its first `frames` frames.
+std::vector<std::string> played(const MovieWriter& m, int frames, swf::avm1::WallClock* clock = nullptr) {
     swf::Player p;
     p.set_wall_clock(clock);
     std::vector<std::string> out;
@@ -27,6 +22,16 @@ std::vector<std::string> run(int version, const Actions& a, int frames = 1,
     load(p, m.finish(false));
     for (int i = 1; i < frames; ++i) p.advance();
     return out;
+}
+
+std::vector<std::string> run(int version, const Actions& a, int frames = 1,
+                             swf::avm1::WallClock* clock = nullptr) {
+    MovieWriter m(version, 10, 10, 12);
+    m.action(a);
+    m.show_frame();
+    m.action(Actions().push("next").trace());
+    m.show_frame();
+    return played(m, frames, clock);
 }
 
 Actions undef(Actions a) { return a.op(0x96, {3}); }
@@ -594,12 +599,7 @@ TEST(SwfAvm1, TheStackCarriesOverWithinATickOnly) {
     m.action(Actions().trace());
     m.action(Actions().stop());
     m.show_frame();
-    swf::Player p;
-    std::vector<std::string> out;
-    p.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
-    load(p, m.finish(false));
-    p.advance();
-    EXPECT_EQ(out, (std::vector<std::string>{"left", "undefined"}));
+    EXPECT_EQ(played(m, 2), (std::vector<std::string>{"left", "undefined"}));
 }
 
 // a = {}; a.__proto__ = a; trace(a.foo); trace("on"): a looking-up that
@@ -1027,12 +1027,7 @@ TEST(SwfAvm1, VariablesLiveOnTheTimelineAcrossFrames) {
     m.show_frame();
     m.action(Actions().push("n").push("n").op(0x1C).op(0x50).op(0x1D).push("n").op(0x1C).trace());
     m.show_frame();
-    swf::Player p;
-    std::vector<std::string> out;
-    p.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
-    load(p, m.finish(false));
-    p.advance();
-    EXPECT_EQ(out, (std::vector<std::string>{"42"}));
+    EXPECT_EQ(played(m, 2), (std::vector<std::string>{"42"}));
 }
 
 TEST(SwfAvm1, BadBytecodeEndsTheBlockOnly) {
