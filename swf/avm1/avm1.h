@@ -361,13 +361,18 @@ public:
     // Conversions that may run a script's valueOf or toString.
     std::string to_string(const Value& v);
     double to_num(const Value& v);
+    // trace's output: undefined prints as such in every version.
+    void trace(const Value& v) { host_->trace(v.type == Value::Undefined ? "undefined" : to_string(v)); }
 
     // Objects and their members. new_object gives nullptr (and stops the
     // script) past the memory budget.
     Object* new_object(Object* proto);
     Object* new_array(Args elems);
     // An array's own length, a 32-bit integer that may be negative.
-    int32_t array_length(Object* a) { return own(a, "length") ? to_int32(to_number(own(a, "length")->value, version_)) : 0; }
+    int32_t array_length(Object* a) {
+        Property* p = own(a, "length");
+        return p ? to_int32(to_number(p->value, version_)) : 0;
+    }
     Object* new_native(Native fn);  // a function object that runs `fn`
     Object* clip_object(const std::shared_ptr<Clip>& clip);
     Object* field_object(const std::shared_ptr<text::TextField>& field);

@@ -59,6 +59,7 @@ void make_broadcaster(Vm& vm, Object* o);
 // Helpers the natives share (builtins.cpp).
 inline Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
 inline double arg_num(Vm& vm, const Args& a, size_t i) { return vm.to_num(arg(a, i)); }
+inline int32_t arg_int(Vm& vm, const Args& a, size_t i) { return to_int32(arg_num(vm, a, i)); }
 // The array behind `self`, or nullptr.
 Object* array_of(const Value& self);
 // An object's elements 0 to its length as the Array methods see them, and

@@ -24,12 +24,6 @@ DisplayObject* display_of(const Clip& c) {
 
 namespace {
 
-// A double to int32 as the x86 conversion the player uses does it: what is
-// out of range (infinities too) becomes INT32_MIN.
-double x86_int(double v) {
-    return std::fabs(v) < 2147483648.0 ? std::trunc(v) : -2147483648.0;
-}
-
 // The placement of a clip as scale, rotation and position.
 struct Placement {
     double x, y, sx, sy, rotation;
@@ -87,8 +81,10 @@ bool get_display_property(const DisplayObject* o, const std::string& k, Value* o
 }
 
 bool set_display_property(DisplayObject* o, const std::string& k, double v) {
-    if (std::isnan(v)) return k == "_x" || k == "_y" || k == "_xscale" || k == "_yscale" || k == "_rotation" ||
-                              k == "_alpha" || k == "_visible";  // such properties ignore what is no number
+    if (std::isnan(v)) {  // these properties ignore what is no number
+        Value ignored;
+        return get_display_property(o, k, &ignored);
+    }
     Placement p = placement_of(o);
     if (o && !o->scripted) {
         o->scripted = true;
@@ -98,14 +94,14 @@ bool set_display_property(DisplayObject* o, const std::string& k, double v) {
     }
     // Positions are whole twips in an int32; scales are kept as given, a
     // rotation must be finite.
-    if (k == "_x") p.x = x86_int(v * 20) / 20;
-    else if (k == "_y") p.y = x86_int(v * 20) / 20;
+    if (k == "_x") p.x = to_int32_x86(v * 20) / 20.0;
+    else if (k == "_y") p.y = to_int32_x86(v * 20) / 20.0;
     else if (k == "_xscale") p.sx = v;
     else if (k == "_yscale") p.sy = v;
     else if (k == "_rotation") p.rotation = std::isfinite(v) ? v : std::nan("");
     else if (k == "_alpha") {
         // The alpha multiplier is 8.8 fixed point in 16 bits.
-        if (o) o->cxform.mul[3] = float(int16_t(uint16_t(int32_t(x86_int(v * 256 / 100))))) / 256;
+        if (o) o->cxform.mul[3] = float(int16_t(uint16_t(to_int32_x86(v * 256 / 100)))) / 256;
         return true;
     } else if (k == "_visible") {
         if (o) o->visible = v != 0;
@@ -194,7 +190,7 @@ bool set_clip_property(Vm& vm, Clip& c, const std::string& name, const Value& va
     if (k == "_currentframe" || k == "_totalframes" || k == "_framesloaded" || k == "_target") return true;
     const double v = vm.to_num(value);
     if (k == "_soundbuftime") {
-        if (!std::isnan(v)) vm.sound_buffer_time = int32_t(x86_int(v));
+        if (!std::isnan(v)) vm.sound_buffer_time = to_int32_x86(v);
         return true;
     }
     if (k == "_width" || k == "_height") {

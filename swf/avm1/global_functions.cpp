@@ -146,8 +146,7 @@ std::string unescape_text(const std::string& s) {
 namespace {
 
 Value trace_value(Vm& vm, const Value&, Args& a) {
-    Value v = arg(a, 0);
-    vm.host().trace(v.type == Value::Undefined ? "undefined" : vm.to_string(v));
+    vm.trace(arg(a, 0));
     return Value();
 }
 

@@ -66,7 +66,7 @@ struct Vm::Step {
     Reader& r;       // the block: jumps move it, With, Try and functions take their bodies from it
     size_t size;     // of the block
     Value* result;   // what Return and Throw hand back
-    bool swf4;       // SWF 4 rules: comparisons give 1 or 0
+    bool swf4;       // swf4_rules() when the block started: division by zero gives "#ERROR#"
 };
 
 std::string lower(std::string s);

@@ -152,11 +152,9 @@ Vm::Exit Vm::timeline_op(Step& s) {
             if (auto clip = clip_of(c)) remove(*this, clip);
             break;
         }
-        case 0x26: {                                            // Trace
-            Value v = pop();
-            host_->trace(v.type == Value::Undefined ? "undefined" : to_string(v));
+        case 0x26:                                              // Trace
+            trace(pop());
             break;
-        }
         case 0x27: {                                            // StartDrag
             Value t = pop();
             bool lock = to_boolean(pop(), version_);

@@ -38,13 +38,6 @@ std::shared_ptr<Clip> owner_of(Vm& vm, SoundObject* s) {
     return clip_at(vm, vm.timeline(), s->path);
 }
 
-// Volume and pan as the player converts them: truncated, and anything out
-// of the 32-bit range (NaN too) is the lowest integer.
-int32_t clamp_int(double d) {
-    if (!(d >= -2147483648.0 && d < 2147483648.0)) return INT32_MIN;
-    return int32_t(d);
-}
-
 // The transform the object turns: its clip's or the movie's; null while
 // its clip is not there.
 audio::SoundTransform* transform_of(Vm& vm, const Value& self) {
@@ -134,7 +127,7 @@ Value get_volume(Vm& vm, const Value& self, Args&) {
 }
 
 Value set_volume(Vm& vm, const Value& self, Args& a) {
-    if (audio::SoundTransform* t = transform_of(vm, self)) t->volume = a.empty() ? 0 : clamp_int(vm.to_num(a[0]));
+    if (audio::SoundTransform* t = transform_of(vm, self)) t->volume = a.empty() ? 0 : to_int32_x86(vm.to_num(a[0]));
     return Value();
 }
 
@@ -144,7 +137,7 @@ Value get_pan(Vm& vm, const Value& self, Args&) {
 }
 
 Value set_pan(Vm& vm, const Value& self, Args& a) {
-    if (audio::SoundTransform* t = transform_of(vm, self)) t->set_pan(a.empty() ? 0 : clamp_int(vm.to_num(a[0])));
+    if (audio::SoundTransform* t = transform_of(vm, self)) t->set_pan(a.empty() ? 0 : to_int32_x86(vm.to_num(a[0])));
     return Value();
 }
 

@@ -13,17 +13,16 @@ Value ctor_string(Vm& vm, const Value&, Args& a) { return Value::string(a.empty(
 
 // Indices are 32-bit integers (4294967297 is 1). A method called without
 // arguments gives undefined.
-int32_t int_arg(Vm& vm, const Args& a, size_t i) { return to_int32(arg_num(vm, a, i)); }
 
 Value str_char_at(Vm& vm, const Value& self, Args& a) {
     auto cs = chars(vm, vm.to_string(self));
-    int32_t i = int_arg(vm, a, 0);
+    int32_t i = arg_int(vm, a, 0);
     return Value::string(i >= 0 && size_t(i) < cs.size() ? join(vm, cs, size_t(i), size_t(i) + 1) : "");
 }
 
 Value str_char_code_at(Vm& vm, const Value& self, Args& a) {
     auto cs = chars(vm, vm.to_string(self));
-    int32_t i = int_arg(vm, a, 0);
+    int32_t i = arg_int(vm, a, 0);
     if (!(i >= 0 && size_t(i) < cs.size())) return Value::number(NAN);
     return Value::number(cs[size_t(i)]);
 }
@@ -32,7 +31,7 @@ Value str_char_code_at(Vm& vm, const Value& self, Args& a) {
 Value str_from_char_code(Vm& vm, const Value&, Args& a) {
     std::vector<uint32_t> cs;
     for (size_t i = 0; i < a.size(); ++i) {
-        uint32_t c = uint32_t(int_arg(vm, a, i)) & 0xFFFF;
+        uint32_t c = uint32_t(arg_int(vm, a, i)) & 0xFFFF;
         if (c == 0) break;
         cs.push_back(c);
     }
@@ -44,7 +43,7 @@ Value str_substr(Vm& vm, const Value& self, Args& a) {
     if (a.empty()) return Value();
     auto cs = chars(vm, vm.to_string(self));
     size_t from = clamp_index(arg_num(vm, a, 0), cs.size());
-    int32_t n = arg(a, 1).type == Value::Undefined ? int32_t(cs.size()) : int_arg(vm, a, 1);
+    int32_t n = arg(a, 1).type == Value::Undefined ? int32_t(cs.size()) : arg_int(vm, a, 1);
     size_t to = clamp_index(double(int64_t(from) + n), cs.size());
     return Value::string(from < to ? join(vm, cs, from, to) : "");
 }
@@ -52,7 +51,7 @@ Value str_substr(Vm& vm, const Value& self, Args& a) {
 Value str_substring(Vm& vm, const Value& self, Args& a) {
     if (a.empty()) return Value();
     auto cs = chars(vm, vm.to_string(self));
-    auto idx = [&](size_t i) { return size_t(std::min<int64_t>(std::max(int_arg(vm, a, i), 0), int64_t(cs.size()))); };
+    auto idx = [&](size_t i) { return size_t(std::min<int64_t>(std::max(arg_int(vm, a, i), 0), int64_t(cs.size()))); };
     size_t from = idx(0), to = arg(a, 1).type != Value::Undefined ? idx(1) : cs.size();
     if (from > to) std::swap(from, to);
     return Value::string(join(vm, cs, from, to));
@@ -71,7 +70,7 @@ Value str_index_of(Vm& vm, const Value& self, Args& a) {
     if (a.empty()) return Value();
     auto cs = chars(vm, vm.to_string(self));
     auto needle = chars(vm, vm.to_string(a[0]));
-    int64_t from = std::max(int_arg(vm, a, 1), 0);
+    int64_t from = std::max(arg_int(vm, a, 1), 0);
     for (size_t i = size_t(from); i + needle.size() <= cs.size(); ++i)
         if (std::equal(needle.begin(), needle.end(), cs.begin() + long(i))) return Value::number(double(i));
     return Value::number(-1);
@@ -83,7 +82,7 @@ Value str_last_index_of(Vm& vm, const Value& self, Args& a) {
     auto cs = chars(vm, vm.to_string(self));
     auto needle = chars(vm, vm.to_string(a[0]));
     if (needle.size() > cs.size()) return Value::number(-1);
-    int64_t start = arg(a, 1).type == Value::Undefined ? int64_t(cs.size()) : int_arg(vm, a, 1);
+    int64_t start = arg(a, 1).type == Value::Undefined ? int64_t(cs.size()) : arg_int(vm, a, 1);
     if (start < 0) return Value::number(-1);
     size_t from = size_t(std::min(start, int64_t(cs.size() - needle.size())));
     for (size_t i = from + 1; i-- > 0;)
@@ -121,7 +120,7 @@ Value str_split(Vm& vm, const Value& self, Args& a) {
         }
         // A limit keeps that many parts at most (none when it is not positive).
         if (arg(a, 1).type != Value::Undefined)
-            parts.resize(std::min(parts.size(), size_t(std::max(int_arg(vm, a, 1), 0))));
+            parts.resize(std::min(parts.size(), size_t(std::max(arg_int(vm, a, 1), 0))));
     }
     return Value::object(vm.new_array(std::move(parts)));
 }

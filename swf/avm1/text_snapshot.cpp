@@ -28,13 +28,11 @@ Value snapshot_ctor(Vm& vm, const Value& self, Args& a) {
     return Value();
 }
 
-int32_t int_arg(Vm& vm, const Args& a, size_t i) { return to_int32(arg_num(vm, a, i)); }
-
 // A range [from, to) of a text of n > 0 characters as the player takes
 // one: `from` inside it, `to` at least one past it.
 void clamp_range(Vm& vm, const Args& a, size_t n, size_t* from, size_t* to) {
-    *from = size_t(std::min<int64_t>(std::max(int_arg(vm, a, 0), 0), int64_t(n) - 1));
-    *to = size_t(std::min<int64_t>(std::max<int64_t>(int_arg(vm, a, 1), int64_t(*from) + 1), int64_t(n)));
+    *from = size_t(std::min<int64_t>(std::max(arg_int(vm, a, 0), 0), int64_t(n) - 1));
+    *to = size_t(std::min<int64_t>(std::max<int64_t>(arg_int(vm, a, 1), int64_t(*from) + 1), int64_t(n)));
 }
 
 // The characters of [from, to) that `take` picks, a line ending before
@@ -72,7 +70,7 @@ uint32_t fold(uint32_t c) { return c < 0x80 ? uint32_t(std::tolower(int(c))) : c
 Value find_text(Vm& vm, const Value& self, Args& a) {
     Snapshot* s = data_of<Snapshot>(self);
     if (!s || a.size() != 3) return Value();
-    int32_t from = int_arg(vm, a, 0);
+    int32_t from = arg_int(vm, a, 0);
     std::vector<uint32_t> want = chars(vm, vm.to_string(a[1]));
     bool exact = to_boolean(a[2], vm.version());
     size_t n = s->chars.size();

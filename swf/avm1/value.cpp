@@ -183,6 +183,10 @@ int32_t to_int32(double d) {
     return int32_t(uint32_t(m));
 }
 
+int32_t to_int32_x86(double d) {
+    return d >= -2147483648.0 && d < 2147483648.0 ? int32_t(d) : INT32_MIN;
+}
+
 namespace {
 thread_local const std::shared_ptr<ScriptMemory>* current_memory = nullptr;
 // What a string costs beyond its characters: the string, its count and the block.

@@ -76,6 +76,10 @@ struct Value {
 double to_number(const Value& v, int version);  // objects give NaN
 bool to_boolean(const Value& v, int version);
 int32_t to_int32(double d);
+// A double to int32 as the x86 conversion the player uses in some setters
+// does it: truncated, and anything out of range (NaN and infinities too)
+// becomes INT32_MIN.
+int32_t to_int32_x86(double d);
 // Number text as trace prints it: integers without a fraction, otherwise
 // 15 significant digits, exponents without leading zeros.
 std::string number_text(double n);

@@ -81,8 +81,8 @@ Value Vm::get_variable(Frame& f, const std::string& name) {
     }
     // SWF 4 movies see no globals (_global, NaN, Infinity, ...), though a
     // later movie they load does.
-    bool globals = (f.clip ? host_->swf_version(*f.clip) : version_) >= 5;
-    if (k == key("_global") && globals) return Value::object(global_);
+    auto globals = [&] { return (f.clip ? host_->swf_version(*f.clip) : version_) >= 5; };
+    if (k == key("_global") && globals()) return Value::object(global_);
     for (size_t i = f.scope.size(); i-- > 0;) {
         bool found = false;
         Value v;
@@ -90,7 +90,7 @@ Value Vm::get_variable(Frame& f, const std::string& name) {
         if (found || (int(i) == f.locals_at && special_local(f, k, &v))) return v;
     }
     bool found = false;
-    return globals ? lookup(global_, name, &found) : Value();
+    return globals() ? lookup(global_, name, &found) : Value();
 }
 
 // The path from each object of the scope chain, innermost first, then
