@@ -81,7 +81,7 @@ bool shape_contains(const ShapeGeometry& g, const std::vector<StyleTable>* table
                     float x, float y) {
     for (const ShapeLayer& layer : g.layers) {
         for (const StyledPath& f : layer.fills)
-            if (path_winding(f.path, x, y) != 0) return true;
+            if (g.nonzero ? path_winding(f.path, x, y) != 0 : path_winding(f.path, x, y) % 2 != 0) return true;
         const StyleTable* t = single;
         if (!t && tables && size_t(layer.table) < tables->size()) t = &(*tables)[size_t(layer.table)];
         for (const StyledPath& s : layer.strokes) {

@@ -91,6 +91,9 @@ struct ShapeLayer {
 
 struct ShapeGeometry {
     std::vector<ShapeLayer> layers;
+    // Fills overlap by the even-odd rule unless a DefineShape4 asks for
+    // the non-zero winding rule.
+    bool nonzero = false;
 };
 
 struct Timeline;

@@ -358,9 +358,10 @@ ShapeGeometry build_geometry(const std::vector<ShapeRecord>& records) {
 
 bool parse_shape(Reader& r, int v, ShapeDef* out) {
     out->bounds = r.rect();
+    bool nonzero = false;
     if (v >= 4) {
         r.rect();  // edge bounds
-        r.u8();    // flags
+        nonzero = r.u8() & 0x04;
     }
     StyleTable first;
     if (!read_styles(r, v, &first)) return false;
@@ -369,6 +370,7 @@ bool parse_shape(Reader& r, int v, ShapeDef* out) {
     // A damaged record list still shows the edges before the damage.
     read_records(r, v, &out->tables, &records);
     out->geometry = build_geometry(records);
+    out->geometry.nonzero = nonzero;
     return true;
 }
 

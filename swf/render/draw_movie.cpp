@@ -386,7 +386,7 @@ void Movie::draw_shape(Canvas& canvas, const std::vector<StyleTable>* tables, co
             device.clear();
             device.append(f.path, m);
             verbs_this_render_ += long(device.verbs.size());
-            canvas.fill_path(device, FillRule::NonZero, paint);
+            canvas.fill_path(device, g.nonzero ? FillRule::NonZero : FillRule::EvenOdd, paint);
         }
         for (const StyledPath& s : layer.strokes) {
             if (size_t(s.style) > t->lines.size()) continue;

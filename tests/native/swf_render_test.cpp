@@ -206,6 +206,32 @@ TEST(SwfRender, SharedEdgeServesBothFills) {
     EXPECT_TRUE(f.near(58, 2, 0, 0, 255));   // beside the bulge
 }
 
+// Two outlines of one fill drawn the same way round: the inner one is a
+// hole by the even-odd rule, which shapes use unless a DefineShape4 asks
+// for the non-zero rule.
+TEST(SwfRender, OverlappingOutlinesFollowTheShapesFillRule) {
+    const struct {
+        int version;
+        bool nonzero, hole;
+    } cases[] = {{3, false, true}, {4, false, true}, {4, true, false}};
+    for (const auto& c : cases) {
+        MovieWriter m = stage_movie();
+        ShapeBuilder s;
+        s.nonzero = c.nonzero;
+        s.style(0, s.add_fill(solid(255, 0, 0)), -1);
+        s.rect(0, 0, 2000, 1000);
+        s.rect(500, 250, 1000, 500);
+        m.define_shape(1, s, c.version);
+        m.place(1, 1);
+        m.show_frame();
+        swf::Player p;
+        load(p, m.finish(false));
+        Frame f = render(p, 100, 50);
+        EXPECT_TRUE(f.near(5, 5, 255, 0, 0)) << c.version;
+        EXPECT_TRUE(c.hole ? f.near(50, 25, 0, 0, 128) : f.near(50, 25, 255, 0, 0)) << c.version << c.nonzero;
+    }
+}
+
 // A 2 x 2 bitmap (red, green / blue, white) drawn 10 pixels per texel.
 TEST(SwfRender, BitmapFillsClippedAndRepeating) {
     MovieWriter m = stage_movie();

@@ -399,7 +399,7 @@ void ShapeBuilder::write(Buffer& b, int version) const {
     b.rect(x0, x1, y0, y1);
     if (version >= 4) {
         b.rect(x0, x1, y0, y1);
-        b.u8(0);
+        b.u8(nonzero ? 0x04 : 0);
     }
     write_table(b, tables[0], version);
     write_records(b, version, true);

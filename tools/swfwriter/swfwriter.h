@@ -114,6 +114,7 @@ public:
     };
     std::vector<Table> tables{1};
     std::vector<Record> records;
+    bool nonzero = false;  // DefineShape4: fills overlap by the non-zero winding rule
 
 private:
     int x_ = 0, y_ = 0;
