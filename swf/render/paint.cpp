@@ -35,7 +35,7 @@ void build_gradient_lut(const Gradient& g, const ColorTransform& cx, Pixel lut[2
         Rgba c = cx.apply(stops[i].color);
         float v[4] = {float(c.r), float(c.g), float(c.b), float(c.a)};
         if (g.interp == Gradient::LinearRGB)
-            for (int j = 0; j < 3; ++j) v[j] = srgb_to_linear(v[j] / 255) * 255;
+            for (int j = 0; j < 3; ++j) v[j] = std::floor(srgb_to_linear(v[j] / 255) * 255);
         std::copy(v, v + 4, f[i].c);
     }
     // Stops are taken in the order written, moving on by at most one stop

@@ -60,6 +60,14 @@ TEST(RasterGradient, LookupTable) {
     EXPECT_NEAR(channel(lut[128], 8), 188, 2);
     EXPECT_EQ(lut[0], 0xff000000u);
     EXPECT_EQ(lut[255], 0xffffffffu);
+
+    // Stops are whole values in linear space, cut down as the player cuts
+    // them: a dark channel that both stops share comes back darker (20 is
+    // 1.78 linear, cut to 1, which is 13 again).
+    g = two_stops({255, 20, 0, 255}, {0, 20, 255, 255});
+    g.interp = Gradient::LinearRGB;
+    swf::raster::build_gradient_lut(g, id, lut);
+    for (int i : {0, 128, 255}) EXPECT_EQ(channel(lut[i], 8), 13) << i;
 }
 
 // Stops whose ratios repeat or go down: each still gets one entry of its
