@@ -82,7 +82,8 @@ Value get_position(Vm& vm, const Value& self, Args&) {
 
 Value attach_sound(Vm& vm, const Value& self, Args& a) {
     SoundObject* s = sound_of(self);
-    if (!s || a.empty()) return Value();
+    // An object made for a clip that cannot be found now attaches nothing.
+    if (!s || a.empty() || (s->for_clip && !owner_of(vm, s))) return Value();
     const SoundDef* d = vm.host().exported_sound(vm.to_string(a[0]));
     if (!d) return Value();
     s->sound = d;
@@ -100,21 +101,26 @@ Value sound_start(Vm& vm, const Value& self, Args& a) {
     double loops = a.size() < 2 ? 1 : vm.to_num(a[1]);
     // Loops as a 16-bit count, at least one.
     int n = !(loops >= 1) ? 1 : loops > 65535 ? 65535 : int(loops);
-    int voice = vm.host().start_sound(*s->sound, std::isfinite(offset) && offset > 0 ? offset : 0, n,
-                                      owner_of(vm, s), self.obj);
+    auto owner = owner_of(vm, s);
+    if (s->for_clip && !owner) return Value();
+    int voice = vm.host().start_sound(*s->sound, std::isfinite(offset) && offset > 0 ? offset : 0, n, owner,
+                                      self.obj);
     if (voice) s->voice = voice;
     return Value();
 }
 
 // stop("name"): that exported sound wherever it plays; stop(): what the
 // object's clip started, or every sound for an object made for nothing.
+// An object whose clip cannot be found now stops nothing.
 Value sound_stop(Vm& vm, const Value& self, Args& a) {
     SoundObject* s = sound_of(self);
     if (!s) return Value();
+    auto owner = owner_of(vm, s);
+    if (s->for_clip && !owner) return Value();
     if (!a.empty()) {
         if (const SoundDef* d = vm.host().exported_sound(vm.to_string(a[0]))) vm.host().stop_sounds(d, nullptr);
     } else if (s->for_clip) {
-        if (auto c = owner_of(vm, s)) vm.host().stop_sounds(nullptr, c);
+        vm.host().stop_sounds(nullptr, owner);
     } else {
         vm.host().stop_all_sounds();
     }

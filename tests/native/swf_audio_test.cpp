@@ -601,6 +601,11 @@ struct Script {
         a.push(arg).push(1).push(var).op(0x1C).push(method).op(0x52).op(0x17);
         return *this;
     }
+    // mc._name = name
+    Script& rename_mc(const std::string& name) {
+        a.push("mc").op(0x1C).push("_name").push(name).op(0x4F);
+        return *this;
+    }
     // var.onSoundComplete = function() { trace(text); body }
     Script& on_complete(const std::string& var, const std::string& text, const Actions& body = Actions()) {
         std::vector<uint8_t> code = Actions(body).push(text).trace().bytes();
@@ -664,6 +669,14 @@ TEST(SwfAudio, SoundObjectTurnsWhatItStarts) {
         {"stop", Script().make("s").call_with("s", "attachSound", "tone").call("s", "start").call("s", "stop"), 0, 0},
         {"stop by name", Script().make("s").call_with("s", "attachSound", "tone").call("s", "start").make("t")
              .call_with("t", "stop", "tone"), 0, 0},
+        // While its clip is renamed, an object made for it finds no clip
+        // and attaches, starts and stops nothing.
+        {"renamed: attach", Script().make("s", "mc", true).rename_mc("other").call_with("s", "attachSound", "tone")
+             .rename_mc("mc").call("s", "start"), 0, 0},
+        {"renamed: start", Script().make("s", "mc", true).call_with("s", "attachSound", "tone").rename_mc("other")
+             .call("s", "start"), 0, 0},
+        {"renamed: stop", Script().make("s", "mc", true).call_with("s", "attachSound", "tone").call("s", "start")
+             .rename_mc("other").call_with("s", "stop", "tone"), 8000, 4000},
         {"stopAllSounds", [] { Script x; x.make("s").call_with("s", "attachSound", "tone").call("s", "start"); x.a.op(0x09); return x; }(),
          0, 0},
     };
