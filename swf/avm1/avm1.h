@@ -356,6 +356,7 @@ public:
 
     int version() const { return version_; }
     int sound_buffer_time = 5;  // _soundbuftime in seconds: kept for scripts, sound needs no buffer
+    bool focus_rect = true;     // _focusrect of the main timelines: the yellow box for everything
     Host& host() { return *host_; }
 
     // Conversions that may run a script's valueOf or toString.

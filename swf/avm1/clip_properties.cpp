@@ -118,6 +118,11 @@ bool set_display_property(DisplayObject* o, const std::string& k, double v) {
     return true;
 }
 
+int8_t focus_rect_of(Vm& vm, const Value& v) {
+    if (v.type == Value::Undefined || v.type == Value::Null) return -1;
+    return to_boolean(v, vm.version()) ? 1 : 0;
+}
+
 bool get_clip_property(Vm& vm, Clip& c, const std::string& name, Value* out) {
     std::string k = lower(name);
     if (k.empty() || k[0] != '_') return false;
@@ -134,6 +139,10 @@ bool get_clip_property(Vm& vm, Clip& c, const std::string& name, Value* out) {
     else if (k == "_name") *out = Value::string(c.name);
     else if (k == "_lockroot") *out = Value::boolean(c.lock_root);
     else if (k == "_soundbuftime") *out = Value::number(vm.sound_buffer_time);
+    else if (k == "_focusrect") {
+        if (!c.parent.lock()) *out = Value::boolean(vm.focus_rect);
+        else *out = c.focus_rect < 0 ? Value::null() : Value::boolean(c.focus_rect != 0);
+    }
     else if (k == "_target") *out = Value::string(target_of(c));
     else if (k == "_quality") *out = Value::string(vm.host().quality());
     else if (k == "_highquality") {
@@ -185,6 +194,21 @@ bool set_clip_property(Vm& vm, Clip& c, const std::string& name, const Value& va
     }
     if (k == "_lockroot") {
         c.lock_root = to_boolean(value, vm.version());
+        return true;
+    }
+    if (k == "_focusrect") {
+        // A clip takes the value as a boolean, undefined and null unset
+        // it. The main timeline's, which holds for everything, takes
+        // numbers only: an object turns it off; undefined, null and what
+        // is no number leave it as it is.
+        if (c.parent.lock()) {
+            c.focus_rect = focus_rect_of(vm, value);
+        } else if (value.type == Value::Obj) {
+            vm.focus_rect = false;
+        } else if (value.type != Value::Undefined && value.type != Value::Null) {
+            double n = vm.to_num(value);
+            if (!std::isnan(n)) vm.focus_rect = n != 0;
+        }
         return true;
     }
     if (k == "_currentframe" || k == "_totalframes" || k == "_framesloaded" || k == "_target") return true;

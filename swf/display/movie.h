@@ -117,6 +117,7 @@ struct Clip : std::enable_shared_from_this<Clip> {
     const MovieData* movie = nullptr;  // the loaded file its characters come from; null: the main one
     int level = 0;                     // _levelN, for a level's main timeline
     bool lock_root = false;            // _lockroot: _root inside it is this clip
+    int8_t focus_rect = -1;            // _focusrect of a clip inside the movie: -1 not set (null), 0 or 1
     audio::SoundTransform sound_transform;  // Sound objects made for this clip turn it
     bool removed = false;  // off the stage: its queued frame actions and events are dropped
     bool gone = false;     // removed and its unload handlers have run: scripts no longer reach it

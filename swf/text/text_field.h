@@ -32,6 +32,7 @@ struct TextField {
     bool html = false, multiline = false, word_wrap = false, password = false;
     bool border = false, background = false, embed_fonts = false, selectable = true;
     bool editable = false, condense_white = false;
+    int8_t focus_rect = -1;  // _focusrect as a script set it: -1 not set (null), 0 or 1
     bool mouse_wheel_enabled = true;  // the wheel scrolls it while the mouse is over it
     uint32_t border_color = 0, background_color = 0xFFFFFF;
     AutoSize auto_size = AutoSize::None;

@@ -200,6 +200,45 @@ Actions operand_order(uint8_t op) {
     return a.op(op);
 }
 
+// _focusrect: the main timeline's is a boolean that takes numbers only
+// (an object turns it off; undefined, null and what is no number leave it
+// as it is); a clip's is null until set, then the value as a boolean, and
+// undefined or null unset it.
+TEST(SwfAvm1, FocusRectOfTheMainTimelineAndOfClips) {
+    using Push = std::function<void(Actions&)>;
+    const struct {
+        Push value;
+        const char *root, *clip;
+    } steps[] = {
+        {[](Actions& a) { a.push(0); }, "false", "false"},
+        {[](Actions& a) { a.push("abc"); }, "false", "true"},
+        {[](Actions& a) { a.push(2.5); }, "true", "true"},
+        {[](Actions& a) { a.push(0).push(0).op(0x0D); }, "true", "false"},  // NaN
+        {[](Actions& a) { a = null(a); }, "true", "null"},
+        {[](Actions& a) { a.push(0).op(0x43); }, "false", "true"},  // {}
+        {[](Actions& a) { a.push(true); }, "true", "true"},
+        {[](Actions& a) { a = undef(a); }, "true", "null"},
+    };
+    Actions a;
+    a.push(1).push("mc").push(2).push("createEmptyMovieClip").op(0x3D).op(0x17);
+    auto show = [&a] {
+        a.push("_focusrect").op(0x1C).trace();
+        a.push("mc").op(0x1C).push("_focusrect").op(0x4E).trace();
+    };
+    std::vector<std::string> expected = {"true", "null"};
+    show();
+    for (const auto& s : steps) {
+        for (const char* target : {"_root", "mc"}) {
+            a.push(target).op(0x1C).push("_focusrect");
+            s.value(a);
+            a.op(0x4F);
+        }
+        show();
+        expected.insert(expected.end(), {s.root, s.clip});
+    }
+    EXPECT_EQ(run(7, a), expected);
+}
+
 TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
     struct Case {
         int version;
