@@ -474,6 +474,9 @@ private:
     Args pop_args();
     Value* reg(Frame& f, size_t i);
 
+    // After a call or a `new` that took the block's own clip off the stage,
+    // the player runs no more of the block: it returns undefined.
+    Exit stop_if_removed(Frame& f, Value* result);
     Value get_variable(Frame& f, const std::string& name);
     void set_variable(Frame& f, const std::string& name, const Value& v);
     Value resolve_path(Frame& f, const std::string& path);

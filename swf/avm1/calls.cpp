@@ -145,6 +145,7 @@ Value Vm::invoke(const Value& fv, const Value& self, Args& args) {
     }
     if (!f.base) f.base = host_->root();
     f.clip = f.base;
+    f.base_was_removed = f.base->removed;
     f.scope = closure ? fn.scope : std::vector<Object*>{clip_object(f.base)};
     f.locals_at = int(f.scope.size());
     f.scope.push_back(nullptr);
@@ -197,6 +198,12 @@ Value Vm::invoke(const Value& fv, const Value& self, Args& args) {
     return e == Exit::Return ? result : Value();
 }
 
+Vm::Exit Vm::stop_if_removed(Frame& f, Value* result) {
+    if (f.base_was_removed || !f.base || !f.base->removed) return Exit::Normal;
+    *result = Value();
+    return Exit::Return;
+}
+
 bool Vm::instance_of(const Value& o, const Value& ctor) {
     Value want = get_member(ctor, "prototype");
     if (o.type != Value::Obj || ctor.type != Value::Obj) return false;
@@ -242,6 +249,7 @@ void Vm::run(const std::shared_ptr<Clip>& clip, const uint8_t* code, size_t size
     Entry entry(*this, budget, limit);
     Frame f;
     f.clip = f.base = clip;
+    f.base_was_removed = clip->removed;
     Object* self = clip_object(clip);
     if (!self) return;
     f.scope.push_back(self);

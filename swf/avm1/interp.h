@@ -25,6 +25,7 @@ constexpr size_t kPropertyBytes = sizeof(std::pair<const std::string, Property>)
 struct Vm::Frame {
     std::shared_ptr<Clip> clip;  // the timeline that timeline actions act on
     std::shared_ptr<Clip> base;
+    bool base_was_removed = false;  // when the block began: such a block is not stopped for it
     bool no_target = false;      // a tellTarget named nothing: `clip` is _root meanwhile
     std::vector<Object*> scope;  // innermost last; _global is implied
     // A function's activation object (its local variables), made when

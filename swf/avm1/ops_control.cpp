@@ -74,12 +74,16 @@ Vm::Exit Vm::control_op(Step& s) {
             Args args = pop_args();
             // A plain call runs with the current target as `this`.
             push(invoke(get_variable(f, name), Value::object(clip_object(f.clip)), args));
-            break;
+            return stop_if_removed(f, s.result);
         }
         case 0x52: {                                            // CallMethod
             Value name = pop();
             Value obj = pop();
             Args args = pop_args();
+            if (obj.type == Value::Undefined || obj.type == Value::Null) {
+                push(Value());  // nothing to call: the block goes on whatever happened
+                break;
+            }
             std::string n = to_string(name);
             if (name.type == Value::Undefined || n.empty()) push(invoke(obj, Value(), args));
             else if (obj.type == Value::Obj && obj.obj->super_proto) {
@@ -89,7 +93,7 @@ Vm::Exit Vm::control_op(Step& s) {
             } else {
                 push(invoke(get_member(obj, n), obj, args));
             }
-            break;
+            return stop_if_removed(f, s.result);
         }
         case 0x3E:                                              // Return
             *s.result = pop();

@@ -84,16 +84,20 @@ Vm::Exit Vm::member_op(Step& s) {
             std::string name = to_string(pop());
             Args args = pop_args();
             push(construct(get_variable(f, name), args));
-            break;
+            return stop_if_removed(f, s.result);
         }
         case 0x53: {                                            // NewMethod
             Value name = pop();
             Value obj = pop();
             Args args = pop_args();
+            if (obj.type == Value::Undefined || obj.type == Value::Null) {
+                push(Value());
+                break;
+            }
             // No name (undefined or empty): the object itself is the constructor.
             std::string n = name.type == Value::Undefined ? std::string() : to_string(name);
             push(construct(n.empty() ? obj : get_member(obj, n), args));
-            break;
+            return stop_if_removed(f, s.result);
         }
         case 0x42: {                                            // InitArray
             // A count no array can have takes nothing and makes nothing.

@@ -106,12 +106,13 @@ Vm::Exit Vm::timeline_op(Step& s) {
                 if (t.kind != ControlTag::Actions) continue;
                 Frame called;
                 called.clip = called.base = target;
+                called.base_was_removed = target->removed;
                 called.scope.push_back(clip_object(target));
                 called.pool = std::make_shared<std::vector<Value>>();
                 Exit e = nested(called, t.code.data(), t.code.size(), s.result);
                 if (e == Exit::Throw || e == Exit::Abort) return e;
             }
-            break;
+            return stop_if_removed(f, s.result);
         }
         case 0x8B: set_target(f, decode(s.a.str())); break;  // SetTarget
         case 0x20: {                                            // SetTarget2

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "swf/avm1/wall_clock.h"
+#include "swf/format/movie_data.h"
 #include "swf_support.h"
 
 using namespace swfw;
@@ -626,6 +627,42 @@ TEST(SwfAvm1, BitmapPixelsCountAgainstTheScriptMemory) {
 TEST(SwfAvm1, CallRunsAFramesScriptsAtOnce) {
     EXPECT_EQ(run(7, Actions().push("2").op(0x9E).push("back").trace()), (std::vector<std::string>{"next", "back"}));
     EXPECT_EQ(run(7, Actions().push("_root:2").op(0x9E)), std::vector<std::string>{"next"});
+}
+
+// Clip "s" takes itself off the stage by sending the main timeline to a
+// frame without it: after the call or `new` that did so its script stops,
+// but not after other actions, nor after a call on undefined (nothing is
+// called); a script that began on a removed clip (its unload handler) runs on.
+TEST(SwfAvm1, AScriptStopsAfterACallThatRemovedItsClip) {
+    auto leave = [] { return Actions().op(0x8B, {'_', 'p', 'a', 'r', 'e', 'n', 't', 0}).goto_frame(1).op(0x8B, {0}); };
+    struct Case {
+        Actions script;
+        std::vector<std::string> traced;
+    } cases[] = {
+        {Actions().push(2).push(1).push("_parent").op(0x1C).push("gotoAndStop").op(0x52).push("no").trace(), {}},
+        {leave().push("on").trace().push(0).push("bogus").op(0x3D).push("no").trace(), {"on"}},
+        {leave().push(0).push("nothing").op(0x1C).push("f").op(0x52).push(0).push("nothing").op(0x1C).push("f")
+             .op(0x53).push("on").trace().push(0).push("Bogus").op(0x40).push("no").trace(),
+         {"on"}},
+    };
+    for (const Case& c : cases) {
+        MovieWriter m(7, 10, 10, 12);
+        m.action(Actions().stop());
+        Timeline sprite;
+        sprite.action(c.script);
+        sprite.show_frame();
+        m.define_sprite(1, sprite);
+        Place p = named_place(1, "s");
+        p.clip_events = {{swf::clip_event::Unload, 0,
+                          Actions().push("unload").trace().push(0).push("bogus").op(0x3D).push("on").trace()}};
+        m.place(p);
+        m.show_frame();
+        m.remove(1);
+        m.show_frame();
+        std::vector<std::string> want = c.traced;
+        want.insert(want.end(), {"unload", "on"});
+        EXPECT_EQ(played(m, 2), want) << c.traced.size();
+    }
 }
 
 // A value a script leaves on the stack reaches the next script of the
