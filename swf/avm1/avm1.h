@@ -477,6 +477,7 @@ private:
     // After a call or a `new` that took the block's own clip off the stage,
     // the player runs no more of the block: it returns undefined.
     Exit stop_if_removed(Frame& f, Value* result);
+    Value this_of(Frame& f);
     Value get_variable(Frame& f, const std::string& name);
     void set_variable(Frame& f, const std::string& name, const Value& v);
     Value resolve_path(Frame& f, const std::string& path);

@@ -46,8 +46,12 @@ Value Vm::target_path(Object* start, const std::shared_ptr<Clip>& root, const st
     return Value::object(cur);
 }
 
+// Frame code's `this` is the clip the code belongs to, wherever
+// tellTarget sends its actions.
+Value Vm::this_of(Frame& f) { return f.self.type == Value::Obj ? f.self : Value::object(clip_object(f.base)); }
+
 Value Vm::resolve_path(Frame& f, const std::string& path) {
-    Value self = f.self.type == Value::Obj ? f.self : Value::object(clip_object(f.clip));
+    Value self = this_of(f);
     return target_path(clip_object(f.clip), root_of(f.clip), path, self);
 }
 
@@ -72,7 +76,7 @@ Value Vm::get_variable(Frame& f, const std::string& name) {
             return v;
     }
     std::string k = key(name);
-    if (k == "this") return f.self.type == Value::Obj ? f.self : Value::object(clip_object(f.clip));
+    if (k == "this") return this_of(f);
     if (k == key("_root")) return Value::object(clip_object(root_of(f.clip)));
     int level = 0;
     if (level_name(k, &level)) {
@@ -96,7 +100,7 @@ Value Vm::get_variable(Frame& f, const std::string& name) {
 // The path from each object of the scope chain, innermost first, then
 // _global, until `take` accepts what it names.
 bool Vm::path_in_scope(Frame& f, const std::string& path, const std::function<bool(Object*)>& take) {
-    Value self = f.self.type == Value::Obj ? f.self : Value::object(clip_object(f.clip));
+    Value self = this_of(f);
     auto root = root_of(f.clip);
     for (size_t i = f.scope.size() + 1; i-- > 0;) {
         Object* start = i == 0 ? global_ : f.scope[i - 1];

@@ -665,6 +665,19 @@ TEST(SwfAvm1, AScriptStopsAfterACallThatRemovedItsClip) {
     }
 }
 
+// tellTarget("_parent") { trace(this); trace(this._name); } in clip "s":
+// `this` stays the clip whose script it is.
+TEST(SwfAvm1, ThisIsTheScriptsOwnClipUnderTellTarget) {
+    MovieWriter m(6, 10, 10, 12);
+    Timeline sprite;
+    sprite.action(Actions().op(0x8B, {'_', 'p', 'a', 'r', 'e', 'n', 't', 0}).push("this").op(0x1C).trace()
+                      .push("this._name").op(0x1C).trace().op(0x8B, {0}));
+    sprite.show_frame();
+    place_sprite(m, sprite, "s");
+    m.show_frame();
+    EXPECT_EQ(played(m, 1), (std::vector<std::string>{"_level0.s", "s"}));
+}
+
 // A value a script leaves on the stack reaches the next script of the
 // same frame, not the next frame's.
 TEST(SwfAvm1, TheStackCarriesOverWithinATickOnly) {
