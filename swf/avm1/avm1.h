@@ -490,6 +490,7 @@ private:
     // a shape, text or bitmap (which have none); false when none is named so.
     bool child_named(Object* o, const std::string& name, Value* out);
     void set_target(Frame& f, const std::string& path);
+    void check_target(Frame& f);
     void retarget(Frame& f, const std::shared_ptr<Clip>& clip);
     Value lookup(Object* o, const std::string& name, bool* found);
     Value lookup(Object* o, const std::string& name, bool* found, const Value& self);

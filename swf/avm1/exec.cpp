@@ -77,6 +77,7 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
             abort();
             return Exit::Abort;
         }
+        check_target(f);
         uint8_t op = r.u8();
         if (op == 0) break;
         size_t len = op >= 0x80 ? r.u16() : 0;

@@ -168,6 +168,13 @@ void Vm::set_target(Frame& f, const std::string& path) {
     retarget(f, clip ? clip : root_of(f.base));
 }
 
+// A target taken off the stage by the script itself hands its actions
+// and variables to the script's own clip, or to _root when that went too.
+void Vm::check_target(Frame& f) {
+    if (f.base_was_removed || !f.clip || !f.clip->removed) return;
+    retarget(f, f.base->removed ? root_of(f.base) : f.base);
+}
+
 // Timeline actions and variables both go to the new clip.
 void Vm::retarget(Frame& f, const std::shared_ptr<Clip>& clip) {
     Object* o = clip_object(clip);

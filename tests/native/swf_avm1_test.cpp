@@ -678,6 +678,36 @@ TEST(SwfAvm1, ThisIsTheScriptsOwnClipUnderTellTarget) {
     EXPECT_EQ(played(m, 1), (std::vector<std::string>{"_level0.s", "s"}));
 }
 
+// Clip "s" holds "c" in its first frame only. Its script: v = "s";
+// tellTarget("c") { _parent.gotoAndStop(2); trace(v); } then
+// tellTarget("_parent") gotoAndStop(2) (the main timeline's frame 2 has no
+// "s"); w = "root"; trace(_root.w). A target gone from the stage hands its
+// variables to the script's own clip, and to _root once that went too.
+TEST(SwfAvm1, ARemovedTargetHandsItsVariablesOn) {
+    MovieWriter m(6, 10, 10, 12);
+    m.action(Actions().stop());
+    Timeline c;
+    c.show_frame();
+    m.define_sprite(1, c);
+    Timeline s;
+    s.place(named_place(1, "c"));
+    Actions a = Actions().push("v").push("s").op(0x1D).op(0x8B, {'c', 0});
+    a.push(2).push(1).push("_parent").op(0x1C).push("gotoAndStop").op(0x52).op(0x17);
+    a.push("v").op(0x1C).trace().op(0x8B, {0});
+    a.op(0x8B, {'_', 'p', 'a', 'r', 'e', 'n', 't', 0}).goto_frame(1).op(0x8B, {0});
+    a.push("w").push("root").op(0x1D).push("_root").op(0x1C).push("w").op(0x4E).trace();
+    s.action(a);
+    s.show_frame();
+    s.remove(1);
+    s.show_frame();
+    m.define_sprite(2, s);
+    m.place(named_place(2, "s"));
+    m.show_frame();
+    m.remove(1);
+    m.show_frame();
+    EXPECT_EQ(played(m, 1), (std::vector<std::string>{"s", "root"}));
+}
+
 // A value a script leaves on the stack reaches the next script of the
 // same frame, not the next frame's.
 TEST(SwfAvm1, TheStackCarriesOverWithinATickOnly) {
