@@ -135,10 +135,11 @@ Value Vm::invoke(const Value& fv, const Value& self, Args& args) {
     Frame f;
     f.base = fn.target.lock();
     bool closure = version_ > 5;
-    if (!closure) {
+    if (!closure || (f.base && f.base->removed)) {
         // Up to SWF 5 a function runs on the clip it is a method of, or
         // else on the timeline that calls it, not where it was defined,
         // and sees that clip's variables, not those around its definition.
+        // A later one does so too once the clip that defined it is gone.
         std::shared_ptr<Clip> on = self.type == Value::Obj ? self.obj->clip.lock() : nullptr;
         if (!on && !frames_.empty()) on = frames_.back()->base;
         if (on) f.base = on;

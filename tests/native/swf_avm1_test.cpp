@@ -905,6 +905,35 @@ TEST(SwfAvm1, FunctionsOfOldMoviesRunOnTheCallersTimeline) {
     }
 }
 
+// Clip "d" defines _global.f = function () { trace(_target); } in an SWF 7
+// movie and leaves the stage; then the main timeline and clip "s" call
+// f(): with its clip gone it runs on the caller's timeline.
+TEST(SwfAvm1, AFunctionWhoseClipIsGoneRunsOnTheCallersTimeline) {
+    std::vector<uint8_t> fn = body(Actions().push("").push(11).op(0x22).trace());
+    Actions define;
+    define.push("_global").op(0x1C).push("f");
+    define.op(0x9B, {0, 0, 0, uint8_t(fn.size()), uint8_t(fn.size() >> 8)}).raw(fn).op(0x4F);
+    Actions call = Actions().push(0).push("f").op(0x3D).op(0x17);
+    MovieWriter m(7, 10, 10, 12);
+    Timeline d;
+    d.action(define);
+    d.show_frame();
+    m.define_sprite(1, d);
+    Timeline s;
+    s.action(call);
+    s.show_frame();
+    m.define_sprite(2, s);
+    m.place(named_place(1, "d"));
+    m.show_frame();
+    m.remove(1);
+    m.action(Actions(call).stop());
+    Place p = named_place(2, "s");
+    p.depth = 2;
+    m.place(p);
+    m.show_frame();
+    EXPECT_EQ(played(m, 2), (std::vector<std::string>{"/", "/s"}));
+}
+
 // A clock fixed at one moment in a zone nine hours ahead of UTC.
 struct FixedClock : swf::avm1::WallClock {
     double now_ms() override { return 1234567890123; }
