@@ -54,7 +54,7 @@ int button_key_code(int code, int ascii) {
 
 void Movie::clip_event(const std::shared_ptr<Clip>& clip, uint32_t event, const char* method) {
     Priority p = event == clip_event::Initialize ? Init : event == clip_event::Construct ? Construct : Normal;
-    bool unload = event == clip_event::Unload;
+    bool unload = event == clip_event::Unload && clip->removed;  // one emptied by unloadMovie stays
     if (clip->clip_actions)
         for (const ClipAction& a : *clip->clip_actions)
             if (a.events & event) queue(p, {clip, &a.code, nullptr, unload});

@@ -147,6 +147,10 @@ void Movie::run_loads() {
                 unload(target);
                 levels_.erase(target->level);
             } else {
+                // The clip stays; it hears of its unloading while what it
+                // holds is still there.
+                clip_event(target, clip_event::Unload, "onUnload");
+                run_queue();
                 replace_contents(target, nullptr);
             }
             continue;

@@ -302,6 +302,28 @@ TEST(SwfLoading, LevelsLoadDrawAndUnload) {
     EXPECT_TRUE(gone.last.near(5, 5, 255, 255, 255));
 }
 
+// unloadMovie on a clip empties it at the next frame; first the clip
+// hears onUnload, and stays.
+TEST(SwfLoading, AClipHearsItsMovieUnloaded) {
+    Folder folder;
+    folder.write("child.swf", child_movie());
+    MovieWriter m(8, 100, 100, 12);
+    Actions first = Actions().push(1).push("c").push(2).push("this").op(0x1C).push("createEmptyMovieClip").op(0x52);
+    get_url2(first.op(0x17), "child.swf", "c", 64);
+    m.action(first);
+    m.show_frame();
+    Actions second, said;
+    handler(second, "c", "onUnload", {}, trace_with(said, "unloaded ", "this"));
+    get_url2(second, "", "c", 64);
+    m.action(second);
+    m.show_frame();
+    Actions third;
+    trace_with(third, "after ", "c");
+    m.action(third.stop());
+    m.show_frame();
+    EXPECT_EQ(play(folder, m, 3).trace, (Lines{"child _level0.c", "unloaded _level0.c", "after _level0.c"}));
+}
+
 // Text read by script is handed over, not kept: reading it again and
 // again leaves the budget for movies as it was.
 TEST(SwfLoading, PolledTextLeavesTheLoadBudget) {
