@@ -387,7 +387,9 @@ void Vm::set_member(const Value& base, const std::string& name, const Value& v, 
         }
         return;
     }
-    // A property added higher up the chain with a setter is set through it.
+    // A property added higher up the chain with a setter is set through it;
+    // a plain one is what a watcher sees as the old value.
+    Value inherited;
     int hops = 0;
     for (Object* up = o->proto; up && hops < 64; up = up->proto, ++hops) {
         Property* p = own(up, k);
@@ -397,9 +399,12 @@ void Vm::set_member(const Value& base, const std::string& name, const Value& v, 
             return;
         }
         if (p && p->getter.type == Value::Obj) return;  // read-only further up: the write does nothing
-        if (p) break;
+        if (p) {
+            inherited = p->value;
+            break;
+        }
     }
-    Value stored = o->watches.empty() ? v : watched(o, k, name, Value(), v);
+    Value stored = o->watches.empty() ? v : watched(o, k, name, inherited, v);
     if (!grow(kPropertyBytes + k.size())) return;
     o->props[k] = Property{name, stored, Value(), Value(), next_order_++, uint16_t(hidden ? kDontEnum : 0)};
 }

@@ -124,6 +124,18 @@ Actions watch_beneath_accessor() {
     return reg(a, 1).push("x").push(4).op(0x4F);
 }
 
+// r1 = {x: 3}; r2 = {}; r2.__proto__ = r1;
+// r2.watch("x", function (n, o, v) { trace(o); return v; }); r2.x = 4
+Actions watch_inherited() {
+    Actions a;
+    a.push("x").push(3).push(1).op(0x43).op(0x87, {1}).op(0x17);
+    a.push(0).op(0x43).op(0x87, {2}).op(0x17);
+    a = reg(reg(a, 2).push("__proto__"), 1).op(0x4F);
+    anonymous_function(a, {"n", "o", "v"}, Actions().push("o").op(0x1C).trace().push("v").op(0x1C).op(0x3E));
+    a = reg(a.push("x").push(2), 2).push("watch").op(0x52).op(0x17);
+    return reg(a, 2).push("x").push(4).op(0x4F);
+}
+
 // function f() with _parent and _global preloaded, called on the main
 // timeline: typeof r1 (no parent takes no register).
 Actions preload_without_parent() {
@@ -418,6 +430,7 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, Actions().push("__proto__").push(1).push(0).op(0x43).push("hasOwnProperty").op(0x52), "true"},
         {7, Actions().push("").push(1).push("").push(1).push(1).op(0x43).push("hasOwnProperty").op(0x52), "false"},
         {7, watch_beneath_accessor(), "3"},  // addProperty keeps the value beneath
+        {7, watch_inherited(), "3"},         // a new own value replaces the inherited one
         {7, preload_without_parent(), "object"},
         // r1 = {}; r1.__proto__ = null; 0 + r1: no valueOf to ask gives undefined
         {7, reg(null(reg(Actions().push(0).op(0x43).op(0x87, {1}).op(0x17), 1).push("__proto__")).op(0x4F).push(0), 1)
