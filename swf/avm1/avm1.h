@@ -504,8 +504,9 @@ private:
 
     bool over_time();
     // Runs a getter or a setter unless too many run already: then the read
-    // gives undefined and the write does nothing, and the script goes on.
-    Value accessor(const Value& fn, const Value& self, Args& args);
+    // gives `beneath` (the value kept under the accessors), the write does
+    // nothing more, and the script goes on.
+    Value accessor(const Value& fn, const Value& self, Args& args, Value beneath = Value());
 
     Host* host_;
     int version_;

@@ -253,7 +253,7 @@ Value Vm::lookup(Object* o, const std::string& name, bool* found, const Value& s
             *found = true;
             if (p->getter.type != Value::Obj) return p->value;
             Args none;
-            return accessor(p->getter, self, none);
+            return accessor(p->getter, self, none, p->value);
         }
         if (auto c = o->clip.lock()) {
             Value v;
@@ -379,8 +379,12 @@ void Vm::set_member(const Value& base, const std::string& name, const Value& v, 
     }
     if (Property* p = own(o, k)) {
         if (p->setter.type == Value::Obj) {
-            Args args{o->watches.empty() ? v : watched(o, k, name, p->value, v)};
+            Value stored = o->watches.empty() ? v : watched(o, k, name, p->value, v);
+            Args args{stored};
             accessor(p->setter, base, args);
+            // The value is also kept beneath the accessors once the setter is
+            // done, so the outermost write of a recursing setter stays.
+            if ((p = own(o, k))) p->value = stored;
         } else if (!(p->flags & kReadOnly)) {
             Value stored = o->watches.empty() ? v : watched(o, k, name, p->value, v);
             if ((p = own(o, k))) p->value = stored;
@@ -458,9 +462,9 @@ Object* Vm::define_class(const char* name, Native ctor, Object* p, Proto slot, O
 
 // The player runs getters and setters nested 65 deep at most, however many
 // plain calls lie between them.
-Value Vm::accessor(const Value& fn, const Value& self, Args& args) {
+Value Vm::accessor(const Value& fn, const Value& self, Args& args, Value beneath) {
     constexpr int kMaxAccessorDepth = 65;
-    if (accessors_ >= kMaxAccessorDepth) return Value();
+    if (accessors_ >= kMaxAccessorDepth) return beneath;
     ++accessors_;
     Value r = call(fn, self, args);
     --accessors_;

@@ -136,6 +136,17 @@ Actions watch_inherited() {
     return reg(a, 2).push("x").push(4).op(0x4F);
 }
 
+// r1 = {}; r1.addProperty("p", function () { return this.p; },
+// function (v) { this.p = "f"; }); r1.p = "b"; r1.p
+Actions recursing_accessors() {
+    Actions a;
+    a.push(0).op(0x43).op(0x87, {1}).op(0x17);
+    anonymous_function(a, {"v"}, Actions().push("this").op(0x1C).push("p").push("f").op(0x4F));
+    anonymous_function(a, {}, Actions().push("this").op(0x1C).push("p").op(0x4E).op(0x3E));
+    a = reg(a.push("p").push(3), 1).push("addProperty").op(0x52).op(0x17);
+    return reg(reg(a, 1).push("p").push("b").op(0x4F), 1).push("p").op(0x4E);
+}
+
 // function f() with _parent and _global preloaded, called on the main
 // timeline: typeof r1 (no parent takes no register).
 Actions preload_without_parent() {
@@ -431,6 +442,9 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, Actions().push("").push(1).push("").push(1).push(1).op(0x43).push("hasOwnProperty").op(0x52), "false"},
         {7, watch_beneath_accessor(), "3"},  // addProperty keeps the value beneath
         {7, watch_inherited(), "3"},         // a new own value replaces the inherited one
+        // past the deepest nesting a getter reads the value kept beneath, which
+        // the outermost write leaves
+        {7, recursing_accessors(), "b"},
         {7, preload_without_parent(), "object"},
         // r1 = {}; r1.__proto__ = null; 0 + r1: no valueOf to ask gives undefined
         {7, reg(null(reg(Actions().push(0).op(0x43).op(0x87, {1}).op(0x17), 1).push("__proto__")).op(0x4F).push(0), 1)
