@@ -503,17 +503,17 @@ private:
     Object* define_function(Frame& f, Function fn, const std::string& name);
 
     bool over_time();
-    // Runs a getter or a setter unless too many run already: then the read
-    // gives `beneath` (the value kept under the accessors), the write does
-    // nothing more, and the script goes on.
-    Value accessor(const Value& fn, const Value& self, Args& args, Value beneath = Value());
+    // Runs a getter or a setter of the property unless too many of its own
+    // run already: then the read gives the value kept beneath the accessors,
+    // the write does nothing more, and the script goes on.
+    Value accessor(const Property& p, bool set, const Value& self, Args& args);
 
     Host* host_;
     int version_;
     text::TextDecoder decoder_;
     int depth_ = 0;   // nested calls and blocks on the native stack
     int calls_ = 0;   // nested function calls, as the movie's recursion limit counts them
-    int accessors_ = 0;  // nested getter and setter calls (see accessor())
+    std::map<uint64_t, int> accessors_;  // nested accessor calls by property order
     int max_recursion_ = 256;
     bool aborting_ = false;
     bool out_of_time_ = false;

@@ -253,7 +253,7 @@ Value Vm::lookup(Object* o, const std::string& name, bool* found, const Value& s
             *found = true;
             if (p->getter.type != Value::Obj) return p->value;
             Args none;
-            return accessor(p->getter, self, none, p->value);
+            return accessor(*p, false, self, none);
         }
         if (auto c = o->clip.lock()) {
             Value v;
@@ -381,7 +381,7 @@ void Vm::set_member(const Value& base, const std::string& name, const Value& v, 
         if (p->setter.type == Value::Obj) {
             Value stored = o->watches.empty() ? v : watched(o, k, name, p->value, v);
             Args args{stored};
-            accessor(p->setter, base, args);
+            accessor(*p, true, base, args);
             // The value is also kept beneath the accessors once the setter is
             // done, so the outermost write of a recursing setter stays.
             if ((p = own(o, k))) p->value = stored;
@@ -399,7 +399,7 @@ void Vm::set_member(const Value& base, const std::string& name, const Value& v, 
         Property* p = own(up, k);
         if (p && p->setter.type == Value::Obj) {
             Args args{o->watches.empty() ? v : watched(o, k, name, p->value, v)};
-            accessor(p->setter, base, args);
+            accessor(*p, true, base, args);
             return;
         }
         if (p && p->getter.type == Value::Obj) return;  // read-only further up: the write does nothing
@@ -460,14 +460,17 @@ Object* Vm::define_class(const char* name, Native ctor, Object* p, Proto slot, O
     return c;
 }
 
-// The player runs getters and setters nested 65 deep at most, however many
-// plain calls lie between them.
-Value Vm::accessor(const Value& fn, const Value& self, Args& args, Value beneath) {
+// The player runs each property's getter and setter nested 65 deep at most,
+// however many plain calls lie between them.
+Value Vm::accessor(const Property& p, bool set, const Value& self, Args& args) {
     constexpr int kMaxAccessorDepth = 65;
-    if (accessors_ >= kMaxAccessorDepth) return beneath;
-    ++accessors_;
+    uint64_t slot = p.order;
+    int& depth = accessors_[slot];
+    if (depth >= kMaxAccessorDepth) return p.value;
+    ++depth;
+    Value fn = set ? p.setter : p.getter;  // the call may remove the property
     Value r = call(fn, self, args);
-    --accessors_;
+    if (--accessors_[slot] == 0) accessors_.erase(slot);
     return r;
 }
 

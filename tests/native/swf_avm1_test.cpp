@@ -147,6 +147,20 @@ Actions recursing_accessors() {
     return reg(reg(a, 1).push("p").push("b").op(0x4F), 1).push("p").op(0x4E);
 }
 
+// r1 = {}; r1.addProperty("a", function () { n++; return this.b; }, null);
+// and "b" the same way round; r1.a; n
+Actions alternating_getters() {
+    Actions a;
+    a.push("n").push(0).op(0x1D).push(0).op(0x43).op(0x87, {1}).op(0x17);
+    for (const char* names : {"ab", "ba"}) {
+        a = null(a);
+        anonymous_function(a, {}, Actions().push("n").push("n").op(0x1C).op(0x50).op(0x1D)
+                                      .push("this").op(0x1C).push(std::string(1, names[1])).op(0x4E).op(0x3E));
+        a = reg(a.push(std::string(1, names[0])).push(3), 1).push("addProperty").op(0x52).op(0x17);
+    }
+    return reg(a, 1).push("a").op(0x4E).op(0x17).push("n").op(0x1C);
+}
+
 // function f() with _parent and _global preloaded, called on the main
 // timeline: typeof r1 (no parent takes no register).
 Actions preload_without_parent() {
@@ -445,6 +459,7 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         // past the deepest nesting a getter reads the value kept beneath, which
         // the outermost write leaves
         {7, recursing_accessors(), "b"},
+        {7, alternating_getters(), "130"},  // 65 deep for each property
         {7, preload_without_parent(), "object"},
         // r1 = {}; r1.__proto__ = null; 0 + r1: no valueOf to ask gives undefined
         {7, reg(null(reg(Actions().push(0).op(0x43).op(0x87, {1}).op(0x17), 1).push("__proto__")).op(0x4F).push(0), 1)
