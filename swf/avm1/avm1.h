@@ -80,7 +80,7 @@ struct Property {
 // Object.watch: a function that sees each write of one name.
 struct Watch {
     Value fn, user;
-    bool busy = false;  // while it runs, writes of the name store directly
+    uint64_t order = 0;  // counts its nested runs while the name has no property
 };
 
 // What a built-in class keeps in its objects beyond properties (a Date's
@@ -398,6 +398,8 @@ public:
     // properties, clips' own properties.
     Value get_member(const Value& base, const std::string& name);
     void set_member(const Value& base, const std::string& name, const Value& v, bool hidden = false);
+    // A number no property has yet, as a new property would take.
+    uint64_t new_order() { return next_order_++; }
     // Writes an own property with its attributes, passing by setters and watches.
     void define(Object* on, const std::string& name, const Value& v, uint16_t flags);
     // A property read and written through native functions (`set` may be null: read-only).
@@ -503,9 +505,9 @@ private:
     Object* define_function(Frame& f, Function fn, const std::string& name);
 
     bool over_time();
-    // Runs a getter or a setter of the property unless too many of its own
-    // run already: then the read gives the value kept beneath the accessors,
-    // the write does nothing more, and the script goes on.
+    // Runs a getter, setter or watcher of the property numbered `slot`
+    // unless 65 of its own run already: then gives `past`.
+    Value nested(uint64_t slot, const Value& fn, const Value& self, Args& args, const Value& past);
     Value accessor(const Property& p, bool set, const Value& self, Args& args);
 
     Host* host_;
@@ -513,7 +515,7 @@ private:
     text::TextDecoder decoder_;
     int depth_ = 0;   // nested calls and blocks on the native stack
     int calls_ = 0;   // nested function calls, as the movie's recursion limit counts them
-    std::map<uint64_t, int> accessors_;  // nested accessor calls by property order
+    std::map<uint64_t, int> nesting_;  // see nested()
     int max_recursion_ = 256;
     bool aborting_ = false;
     bool out_of_time_ = false;

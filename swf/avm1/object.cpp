@@ -77,6 +77,7 @@ Value obj_watch(Vm& vm, const Value& self, Args& a) {
     if (self.type != Value::Obj || a.empty() || fn.type != Value::Obj || !(fn.obj->fn || fn.obj->native))
         return Value::boolean(false);
     Watch& w = self.obj->watches[vm.key(vm.to_string(a[0]))];
+    if (w.fn.type != Value::Obj) w.order = vm.new_order();  // a new watch
     w.fn = fn;
     w.user = arg(a, 2);
     return Value::boolean(true);

@@ -344,14 +344,11 @@ Value Vm::get_member(const Value& base, const std::string& name) {
 // A watch on the name sees the old and new value and says what is stored.
 Value Vm::watched(Object* o, const std::string& k, const std::string& name, const Value& old, const Value& v) {
     auto w = o->watches.find(k);
-    if (w == o->watches.end() || w->second.busy) return v;
+    if (w == o->watches.end()) return v;
     Watch watch = w->second;
-    w->second.busy = true;  // a watcher that sets the same name stores directly
+    Property* p = own(o, k);
     Args args{Value::string(name), old, v, watch.user};
-    Value r = call(watch.fn, Value::object(o), args);
-    w = o->watches.find(k);
-    if (w != o->watches.end()) w->second.busy = false;
-    return r;
+    return nested(p ? p->order : watch.order, watch.fn, Value::object(o), args, v);
 }
 
 void Vm::set_member(const Value& base, const std::string& name, const Value& v, bool hidden) {
@@ -460,18 +457,21 @@ Object* Vm::define_class(const char* name, Native ctor, Object* p, Proto slot, O
     return c;
 }
 
-// The player runs each property's getter and setter nested 65 deep at most,
-// however many plain calls lie between them.
-Value Vm::accessor(const Property& p, bool set, const Value& self, Args& args) {
-    constexpr int kMaxAccessorDepth = 65;
-    uint64_t slot = p.order;
-    int& depth = accessors_[slot];
-    if (depth >= kMaxAccessorDepth) return p.value;
+// The player runs a property's getters, setters and watchers nested 65 deep
+// at most, however many plain calls lie between them.
+Value Vm::nested(uint64_t slot, const Value& fn, const Value& self, Args& args, const Value& past) {
+    constexpr int kMaxNesting = 65;
+    int& depth = nesting_[slot];
+    if (depth >= kMaxNesting) return past;
     ++depth;
-    Value fn = set ? p.setter : p.getter;  // the call may remove the property
     Value r = call(fn, self, args);
-    if (--accessors_[slot] == 0) accessors_.erase(slot);
+    if (--nesting_[slot] == 0) nesting_.erase(slot);
     return r;
+}
+
+Value Vm::accessor(const Property& p, bool set, const Value& self, Args& args) {
+    Value fn = set ? p.setter : p.getter;  // the call may remove the property
+    return nested(p.order, fn, self, args, p.value);
 }
 
 void Vm::begin_tick() {

@@ -161,6 +161,26 @@ Actions alternating_getters() {
     return reg(a, 1).push("a").op(0x4E).op(0x17).push("n").op(0x1C);
 }
 
+// r1 = {}; n = 0; then with `getter`: r1.addProperty("x", function () { n++; }, null);
+// r1.watch("x", function (p, o, v) { this.x; this.x = v; return v; }),
+// else: r1.watch("x", function (p, o, v) { n++; this.x = v; return v; });
+// r1.x = 1; n
+Actions self_setting_watcher(bool getter) {
+    Actions a;
+    a.push("n").push(0).op(0x1D).push(0).op(0x43).op(0x87, {1}).op(0x17);
+    Actions count = Actions().push("n").push("n").op(0x1C).op(0x50).op(0x1D);
+    Actions w = getter ? Actions().push("this").op(0x1C).push("x").op(0x4E).op(0x17) : count;
+    w.push("this").op(0x1C).push("x").push("v").op(0x1C).op(0x4F).push("v").op(0x1C).op(0x3E);
+    if (getter) {
+        a = null(a);
+        anonymous_function(a, {}, count);
+        a = reg(a.push("x").push(3), 1).push("addProperty").op(0x52).op(0x17);
+    }
+    anonymous_function(a, {"p", "o", "v"}, w);
+    a = reg(a.push("x").push(2), 1).push("watch").op(0x52).op(0x17);
+    return reg(a, 1).push("x").push(1).op(0x4F).push("n").op(0x1C);
+}
+
 // function f() with _parent and _global preloaded, called on the main
 // timeline: typeof r1 (no parent takes no register).
 Actions preload_without_parent() {
@@ -460,6 +480,9 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         // the outermost write leaves
         {7, recursing_accessors(), "b"},
         {7, alternating_getters(), "130"},  // 65 deep for each property
+        // a watcher nests 65 deep too, and its runs count for the property's getter
+        {7, self_setting_watcher(false), "65"},
+        {7, self_setting_watcher(true), "64"},
         {7, preload_without_parent(), "object"},
         // r1 = {}; r1.__proto__ = null; 0 + r1: no valueOf to ask gives undefined
         {7, reg(null(reg(Actions().push(0).op(0x43).op(0x87, {1}).op(0x17), 1).push("__proto__")).op(0x4F).push(0), 1)
