@@ -76,8 +76,9 @@ Value Vm::arguments_of(Frame& f) {
 }
 
 // "super": lookups from the prototype's prototype, calls to its constructor, on this.
+// Above a timeline it is undefined.
 Value Vm::super_of(Frame& f) {
-    if (!f.super && f.home) {
+    if (!f.super && f.home && !f.home->clip.lock()) {
         f.super = new_object(nullptr);
         if (!f.super) return Value();
         f.super->super_proto = f.home;

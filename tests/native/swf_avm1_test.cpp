@@ -181,6 +181,16 @@ Actions self_setting_watcher(bool getter) {
     return reg(a, 1).push("x").push(1).op(0x4F).push("n").op(0x1C);
 }
 
+// r1 = {f: function () { return typeof super; }}; r1.__proto__ = proto; r1.f()
+Actions super_above(const char* proto) {
+    Actions a;
+    a.push("f");
+    anonymous_function(a, {}, Actions().push("super").op(0x1C).op(0x44).op(0x3E));
+    a.push(1).op(0x43).op(0x87, {1}).op(0x17);
+    a = reg(a, 1).push("__proto__").push(proto).op(0x1C).op(0x4F).push(0);
+    return reg(a, 1).push("f").op(0x52);
+}
+
 // function f() with _parent and _global preloaded, called on the main
 // timeline: typeof r1 (no parent takes no register).
 Actions preload_without_parent() {
@@ -483,6 +493,9 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         // a watcher nests 65 deep too, and its runs count for the property's getter
         {7, self_setting_watcher(false), "65"},
         {7, self_setting_watcher(true), "64"},
+        // super is undefined where the prototype is a timeline
+        {7, super_above("Object"), "object"},
+        {7, super_above("_root"), "undefined"},
         {7, preload_without_parent(), "object"},
         // r1 = {}; r1.__proto__ = null; 0 + r1: no valueOf to ask gives undefined
         {7, reg(null(reg(Actions().push(0).op(0x43).op(0x87, {1}).op(0x17), 1).push("__proto__")).op(0x4F).push(0), 1)
