@@ -20,9 +20,11 @@ Value str_char_at(Vm& vm, const Value& self, Args& a) {
     return Value::string(i >= 0 && size_t(i) < cs.size() ? join(vm, cs, size_t(i), size_t(i) + 1) : "");
 }
 
+// Past the end SWF 5 reads the 0 that ends the string, later movies NaN.
 Value str_char_code_at(Vm& vm, const Value& self, Args& a) {
     auto cs = chars(vm, vm.to_string(self));
     int32_t i = arg_int(vm, a, 0);
+    if (i >= 0 && size_t(i) >= cs.size() && vm.version() < 6) return Value::number(0);
     if (!(i >= 0 && size_t(i) < cs.size())) return Value::number(NAN);
     return Value::number(cs[size_t(i)]);
 }

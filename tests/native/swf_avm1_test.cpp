@@ -493,6 +493,9 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         // a watcher nests 65 deep too, and its runs count for the property's getter
         {7, self_setting_watcher(false), "65"},
         {7, self_setting_watcher(true), "64"},
+        // "foo".charCodeAt(9): SWF 5 reads the 0 past the end
+        {5, Actions().push(9).push(1).push("foo").push("charCodeAt").op(0x52), "0"},
+        {6, Actions().push(9).push(1).push("foo").push("charCodeAt").op(0x52), "NaN"},
         // super is undefined where the prototype is a timeline
         {7, super_above("Object"), "object"},
         {7, super_above("_root"), "undefined"},
