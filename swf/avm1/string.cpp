@@ -104,14 +104,20 @@ Value str_lower(Vm& vm, const Value& self, Args&) {
     return Value::string(s);
 }
 
+// split(separator, limit). SWF 5 splits at commas when no separator is
+// given and keeps the string whole at an empty one; later movies keep it
+// whole without a separator and split an empty one into characters.
 Value str_split(Vm& vm, const Value& self, Args& a) {
     std::string s = vm.to_string(self);
     std::vector<Value> parts;
-    if (arg(a, 0).type == Value::Undefined) {
+    bool swf5 = vm.version() < 6;
+    if (arg(a, 0).type == Value::Undefined && !swf5) {
         parts.push_back(Value::string(s));
     } else {
-        std::string sep = vm.to_string(arg(a, 0));
-        if (sep.empty()) {
+        std::string sep = arg(a, 0).type == Value::Undefined ? "," : vm.to_string(arg(a, 0));
+        if (sep.empty() && swf5) {
+            parts.push_back(Value::string(s));
+        } else if (sep.empty()) {
             auto cs = chars(vm, s);
             for (size_t i = 0; i < cs.size(); ++i) parts.push_back(Value::string(join(vm, cs, i, i + 1)));
         } else {

@@ -496,6 +496,11 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         // "foo".charCodeAt(9): SWF 5 reads the 0 past the end
         {5, Actions().push(9).push(1).push("foo").push("charCodeAt").op(0x52), "0"},
         {6, Actions().push(9).push(1).push("foo").push("charCodeAt").op(0x52), "NaN"},
+        // "a,b".split(), "a,b".split(""): SWF 5 splits at commas, keeps the string whole at ""
+        {5, Actions().push(0).push("a,b").push("split").op(0x52).push("length").op(0x4E), "2"},
+        {6, Actions().push(0).push("a,b").push("split").op(0x52).push("length").op(0x4E), "1"},
+        {5, Actions().push("").push(1).push("a,b").push("split").op(0x52).push("length").op(0x4E), "1"},
+        {6, Actions().push("").push(1).push("a,b").push("split").op(0x52).push("length").op(0x4E), "3"},
         // super is undefined where the prototype is a timeline
         {7, super_above("Object"), "object"},
         {7, super_above("_root"), "undefined"},
