@@ -395,8 +395,10 @@ public:
     // The running script's timeline (the main timeline outside scripts).
     std::shared_ptr<Clip> timeline();
     // Reads and writes as scripts do: getters and setters, watches, read-only
-    // properties, clips' own properties.
-    Value get_member(const Value& base, const std::string& name);
+    // properties, clips' own properties. A script's own GetMember and
+    // CallMethod (by_script) also ask __resolve for what is found nowhere;
+    // the player's own lookups (valueOf, toString, handlers) do not.
+    Value get_member(const Value& base, const std::string& name, bool by_script = false);
     void set_member(const Value& base, const std::string& name, const Value& v, bool hidden = false);
     // A number no property has yet, as a new property would take.
     uint64_t new_order() { return next_order_++; }
@@ -490,6 +492,7 @@ private:
     bool path_in_scope(Frame& f, const std::string& path, const std::function<bool(Object*)>& take);
     // A clip's child by instance name: its object, or the clip's own for
     // a shape, text or bitmap (which have none); false when none is named so.
+    Value resolve(Object* o, const std::string& name, const Value& self);
     bool child_named(Object* o, const std::string& name, Value* out);
     void set_target(Frame& f, const std::string& path);
     void check_target(Frame& f);

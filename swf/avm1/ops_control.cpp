@@ -91,7 +91,7 @@ Vm::Exit Vm::control_op(Step& s) {
                 pending_home_ = obj.obj->super_proto->proto;
                 push(invoke(method, obj.obj->super_this, args));
             } else {
-                push(invoke(get_member(obj, n), obj, args));
+                push(invoke(get_member(obj, n, true), obj, args));
             }
             return stop_if_removed(f, s.result);
         }

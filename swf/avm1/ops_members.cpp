@@ -155,7 +155,7 @@ Vm::Exit Vm::member_op(Step& s) {
         case 0x4E: {                                            // GetMember
             std::string name = to_string(pop());
             Value o = pop();
-            push(get_member(o, name));
+            push(get_member(o, name, true));
             break;
         }
         case 0x4F: {                                            // SetMember

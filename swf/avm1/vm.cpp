@@ -316,7 +316,7 @@ bool Vm::child_named(Object* o, const std::string& name, Value* out) {
     return false;
 }
 
-Value Vm::get_member(const Value& base, const std::string& name) {
+Value Vm::get_member(const Value& base, const std::string& name, bool by_script) {
     Object* o = nullptr;
     switch (base.type) {
         case Value::Obj:
@@ -338,7 +338,23 @@ Value Vm::get_member(const Value& base, const std::string& name) {
     if (o->prim.type == Value::String && name == "length" && !own_property(o, name))
         return Value::number(double(chars_of(o->prim.str(), version_).size()));
     bool found = false;
-    return lookup(o, name, &found, base);
+    Value v = lookup(o, name, &found, base);
+    if (found || !by_script || base.type != Value::Obj || version_ < 6) return v;
+    return resolve(o, name, base);
+}
+
+// A name found nowhere goes to the first __resolve up the chain that holds
+// an object (not a clip): called with the name when it is a function.
+Value Vm::resolve(Object* o, const std::string& name, const Value& self) {
+    const std::string k = key("__resolve");
+    for (int hops = 0; o && hops < 256; o = o->proto, ++hops) {
+        Property* r = own(o, k);
+        if (!r || r->getter.type == Value::Obj || r->value.type != Value::Obj || r->value.obj->clip.lock()) continue;
+        if (!r->value.obj->fn && !r->value.obj->native) return Value();
+        Args args{Value::string(name)};
+        return call(r->value, self, args);
+    }
+    return Value();
 }
 
 // A watch on the name sees the old and new value and says what is stored.

@@ -307,6 +307,22 @@ TEST(SwfAvm1, FocusRectOfTheMainTimelineAndOfClips) {
     EXPECT_EQ(run(7, a), expected);
 }
 
+// A name found nowhere on an object goes to its __resolve (SWF 6 on), for
+// a script's reads and method calls; converting the object to a number
+// does not ask it for valueOf.
+TEST(SwfAvm1, ResolveAnswersForMissingMembers) {
+    Actions a;
+    a.push("o").push(0).push("Object").op(0x40).op(0x1D);
+    a.push("o").op(0x1C).push("__resolve");
+    anonymous_function(a, {"n"}, Actions().push("n").op(0x1C).trace().push("r:").push("n").op(0x1C).op(0x47).op(0x3E));
+    a.op(0x4F);
+    a.push("o").op(0x1C).push("foo").op(0x4E).trace();               // trace(o.foo)
+    a.push(0).push("o").op(0x1C).push("bar").op(0x52).op(0x17);       // o.bar()
+    a.push(1).push("o").op(0x1C).op(0x47).trace();                    // trace(1 + o)
+    EXPECT_EQ(run(7, a), (std::vector<std::string>{"foo", "r:foo", "bar", "NaN"}));
+    EXPECT_EQ(run(5, a), (std::vector<std::string>{"undefined", "NaN"}));
+}
+
 TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
     struct Case {
         int version;
