@@ -149,7 +149,14 @@ Vm::Exit Vm::member_op(Step& s) {
             Value o = s.op == 0x46 ? get_variable(f, to_string(v)) : v;
             push(Value::null());
             if (o.type != Value::Obj) break;
-            for (const std::string& name : enumerable_names(o.obj)) push(Value::string(name));
+            // A clip lists its own properties first, then the named things
+            // on its stage from the top depth down.
+            std::vector<std::string> names = enumerable_names(o.obj);
+            if (auto c = o.obj->clip.lock())
+                for (auto& kv : c->objects)
+                    if (!kv.second.name.empty() && std::find(names.begin(), names.end(), kv.second.name) == names.end())
+                        push(Value::string(kv.second.name));
+            for (const std::string& name : names) push(Value::string(name));
             break;
         }
         case 0x4E: {                                            // GetMember

@@ -101,6 +101,33 @@ Actions keys_of_r1(Actions a) {
     return reg(a, 2);
 }
 
+// for..in over a clip lists its own properties, then the named things on
+// its stage from the top depth down (an unnamed sprite has the name the
+// player gave it; an unnamed shape none).
+TEST(SwfAvm1, ForInOverAClipListsItsNamedChildren) {
+    MovieWriter m(7, 10, 10, 12);
+    m.define_shape(1, rect_shape(0, 0, 2, 2, solid(255, 0, 0)));
+    Timeline empty;
+    empty.show_frame();
+    m.define_sprite(2, empty);
+    const struct {
+        int id, depth;
+        const char* name;
+    } places[] = {{1, 1, ""}, {1, 2, "s"}, {2, 3, "b"}, {2, 4, ""}};
+    for (const auto& pl : places) {
+        Place p;
+        p.id = pl.id;
+        p.depth = uint16_t(pl.depth);
+        p.name = pl.name;
+        m.place(p);
+    }
+    Actions a;
+    a.push("v").push(1).op(0x1D).push("_root").op(0x1C).op(0x87, {1}).op(0x17);
+    m.action(keys_of_r1(a).trace());
+    m.show_frame();
+    EXPECT_EQ(played(m, 1), (std::vector<std::string>{"v,instance1,b,s,"}));
+}
+
 // Red, Pink and C empty functions; Pink implements Red, C implements Pink;
 // new C() instanceof Red.
 Actions interface_chain() {
