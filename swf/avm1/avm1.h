@@ -490,9 +490,10 @@ private:
     // when a clip is named; false when that path names no clip.
     bool named_frame(Frame& f, const Value& v, std::shared_ptr<Clip>* clip, int* label, double* n);
     bool path_in_scope(Frame& f, const std::string& path, const std::function<bool(Object*)>& take);
+    // What __resolve up the chain of `o` answers for a name found nowhere.
+    Value resolve(Object* o, const std::string& name, const Value& self);
     // A clip's child by instance name: its object, or the clip's own for
     // a shape, text or bitmap (which have none); false when none is named so.
-    Value resolve(Object* o, const std::string& name, const Value& self);
     bool child_named(Object* o, const std::string& name, Value* out);
     void set_target(Frame& f, const std::string& path);
     void check_target(Frame& f);

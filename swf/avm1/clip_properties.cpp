@@ -123,6 +123,8 @@ int8_t focus_rect_of(Vm& vm, const Value& v) {
     return to_boolean(v, vm.version()) ? 1 : 0;
 }
 
+Value focus_rect_value(int8_t r) { return r < 0 ? Value::null() : Value::boolean(r != 0); }
+
 bool get_clip_property(Vm& vm, Clip& c, const std::string& name, Value* out) {
     std::string k = lower(name);
     if (k.empty() || k[0] != '_') return false;
@@ -140,8 +142,7 @@ bool get_clip_property(Vm& vm, Clip& c, const std::string& name, Value* out) {
     else if (k == "_lockroot") *out = Value::boolean(c.lock_root);
     else if (k == "_soundbuftime") *out = Value::number(vm.sound_buffer_time);
     else if (k == "_focusrect") {
-        if (!c.parent.lock()) *out = Value::boolean(vm.focus_rect);
-        else *out = c.focus_rect < 0 ? Value::null() : Value::boolean(c.focus_rect != 0);
+        *out = c.parent.lock() ? focus_rect_value(c.focus_rect) : Value::boolean(vm.focus_rect);
     }
     else if (k == "_target") *out = Value::string(target_of(c));
     else if (k == "_quality") *out = Value::string(vm.host().quality());

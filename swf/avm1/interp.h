@@ -92,8 +92,9 @@ bool set_quality_property(Vm& vm, const std::string& name, const Value& v);
 bool get_display_property(const DisplayObject* o, const std::string& k, Value* out);
 bool set_display_property(DisplayObject* o, const std::string& k, double v);
 // _focusrect of a clip or field as a script sets it: -1 (not set, read as
-// null) for undefined and null, else 0 or 1.
+// null) for undefined and null, else 0 or 1; and as it reads.
 int8_t focus_rect_of(Vm& vm, const Value& v);
+Value focus_rect_value(int8_t r);
 // Text fields' own properties (text_field.cpp), any letter case.
 bool get_field_property(Vm& vm, const std::shared_ptr<text::TextField>& f, const std::string& name, Value* out);
 bool set_field_property(Vm& vm, const std::shared_ptr<text::TextField>& f, const std::string& name, const Value& v);

@@ -13,7 +13,6 @@ Value ctor_string(Vm& vm, const Value&, Args& a) { return Value::string(a.empty(
 
 // Indices are 32-bit integers (4294967297 is 1). A method called without
 // arguments gives undefined.
-
 Value str_char_at(Vm& vm, const Value& self, Args& a) {
     auto cs = chars(vm, vm.to_string(self));
     int32_t i = arg_int(vm, a, 0);

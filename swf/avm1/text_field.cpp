@@ -624,7 +624,7 @@ bool get_field_property(Vm& vm, const std::shared_ptr<TextField>& f, const std::
         double size = k == "_width" ? std::round(b.x1) - std::round(b.x0) : std::round(b.y1) - std::round(b.y0);
         *out = Value::number(size / 20);
     } else if (k == "_name") *out = Value::string(o ? o->name : "");
-    else if (k == "_focusrect") *out = f->focus_rect < 0 ? Value::null() : Value::boolean(f->focus_rect != 0);
+    else if (k == "_focusrect") *out = focus_rect_value(f->focus_rect);
     else if (k == "_parent") {
         auto p = f->parent.lock();
         *out = p ? Value::object(vm.clip_object(p)) : Value();

@@ -135,7 +135,7 @@ bool Drawing::shows_script_bitmap() const {
 
 bool Drawing::contains(float x, float y) const {
     for (const Item* it : items()) {
-        if (it->is_fill ? path_winding(it->path, x, y) % 2 != 0
+        if (it->is_fill ? fill_contains(it->path, false, x, y)
                         : path_near(it->path, std::max(float(it->line.width), 20.0f) / 2, x, y))
             return true;
     }

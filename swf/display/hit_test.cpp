@@ -55,14 +55,14 @@ float segment_distance(float x0, float y0, float x1, float y1, float x, float y)
 
 }  // namespace
 
-int path_winding(const Path& path, float x, float y) {
+bool fill_contains(const Path& path, bool nonzero, float x, float y) {
     int w = 0;
     for_each_line(path, true, [&](float x0, float y0, float x1, float y1) {
         if ((y0 <= y) == (y1 <= y)) return;
         float at = x0 + (y - y0) * (x1 - x0) / (y1 - y0);
         if (at > x) w += y1 > y0 ? 1 : -1;
     });
-    return w;
+    return nonzero ? w != 0 : w % 2 != 0;
 }
 
 bool path_near(const Path& path, float reach, float x, float y) {
@@ -81,7 +81,7 @@ bool shape_contains(const ShapeGeometry& g, const std::vector<StyleTable>* table
                     float x, float y) {
     for (const ShapeLayer& layer : g.layers) {
         for (const StyledPath& f : layer.fills)
-            if (g.nonzero ? path_winding(f.path, x, y) != 0 : path_winding(f.path, x, y) % 2 != 0) return true;
+            if (fill_contains(f.path, g.nonzero, x, y)) return true;
         const StyleTable* t = single;
         if (!t && tables && size_t(layer.table) < tables->size()) t = &(*tables)[size_t(layer.table)];
         for (const StyledPath& s : layer.strokes) {

@@ -52,7 +52,7 @@ void Movie::draw_top(Clip& clip, Canvas& canvas, const Matrix& m, const DisplayO
 void Movie::draw_focus_rect(Canvas& canvas, const Matrix& view) {
     auto clip = focus_.clip.lock();
     if (!focus_.shown || !clip || clip->removed) return;
-    if (!(clip->focus_rect < 0 || !clip->parent.lock() ? vm_->focus_rect : clip->focus_rect)) return;
+    if (!(clip->focus_rect < 0 ? vm_->focus_rect : clip->focus_rect)) return;
     Rect r;
     if (!bounds(*clip, view * to_stage(*clip), true, &r)) return;
     // `bounds` rounds to whole units: here device pixels, as the mapping gives them.
