@@ -127,29 +127,38 @@ Value set_grid(Vm& vm, const Value& self, Args& a) {
     return Value();
 }
 
-// setMask(clip or target path): the clip shows only where the mask's
-// shapes are, and the mask is drawn as nothing else; a mask masks one clip
-// at a time. Null or undefined takes the mask away; without an argument
-// nothing happens, and what names no clip is refused.
+// setMask(clip, text field or target path): the clip shows only where the
+// mask's shapes or glyphs are, and the mask is drawn as nothing else; a mask
+// masks one clip at a time. Null or undefined takes the mask away; without
+// an argument nothing happens, and what names neither is refused.
 Value set_mask(Vm& vm, const Value& self, Args& a) {
     auto c = clip_of(self);
     if (!c || a.empty()) return Value();
     std::shared_ptr<Clip> mask;
+    std::shared_ptr<text::TextField> field;
     if (a[0].type != Value::Null && a[0].type != Value::Undefined) {
         mask = a[0].type == Value::Obj ? clip_of(a[0]) : target_clip(vm, vm.timeline(), a[0]);
-        if (!mask) return Value::boolean(false);
+        if (!mask) field = field_of(a[0]);
+        if (!mask && !field) return Value::boolean(false);
     }
     // A timeline's mask layer keeps to its part: it takes no mask itself.
     DisplayObject* o = display_of(*c);
     if (o && o->clip_depth > 0) return Value::boolean(true);
     if (auto old = c->mask.lock()) old->masks.reset();
+    if (auto old = c->mask_field.lock()) old->masks.reset();
     c->mask.reset();
+    c->mask_field.reset();
+    // A mask layer of the timeline taken by a script masks only the script's clip.
     if (mask) {
-        // A mask layer of the timeline taken by a script masks only the script's clip.
         if (DisplayObject* m = display_of(*mask)) m->clip_depth = 0;
         if (auto other = mask->masks.lock()) other->mask.reset();
         c->mask = mask;
         mask->masks = c;
+    } else if (field) {
+        if (DisplayObject* m = display_of(*field)) m->clip_depth = 0;
+        if (auto other = field->masks.lock()) other->mask_field.reset();
+        c->mask_field = field;
+        field->masks = c;
     }
     return Value::boolean(true);
 }

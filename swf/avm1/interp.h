@@ -79,6 +79,7 @@ extern const char* const kPropertyNames[22];
 // The placed object behind a clip (nullptr for the main timeline).
 DisplayObject* display_of(const Clip& c);
 DisplayObject* display_of(const text::TextField& f);  // text_field.cpp
+std::shared_ptr<text::TextField> field_of(const Value& v);  // the text field a value names, if any
 bool get_clip_property(Vm& vm, Clip& c, const std::string& name, Value* out);
 // A clip's or text field's path in dots ("_level0.a.b"), false for other objects (vm.cpp).
 bool display_path(const Object* o, std::string* out);

@@ -25,15 +25,15 @@ DisplayObject* display_of(const text::TextField& f) {
     return nullptr;
 }
 
+std::shared_ptr<text::TextField> field_of(const Value& v) {
+    return v.type == Value::Obj && v.obj ? v.obj->field.lock() : nullptr;
+}
+
 namespace {
 
 using text::Align;
 using text::TextField;
 using text::TextFormat;
-
-std::shared_ptr<TextField> field_of(const Value& v) {
-    return v.type == Value::Obj && v.obj ? v.obj->field.lock() : nullptr;
-}
 
 const char* align_name(Align a) {
     return a == Align::Right ? "right" : a == Align::Center ? "center" : a == Align::Justify ? "justify" : "left";

@@ -192,8 +192,23 @@ bool Movie::masked_out(Clip& clip, int depth, const Matrix& m, float x, float y)
         if (mask.clip_depth >= depth && !hit_object(mask, m * mask.matrix, x, y, clip.nesting)) return true;
     }
     auto at = clip.objects.find(depth);
-    auto mask = at != clip.objects.end() && at->second.clip ? at->second.clip->mask.lock() : nullptr;
-    return mask && !mask->removed && !hit_area(*mask, to_stage(*mask), x, y);
+    if (at == clip.objects.end() || !at->second.clip) return false;
+    const Clip& masked = *at->second.clip;
+    auto mask = masked.mask.lock();
+    if (mask && !mask->removed) return !hit_area(*mask, to_stage(*mask), x, y);
+    Matrix m_field;
+    DisplayObject* field = mask_field(masked, &m_field);
+    return field && !hit_object(*field, m_field * field->matrix, x, y, clip.nesting);
+}
+
+// The text field a script made the clip's mask, and the matrix from the
+// field's timeline to the stage; null while it has none on the stage.
+DisplayObject* Movie::mask_field(const Clip& clip, Matrix* timeline_to_stage) {
+    auto field = clip.mask_field.lock();
+    auto parent = field ? field->parent.lock() : nullptr;
+    DisplayObject* o = parent && !parent->removed ? avm1::display_of(*field) : nullptr;
+    if (o) *timeline_to_stage = to_stage(*parent);
+    return o;
 }
 
 // A button's hit area is its hit-test state; a clip's is what it shows,
@@ -217,7 +232,7 @@ bool Movie::hit_area(Clip& clip, const Matrix& m, float x, float y) {
     }
     for (auto& kv : clip.objects) {
         DisplayObject& o = kv.second;
-        if (o.clip_depth > 0 || (o.clip && masks_a_clip(*o.clip))) continue;
+        if (o.clip_depth > 0 || (o.clip && masks_a_clip(*o.clip)) || (o.field && masks_a_clip(*o.field))) continue;
         if (hit_object(o, m * o.matrix, x, y, clip.nesting) && !masked_out(clip, kv.first, m, x, y)) return true;
     }
     return false;

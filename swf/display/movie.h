@@ -124,14 +124,19 @@ struct Clip : std::enable_shared_from_this<Clip> {
     // A main timeline's (_root's, a level's) own placement on the stage:
     // scripts may move, scale, fade or hide it. Placed clips have none.
     std::unique_ptr<DisplayObject> placement;
-    // setMask: the clip this one shows through, and the clip this one is
-    // the mask of (a mask is drawn only as that).
+    // setMask: the clip or text field this one shows through, and the clip
+    // this one is the mask of (a mask is drawn only as that).
     std::weak_ptr<Clip> mask, masks;
+    std::weak_ptr<text::TextField> mask_field;
 };
 
 // A clip serving as another's mask through setMask: drawn and hit only as that.
 inline bool masks_a_clip(const Clip& c) {
     auto masked = c.masks.lock();
+    return masked && !masked->removed;
+}
+inline bool masks_a_clip(const text::TextField& f) {
+    auto masked = f.masks.lock();
     return masked && !masked->removed;
 }
 
@@ -315,6 +320,7 @@ private:
     bool hit_object(DisplayObject& o, const Matrix& m, float x, float y, int level);
     bool hit_character(const Character* c, const Matrix& m, float x, float y, int level);
     bool masked_out(Clip& clip, int depth, const Matrix& m, float x, float y);
+    DisplayObject* mask_field(const Clip& clip, Matrix* timeline_to_stage);
     bool mouse_area(const std::shared_ptr<Clip>& clip, const Matrix& m, float x, float y);
     void transition(const std::shared_ptr<Clip>& target, const Transition& t);
     void update_hover();

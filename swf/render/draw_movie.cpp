@@ -87,6 +87,7 @@ void Movie::draw_clip(Canvas& canvas, Clip& clip, const Matrix& m, const ColorTr
         }
         if (!o.visible) continue;
         if (o.clip && !mask_mode && draw_script_masked(canvas, clip, o, m, cx, level)) continue;
+        if (o.field && !mask_mode && masks_a_clip(*o.field)) continue;
         draw_object(canvas, o, m, cx, mask_mode, level);
     }
     for (size_t i = 0; i < masks.size(); ++i) canvas.pop_mask();
@@ -99,11 +100,15 @@ bool Movie::draw_script_masked(Canvas& canvas, Clip& parent, DisplayObject& o, c
                                const ColorTransform& cx, int level) {
     if (masks_a_clip(*o.clip)) return true;
     auto mask = o.clip->mask.lock();
-    if (!mask || mask->removed) return false;
+    if (mask && mask->removed) mask.reset();
+    Matrix field_timeline;
+    DisplayObject* field = mask ? nullptr : mask_field(*o.clip, &field_timeline);
+    if (!mask && !field) return false;
     Matrix to_parent;
     if (!to_stage(parent).invert(&to_parent)) return true;
     canvas.begin_mask();
-    draw_clip(canvas, *mask, m * to_parent * to_stage(*mask), ColorTransform(), true, level + 1);
+    if (mask) draw_clip(canvas, *mask, m * to_parent * to_stage(*mask), ColorTransform(), true, level + 1);
+    else draw_object(canvas, *field, m * to_parent * field_timeline, ColorTransform(), true, level + 1);
     canvas.end_mask();
     draw_object(canvas, o, m, cx, false, level);
     canvas.pop_mask();

@@ -51,6 +51,7 @@ struct TextField {
     bool bound = false;
 
     std::weak_ptr<Clip> parent;         // the timeline it is on
+    std::weak_ptr<Clip> masks;          // the clip a script's setMask made it the mask of
     avm1::Object* object = nullptr;     // its script object, made on first use
 
     // Plain text in the new format; HTML read into formats.

@@ -96,12 +96,17 @@ struct FieldCase {
     int xmin_px, xmax_px;  // bounds afterwards
 };
 
+// The native hosts for `p`, its trace output landing in `out`.
+void watch_traces(swf::Player& p, std::vector<std::string>* out) {
+    native::hosts().attach(p);
+    p.set_trace_handler([out](const std::string& s) { out->push_back(s); });
+}
+
 // What a movie traces as it loads and shows its first frame.
 std::vector<std::string> traces_of(MovieWriter& m) {
+    std::vector<std::string> out;  // outlives the player, which may trace as it goes
     swf::Player p;
-    native::hosts().attach(p);
-    std::vector<std::string> out;
-    p.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
+    watch_traces(p, &out);
     load(p, m.finish(false));
     return out;
 }
@@ -529,10 +534,9 @@ std::vector<std::string> run_field_scripts() {
     m.action(f3);
     m.show_frame();
 
+    std::vector<std::string> out;  // outlives the player, which may trace as it goes
     swf::Player p;
-    native::hosts().attach(p);
-    std::vector<std::string> out;
-    p.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
+    watch_traces(p, &out);
     load(p, m.finish(false));
     p.advance();
     p.advance();
@@ -881,10 +885,9 @@ TEST(SwfText, TheWheelScrollsTheFieldUnderTheMouse) {
     report.push("t.scroll").op(0x1C).trace().push("u.scroll").op(0x1C).trace().stop();
     m.action(report);
     m.show_frame();
+    std::vector<std::string> out;  // outlives the player, which may trace as it goes
     swf::Player p;
-    native::hosts().attach(p);
-    std::vector<std::string> out;
-    p.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
+    watch_traces(p, &out);
     ASSERT_TRUE(load(p, m.finish(false)));
     render(p, 100, 100);
     p.mouse_move(10, 10);
@@ -893,6 +896,50 @@ TEST(SwfText, TheWheelScrollsTheFieldUnderTheMouse) {
     p.mouse_wheel(-2);
     p.advance();
     EXPECT_EQ(out, (std::vector<std::string>{"3", "1"}));
+}
+
+// box.setMask(t) with a text field: the box shows only inside the field's
+// glyphs and takes the mouse only inside the field's box (where a field
+// takes the mouse), and the field itself is not drawn.
+TEST(SwfText, AFieldMasksAClipWithItsGlyphs) {
+    MovieWriter m(8, 100, 100, 12);
+    m.define_font(1, box_font(2));
+    EditText e;
+    e.font = 1;
+    e.use_outlines = true;
+    e.height = 40 * 20;
+    e.xmin = e.ymin = 0;
+    e.xmax = e.ymax = 40 * 20;
+    e.has_text = true;
+    e.text = "A";  // a box from about (2, 6) to (17, 33)
+    m.define_edit_text(2, e);
+    m.define_shape(3, rect_shape(0, 0, 100, 100, solid(255, 0, 0)));
+    Timeline box;
+    box.place(1, 3);
+    box.show_frame();
+    m.define_sprite(4, box);
+    Place under = named_place(4, "box"), over = named_place(2, "t");
+    over.depth = 2;
+    m.place(under);
+    m.place(over);
+    Actions a;
+    a.push("t").op(0x1C).push(1).push("box").op(0x1C).push("setMask").op(0x52).trace();
+    a.push("box").op(0x1C).push("onPress");
+    anonymous_function(a, {}, Actions().push("box pressed").trace()).op(0x4F);
+    m.action(a.stop());
+    m.show_frame();
+    std::vector<std::string> out;  // outlives the player, which may trace as it goes
+    swf::Player p;
+    watch_traces(p, &out);
+    ASSERT_TRUE(load(p, m.finish(false)));
+    Frame f = render(p, 100, 100);
+    EXPECT_TRUE(f.near(10, 20, 255, 0, 0));
+    for (auto xy : {std::pair<int, int>{50, 50}, {10, 45}, {25, 20}})
+        EXPECT_TRUE(f.near(xy.first, xy.second, 255, 255, 255)) << xy.first << "," << xy.second;
+    p.mouse_down(50, 50);
+    p.mouse_up(50, 50);
+    p.mouse_down(10, 20);
+    EXPECT_EQ(out, (std::vector<std::string>{"true", "box pressed"}));
 }
 
 }  // namespace
