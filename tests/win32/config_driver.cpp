@@ -187,9 +187,11 @@ void ConfigDriver::Settle() const {
     // so after a few round trips everything posted before has been handled,
     // including what handling it posted in turn. Pending repaints are done
     // at once (the slider's repaint writes its position into its edit).
+    // Under an emulated, busy machine a round trip can take seconds: a short
+    // timeout would let a check run before the dialog caught up.
     for (int i = 0; i < 4 && Running(); ++i) {
         DWORD_PTR result;
-        ::SendMessageTimeoutA(dialog_, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result);
+        ::SendMessageTimeoutA(dialog_, WM_NULL, 0, 0, SMTO_NORMAL, ts::kWaitMs, &result);
         ::RedrawWindow(dialog_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     }
 }
