@@ -14,11 +14,18 @@ const char* const kPropertyNames[22] = {"_x", "_y", "_xscale", "_yscale", "_curr
                                         "_framesloaded", "_name", "_droptarget", "_url", "_highquality",
                                         "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse"};
 
+// Scripts ask this for every property of every clip: the depth it was last
+// found at answers at once, and a search of the parent only when it moved.
 DisplayObject* display_of(const Clip& c) {
     auto p = c.parent.lock();
     if (!p) return c.placement.get();
+    auto at = p->objects.find(c.depth_hint);
+    if (at != p->objects.end() && at->second.clip.get() == &c) return &at->second;
     for (auto& kv : p->objects)
-        if (kv.second.clip.get() == &c) return &kv.second;
+        if (kv.second.clip.get() == &c) {
+            c.depth_hint = kv.first;
+            return &kv.second;
+        }
     return nullptr;
 }
 

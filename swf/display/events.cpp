@@ -420,8 +420,7 @@ Matrix Movie::to_stage(const Clip& clip) {
     for (const Clip* c = &clip; c; ) {
         auto parent = c->parent.lock();
         if (!parent) return c->placement ? c->placement->matrix * m : m;
-        for (auto& kv : parent->objects)
-            if (kv.second.clip.get() == c) m = kv.second.matrix * m;
+        if (const DisplayObject* o = avm1::display_of(*c)) m = o->matrix * m;
         c = parent.get();
     }
     return m;

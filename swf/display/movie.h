@@ -108,6 +108,7 @@ struct Clip : std::enable_shared_from_this<Clip> {
     // Since sound last looked: a frame was entered; a go-to moved it.
     bool entered = false, jumped = false;
     std::map<int, DisplayObject> objects;  // by depth; a button's: its current state
+    mutable int depth_hint = 0;            // the depth it was last found at in its parent's objects
     std::shared_ptr<Drawing> drawing;      // the drawing API's, beneath the objects
     const ButtonDef* button = nullptr;     // buttons: their state records
     bool track_as_menu = false;            // takes a press that began elsewhere
