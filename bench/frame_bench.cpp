@@ -5,6 +5,15 @@
 //                        onEnterFrame script every tick
 //   frame/peer/<test>    each peer visual movie (skipped without the folder),
 //                        with their median and worst printed at the end
+//   script/loop-100k     a frame script looping 100,000 times over
+//                        arithmetic, an object's property and a function
+//                        call, run by a new player (target 50 ms: 1,000,000
+//                        times in 500 ms; a tenth keeps each run well inside
+//                        the 3 seconds a tick's scripts get on a busy machine)
+//   script/garbage-10k   a tick whose onEnterFrame makes and drops 10,000
+//                        objects; the row ends with the ticks played and the
+//                        process's resident memory after the warm-up and now,
+//                        which must stay flat (run it long, --min-time=300)
 //   load/...             a ~1.5 MB movie made here (large JPEG and lossless
 //                        bitmaps under many gradient shapes), loaded and its
 //                        first frame rendered
@@ -28,6 +37,7 @@
 #include <windows.h>
 #else
 #include <sys/resource.h>
+#include <unistd.h>
 #include <time.h>
 #endif
 
@@ -42,6 +52,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <functional>
 #include <memory>
 #include <random>
@@ -61,7 +72,8 @@
 namespace {
 
 constexpr int kW = 1920, kH = 1080;
-constexpr double kFrameTargetMs = 8, kLoadTargetMs = 50, kTextFrameTargetMs = 4, kTextFirstTargetMs = 20;
+constexpr double kFrameTargetMs = 8, kLoadTargetMs = 50, kTextFrameTargetMs = 4, kTextFirstTargetMs = 20,
+                 kLoopTargetMs = 50;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -238,6 +250,21 @@ double thread_page_faults() {
 #endif
 }
 
+// The process's resident memory in megabytes; Windows' needs psapi, which
+// the bench does not link, so it says 0 there.
+double resident_mb() {
+#ifdef _WIN32
+    return 0;
+#else
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+#endif
+}
+
 struct Options {
     std::string filter;
     double min_time_s = 1;
@@ -252,6 +279,8 @@ struct Row {
     std::function<bool()> setup;  // false: the row cannot run
     std::function<void(std::vector<std::pair<std::string, double>>*)> step;
     double target_ms;
+    // Figures about the whole run rather than per iteration, added after it.
+    std::function<void(std::vector<std::pair<std::string, double>>*)> finish = nullptr;
 };
 
 struct Result {
@@ -272,6 +301,7 @@ Result run_row(Row& row, double min_time_s) {
     }
     r.ms = (t - t0) / double(r.iterations);
     for (auto& f : r.figures) f.second /= double(r.iterations);
+    if (row.finish) row.finish(&r.figures);
     return r;
 }
 
@@ -394,6 +424,114 @@ Row load_row(const std::string& name, bool compress, bool from_file) {
     return {name, setup, step, kLoadTargetMs};
 }
 
+// `while (var < limit) { body; var++; }` as action bytes without End, the
+// variable named by constant `var` of the pool (as compilers write names).
+std::vector<uint8_t> counted_loop(uint16_t var, double limit, const swfw::Actions& body) {
+    auto without_end = [](const swfw::Actions& a) {
+        std::vector<uint8_t> b = a.bytes();
+        b.pop_back();
+        return b;
+    };
+    std::vector<uint8_t> test = without_end(swfw::Actions().push_constant(var).op(0x1C).push(limit).op(0x48).op(0x12));
+    std::vector<uint8_t> rest = without_end(body);
+    std::vector<uint8_t> step =
+        without_end(swfw::Actions().push_constant(var).push_constant(var).op(0x1C).op(0x50).op(0x1D));
+    rest.insert(rest.end(), step.begin(), step.end());
+    auto offset = [](int v) { return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8)}; };
+    const int branch = 5;  // If and Jump: code, length and a 16-bit offset
+    std::vector<uint8_t> leave = without_end(swfw::Actions().op(0x9D, offset(int(rest.size()) + branch)));
+    std::vector<uint8_t> back = without_end(
+        swfw::Actions().op(0x99, offset(-int(test.size() + branch + rest.size() + branch))));
+    std::vector<uint8_t> out = test;
+    for (const auto* part : {&leave, &rest, &back}) out.insert(out.end(), part->begin(), part->end());
+    return out;
+}
+
+// function f(x) { return x + 1; }  o = {v: 0}; i = 0;
+// while (i < 100000) { o.v = f(o.v) * 3 % 1000 + i; i++; }  trace(o.v);
+Bytes loop_movie() {
+    enum : uint16_t { O, V, I, F, X, OBJECT };
+    swfw::MovieWriter m(8, 100, 100, 30);
+    swfw::Actions body;
+    body.push_constant(O).op(0x1C).push_constant(V);
+    body.push_constant(O).op(0x1C).push_constant(V).op(0x4E).push(1).push_constant(F).op(0x3D);
+    body.push(3).op(0x0C).push(1000).op(0x3F).push_constant(I).op(0x1C).op(0x47).op(0x4F);
+    std::vector<uint8_t> f = swfw::Actions().push_constant(X).op(0x1C).push(1).op(0x47).op(0x3E).bytes();
+    f.pop_back();
+    swfw::Actions script;
+    script.constant_pool({"o", "v", "i", "f", "x", "Object"});
+    script.op(0x9B, {'f', 0, 1, 0, 'x', 0, uint8_t(f.size()), uint8_t(f.size() >> 8)}).raw(f);
+    script.push_constant(O).push(0).push_constant(OBJECT).op(0x40).op(0x1D);
+    script.push_constant(O).op(0x1C).push_constant(V).push(0).op(0x4F).push_constant(I).push(0).op(0x1D);
+    script.raw(counted_loop(I, 1e5, body));
+    script.push_constant(O).op(0x1C).push_constant(V).op(0x4E).trace().stop();
+    m.action(script);
+    m.show_frame();
+    return m.finish(false);
+}
+
+// _root.onEnterFrame = function () { var i = 0; while (i < 10000) { var o = {}; o.a = i; i++; } };
+Bytes garbage_movie() {
+    enum : uint16_t { O, A, I, OBJECT, ROOT, ON_ENTER_FRAME };
+    swfw::MovieWriter m(8, 100, 100, 30);
+    swfw::Actions body;
+    body.push_constant(O).push(0).push_constant(OBJECT).op(0x40).op(0x3C);
+    body.push_constant(O).op(0x1C).push_constant(A).push_constant(I).op(0x1C).op(0x4F);
+    swfw::Actions make;
+    make.push_constant(I).push(0).op(0x3C).raw(counted_loop(I, 10000, body));
+    std::vector<uint8_t> code = make.bytes();
+    code.pop_back();
+    swfw::Actions script;
+    script.constant_pool({"o", "a", "i", "Object", "_root", "onEnterFrame"});
+    script.push_constant(ROOT).op(0x1C).push_constant(ON_ENTER_FRAME);
+    script.op(0x9B, {0, 0, 0, uint8_t(code.size()), uint8_t(code.size() >> 8)}).raw(code).op(0x4F);
+    m.action(script);
+    m.show_frame();
+    return m.finish(false);
+}
+
+// The loop: each step a new player runs it; `completed` is 1 when the loop
+// ran to its end (the trace came) rather than being stopped as too long.
+Row loop_row() {
+    auto movie = std::make_shared<Bytes>();
+    auto setup = [=] {
+        *movie = loop_movie();
+        return true;
+    };
+    auto step = [=](std::vector<std::pair<std::string, double>>* figures) {
+        swf::Player player;
+        bool traced = false;
+        player.set_trace_handler([&traced](const std::string&) { traced = true; });
+        player.load_memory(movie->data(), movie->size());
+        add(figures, "completed", traced ? 1 : 0);
+    };
+    return {"script/loop-100k", setup, step, kLoopTargetMs};
+}
+
+// The garbage: one player ticks on; resident memory after the warm-up and
+// at the end, with the ticks played in between.
+Row garbage_row() {
+    auto player = std::make_shared<swf::Player>();
+    auto movie = std::make_shared<Bytes>();
+    auto ticks = std::make_shared<long>(0);
+    auto first_mb = std::make_shared<double>(0);
+    auto setup = [=] {
+        *movie = garbage_movie();
+        return player->load_memory(movie->data(), movie->size());
+    };
+    auto step = [=](std::vector<std::pair<std::string, double>>*) {
+        player->advance();
+        if (++*ticks == 2) *first_mb = resident_mb();
+    };
+    auto finish = [=](std::vector<std::pair<std::string, double>>* figures) {
+        figures->push_back({"ticks", double(*ticks)});
+        figures->push_back({"resident_mb_at_tick_2", *first_mb});
+        figures->push_back({"resident_mb", resident_mb()});
+    };
+    // No time target: what it measures is the memory.
+    return {"script/garbage-10k", setup, step, std::numeric_limits<double>::infinity(), finish};
+}
+
 std::vector<Row> all_rows(const Options& o) {
     std::vector<Row> rows;
     rows.push_back(frame_row("frame/demo", std::make_shared<const Bytes>(swfw::demo_movie())));
@@ -413,6 +551,8 @@ std::vector<Row> all_rows(const Options& o) {
     }
     rows.push_back(frame_row("text/frame", std::make_shared<const Bytes>(text_movie()), kTextFrameTargetMs));
     rows.push_back(first_text_frame_row());
+    rows.push_back(loop_row());
+    rows.push_back(garbage_row());
     rows.push_back(load_row("load/memory/CWS", true, false));
     rows.push_back(load_row("load/memory/FWS", false, false));
     rows.push_back(load_row("load/file/CWS", true, true));
