@@ -27,7 +27,8 @@ bool level_name(const std::string& name, int* level);
 // The clip a target path names from `from` ("a.b", "/a/b", "../a",
 // "_parent.a", "_root.a", "_level1.a"), or null.
 std::shared_ptr<Clip> clip_at(Vm& vm, const std::shared_ptr<Clip>& from, const std::string& path);
-// The clip a target names: a clip's object, or a path from `from`.
+// The clip a method's target argument names: a clip's object, or a path
+// from `from` as anything else reads as a string (an empty one names none).
 std::shared_ptr<Clip> target_clip(Vm& vm, const std::shared_ptr<Clip>& from, const Value& t);
 
 // A script's depth argument as the display list's depth (wrapped to 32

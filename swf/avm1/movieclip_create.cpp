@@ -157,7 +157,10 @@ std::shared_ptr<Clip> clip_at(Vm& vm, const std::shared_ptr<Clip>& from, const s
 }
 
 std::shared_ptr<Clip> target_clip(Vm& vm, const std::shared_ptr<Clip>& from, const Value& t) {
-    return t.type == Value::Obj ? clip_of(t) : clip_at(vm, from, vm.to_string(t));
+    if (t.type == Value::Obj)
+        if (auto c = clip_of(t)) return c;
+    std::string path = vm.to_string(t);
+    return path.empty() ? nullptr : clip_at(vm, from, path);
 }
 
 int display_depth(Vm& vm, const Value& depth) {

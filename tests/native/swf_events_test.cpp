@@ -391,8 +391,12 @@ TEST(SwfEvents, BoundsAndHitTests) {
         {box_of("box", "getBounds", root_arg, 1), {"10", "30", "10", "30"}},
         {box_of("box", "getBounds", Actions().push("/pad"), 1), {"-50", "-30", "-50", "-30"}},
         {box_of("empty", "getBounds", Actions(), 0), {"6710886.35", "6710886.35", "6710886.35", "6710886.35"}},
-        {call(Actions().push("").push(1), "box", "getBounds", 1).trace(), {"undefined"}},
-        {call(Actions().push("nowhere").push(1), "box", "getBounds", 1).trace(), {"undefined"}},
+        // A target that is no clip is read as a path (an object by its
+        // toString); an empty one names nothing.
+        {box_of("box", "getBounds", Actions().push("/pad").push(1).op(0x42), 1), {"-50", "-30", "-50", "-30"}},
+        {call(Actions().push(""), "box", "getBounds", 1).trace(), {"undefined"}},
+        {call(Actions().push("nowhere"), "box", "getBounds", 1).trace(), {"undefined"}},
+        {call(Actions().push(""), "box", "hitTest", 1).trace(), {"false"}},
         {call(Actions().push(true).push(15).push(15), "box", "hitTest", 3).trace(), {"true"}},
         {call(Actions().push(true).push(35).push(15), "box", "hitTest", 3).trace(), {"false"}},
         {call(Actions().push("pad"), "box", "hitTest", 1).trace(), {"false"}},
