@@ -433,13 +433,15 @@ bool Movie::hit_test(Clip& clip, float x, float y, bool shape) {
     return bounds(clip, m, true, &r) && x >= r.xmin && x <= r.xmax && y >= r.ymin && y <= r.ymax;
 }
 
-// The player measures a clip in its own space and maps that box, as the
-// box around the mapped box (never tighter around the mapped shapes).
+// The player measures a clip in its own space, in whole twips, and maps
+// that box, as the box around the mapped box (never tighter around the
+// mapped shapes).
 bool Movie::bounds(Clip& clip, const Matrix& m, bool strokes, Rect* out) {
     Bounds own = clip_bounds(clip, Matrix(), 0, strokes ? BoxOf::Placed : BoxOf::PlacedEdges);
     if (!(own.x0 <= own.x1 && own.y0 <= own.y1)) return false;
     Bounds b;
-    const float xs[2] = {own.x0, own.x1}, ys[2] = {own.y0, own.y1};
+    const float xs[2] = {std::round(own.x0), std::round(own.x1)};
+    const float ys[2] = {std::round(own.y0), std::round(own.y1)};
     for (float x : xs)
         for (float y : ys) {
             float px, py;

@@ -382,6 +382,16 @@ TEST(SwfEvents, BoundsAndHitTests) {
     };
     Actions root_arg;
     root_arg.push("_root").op(0x1C);
+    // A 20x20 square drawn in a child of the box, turned 45 degrees, the
+    // box scaled ten times, then the argument _root.
+    Actions turned_child;
+    call(turned_child.push(1).push("c"), "box", "createEmptyMovieClip", 2).op(0x17);
+    call(turned_child.push(0), "box.c", "beginFill", 1).op(0x17);
+    for (auto pt : {std::make_pair(20, 0), {20, 20}, {0, 20}, {0, 0}})
+        call(turned_child.push(pt.second).push(pt.first), "box.c", "lineTo", 2).op(0x17);
+    turned_child.push("box.c").op(0x1C).push("_rotation").push(45).op(0x4F);
+    for (const char* scale : {"_xscale", "_yscale"}) turned_child.push("box").op(0x1C).push(scale).push(1000).op(0x4F);
+    turned_child.push("_root").op(0x1C);
     const struct {
         Actions code;
         std::vector<std::string> traced;
@@ -397,6 +407,8 @@ TEST(SwfEvents, BoundsAndHitTests) {
         {call(Actions().push(""), "box", "getBounds", 1).trace(), {"undefined"}},
         {call(Actions().push("nowhere"), "box", "getBounds", 1).trace(), {"undefined"}},
         {call(Actions().push(""), "box", "hitTest", 1).trace(), {"false"}},
+        // The box is measured in twips in its own space before it is mapped.
+        {box_of("box", "getBounds", turned_child, 1), {"-131.5", "210", "10", "293"}},
         {call(Actions().push(true).push(15).push(15), "box", "hitTest", 3).trace(), {"true"}},
         {call(Actions().push(true).push(35).push(15), "box", "hitTest", 3).trace(), {"false"}},
         {call(Actions().push("pad"), "box", "hitTest", 1).trace(), {"false"}},
