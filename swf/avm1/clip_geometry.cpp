@@ -11,8 +11,9 @@ namespace swf {
 namespace avm1 {
 namespace {
 
-// hitTest(x, y, shapeFlag) with a stage point in pixels, or hitTest(clip)
-// for overlapping bounds.
+// hitTest(x, y, shapeFlag) with a point in pixels of its level's space (not
+// the stage's, should the level be moved; _lockroot does not change it), or
+// hitTest(clip) for overlapping bounds.
 Value hit_test(Vm& vm, const Value& self, Args& a) {
     auto c = clip_of(self);
     if (!c) return Value::boolean(false);
@@ -21,7 +22,11 @@ Value hit_test(Vm& vm, const Value& self, Args& a) {
         double x = vm.to_num(a[0]) * 20, y = vm.to_num(a[1]) * 20;
         if (!std::isfinite(x) || !std::isfinite(y)) return Value::boolean(false);
         bool shape = to_boolean(arg(a, 2), vm.version());
-        return Value::boolean(h.hit_test(*c, float(x), float(y), shape));
+        auto level = c;
+        while (auto p = level->parent.lock()) level = p;
+        float sx, sy;
+        h.to_stage(*level).apply(float(x), float(y), &sx, &sy);
+        return Value::boolean(h.hit_test(*c, sx, sy, shape));
     }
     auto other = target_clip(vm, c, arg(a, 0));
     Rect r1, r2;

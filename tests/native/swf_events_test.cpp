@@ -409,6 +409,12 @@ TEST(SwfEvents, BoundsAndHitTests) {
         {call(Actions().push(""), "box", "hitTest", 1).trace(), {"false"}},
         // The box is measured in twips in its own space before it is mapped.
         {box_of("box", "getBounds", turned_child, 1), {"-131.5", "210", "10", "293"}},
+        // A point is in its level's space, which need not be the stage's,
+        // whatever _lockroot says.
+        {call(Actions().push("_root").op(0x1C).push("_x").push(-10).op(0x4F).push("box").op(0x1C).push("_lockroot")
+                  .push(true).op(0x4F).push(true).push(25).push(25),
+              "box", "hitTest", 3).trace(),
+         {"true"}},
         {call(Actions().push(true).push(15).push(15), "box", "hitTest", 3).trace(), {"true"}},
         {call(Actions().push(true).push(35).push(15), "box", "hitTest", 3).trace(), {"false"}},
         {call(Actions().push("pad"), "box", "hitTest", 1).trace(), {"false"}},
