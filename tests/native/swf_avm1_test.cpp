@@ -441,6 +441,12 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, Actions().push(73).push(0).push(72).push(3).push("String").op(0x1C).push("fromCharCode").op(0x52), "H"},
         {6, Actions().push("\xF0\x9F\x98\x8B").op(0x32), "65533"},  // ord of a character past 16 bits
         {7, Actions().push(0).push("Hello").push("toUpperCase").op(0x52), "HELLO"},
+        // case beyond ASCII by the player's tables: U+0130 lowers to i, Georgian
+        // capitals to the modern letters, U+03A2 and final sigma pair up
+        {7, Actions().push(0).push("\xC3\x80\xC4\xB0\xCE\xA2\xE1\x82\xA0\xC7\x85").push("toLowerCase").op(0x52),
+         "\xC3\xA0i\xCF\x82\xE1\x83\x90\xC7\x86"},
+        {7, Actions().push(0).push("\xC3\xA0\xC3\xBF\xC5\xBF\xCF\x82\xC7\x85\xE1\xBE\xB3").push("toUpperCase").op(0x52),
+         "\xC3\x80\xC5\xB8S\xCE\xA2\xC7\x84\xE1\xBE\xBC"},
         {7, Actions().push(7).push(2).push(2).push("Math").op(0x1C).push("max").op(0x52), "7"},
         {7, Actions().push(2.5).push(1).push("Math").op(0x1C).push("floor").op(0x52), "2"},
         {7, Actions().push("0x10").push(1).push("parseInt").op(0x3D), "16"},
