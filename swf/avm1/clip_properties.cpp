@@ -43,8 +43,9 @@ Placement placement_of(const DisplayObject* o) {
         const double* k = o->script_scale_rotation;
         return {m.tx / 20.0, m.ty / 20.0, k[0], k[1], k[2]};
     }
-    return {m.tx / 20.0, m.ty / 20.0, std::hypot(m.a, m.b) * 100, std::hypot(m.c, m.d) * 100,
-            std::atan2(m.b, m.a) * 180 / 3.141592653589793};
+    double a = m.a, b = m.b, c = m.c, d = m.d;  // in doubles: a float pi reads as 180.0000048
+    return {m.tx / 20.0, m.ty / 20.0, std::hypot(a, b) * 100, std::hypot(c, d) * 100,
+            std::atan2(b, a) * 180 / 3.141592653589793};
 }
 
 // A scale or rotation that is not finite leaves its part of the matrix 0:
@@ -100,12 +101,15 @@ bool set_display_property(DisplayObject* o, const std::string& k, double v) {
         o->script_scale_rotation[2] = p.rotation;
     }
     // Positions are whole twips in an int32; scales are kept as given, a
-    // rotation must be finite.
+    // rotation must be finite and is brought into -180 to 180.
     if (k == "_x") p.x = to_int32_x86(v * 20) / 20.0;
     else if (k == "_y") p.y = to_int32_x86(v * 20) / 20.0;
     else if (k == "_xscale") p.sx = v;
     else if (k == "_yscale") p.sy = v;
-    else if (k == "_rotation") p.rotation = std::isfinite(v) ? v : std::nan("");
+    else if (k == "_rotation") {
+        double r = std::fmod(v, 360);
+        p.rotation = r < -180 ? r + 360 : r > 180 ? r - 360 : r;
+    }
     else if (k == "_alpha") {
         // The alpha multiplier is 8.8 fixed point in 16 bits.
         if (o) o->cxform.mul[3] = float(int16_t(uint16_t(to_int32_x86(v * 256 / 100)))) / 256;

@@ -497,7 +497,10 @@ TEST(SwfClips, PropertySettersConvertTheirOwnWay) {
         {0, Actions().push(inf), {"-107374182.4"}},  // _x: int32 twips
         {0, Actions().push("z"), {"1"}},             // not a number: unchanged
         {2, Actions().push(-inf), {"-Infinity"}},   // _xscale
-        {10, Actions().push(inf), {"NaN"}},         // _rotation
+        {10, Actions().push(inf), {"NaN"}},         // _rotation, brought into -180 to 180
+        {10, Actions().push(-333), {"27"}},
+        {10, Actions().push(540), {"180"}},
+        {10, Actions().push(190), {"-170"}},
         {7, Actions().push("abc"), {"true"}},       // _visible by number
         {7, Actions().push("0"), {"false"}},
         {16, Actions().push(-5), {"1"}},            // _highquality
@@ -519,6 +522,22 @@ TEST(SwfClips, PropertySettersConvertTheirOwnWay) {
         SCOPED_TRACE(c.index);
         EXPECT_EQ(play(m, 0), c.traced);
     }
+}
+
+// A placed clip's rotation reads from its matrix in doubles: turned half
+// way round it is 180, not the 180.0000048 of a float pi.
+TEST(SwfClips, RotationReadsFromThePlacedMatrix) {
+    MovieWriter m(7, 100, 100, 12);
+    Timeline empty;
+    empty.show_frame();
+    m.define_sprite(1, empty);
+    Place p = named_place(1, "c");
+    p.has_matrix = true;
+    p.matrix = {-1, 0, 0, -1, 0, 0};
+    m.place(p);
+    m.action(Actions().push("c").op(0x1C).push("_rotation").op(0x4E).trace());
+    m.show_frame();
+    EXPECT_EQ(play(m, 0), std::vector<std::string>{"180"});
 }
 
 // A clip's Transform: its placement on the stage with every clip around
