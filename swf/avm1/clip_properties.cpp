@@ -230,13 +230,24 @@ bool set_clip_property(Vm& vm, Clip& c, const std::string& name, const Value& va
         return true;
     }
     if (k == "_width" || k == "_height") {
-        // Scales the clip's own box to the size, along its own axis.
-        double w = 0, h = 0;
-        bool across = k == "_width";
-        double scale = std::nan("");
-        if (std::isfinite(v) && box_in_parent(vm, c, nullptr, &w, &h) && (across ? w : h) > 0)
-            scale = v / (across ? w : h) * 100;
-        set_display_property(o, across ? "_xscale" : "_yscale", scale);
+        // The player measures the clip's own box turned as the clip is: the
+        // side set takes the size asked for, the other keeps the size it has
+        // now (in whole twips), each as a scale of that turned box. The other
+        // scale keeps its sign.
+        double w0 = 0, h0 = 0, w = 0, h = 0;
+        if (!std::isfinite(v) || !box_in_parent(vm, c, nullptr, &w0, &h0) || !box_in_parent(vm, c, o, &w, &h))
+            return true;
+        Placement p = placement_of(o);
+        double r = p.rotation * 3.141592653589793 / 180, cs = std::fabs(std::cos(r)), sn = std::fabs(std::sin(r));
+        double wide = w0 * cs + h0 * sn, high = w0 * sn + h0 * cs;
+        auto scale = [](double size, double side) { return side > 0 ? size / side * 100 : std::nan(""); };
+        if (k == "_width") {
+            set_display_property(o, "_xscale", scale(v, wide));
+            set_display_property(o, "_yscale", std::copysign(scale(h, high), p.sy));
+        } else {
+            set_display_property(o, "_yscale", scale(v, high));
+            set_display_property(o, "_xscale", std::copysign(scale(w, wide), p.sx));
+        }
         return true;
     }
     if (!set_display_property(o, k, v)) return false;

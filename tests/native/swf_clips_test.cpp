@@ -540,6 +540,37 @@ TEST(SwfClips, RotationReadsFromThePlacedMatrix) {
     EXPECT_EQ(play(m, 0), std::vector<std::string>{"180"});
 }
 
+// _width and _height size the clip's own box turned as the clip is: the
+// side set takes the size, the other keeps its size now and its sign.
+TEST(SwfClips, SizeSetsScalesOfTheTurnedBox) {
+    MovieWriter m(7, 100, 100, 12);
+    m.define_shape(1, rect_shape(0, 0, 20, 10, solid(255, 0, 0)));
+    Timeline inner;
+    inner.place(1, 1);
+    inner.show_frame();
+    m.define_sprite(2, inner);
+    m.place(named_place(2, "c"));
+    Actions a;
+    auto set = [&a](const char* prop, double v) { a.push("c").op(0x1C).push(prop).push(v).op(0x4F); };
+    auto show = [&a] {
+        for (const char* prop : {"_xscale", "_yscale"}) a.push("c").op(0x1C).push(prop).op(0x4E).trace();
+    };
+    set("_rotation", 90);
+    set("_width", 5);  // across the turned box: its height
+    show();
+    set("_width", 5);  // now the other side keeps the 10 it has
+    show();
+    set("_rotation", 0);
+    set("_height", 20);
+    show();
+    set("_xscale", -50);
+    set("_height", 10);
+    show();
+    m.action(a);
+    m.show_frame();
+    EXPECT_EQ(play(m, 0), (std::vector<std::string>{"50", "100", "50", "50", "50", "200", "-50", "100"}));
+}
+
 // A clip's Transform: its placement on the stage with every clip around
 // it, its colours as drawn (kept as the player keeps them, 16-bit), the
 // box it covers in stage pixels; only a Matrix or a ColorTransform is
