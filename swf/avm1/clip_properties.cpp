@@ -224,7 +224,9 @@ bool set_clip_property(Vm& vm, Clip& c, const std::string& name, const Value& va
         return true;
     }
     if (k == "_currentframe" || k == "_totalframes" || k == "_framesloaded" || k == "_target") return true;
-    const double v = vm.to_num(value);
+    // undefined and null set nothing, in SWF 6 as well, where they read as 0.
+    const bool none = value.type == Value::Undefined || value.type == Value::Null;
+    const double v = none ? std::nan("") : vm.to_num(value);
     if (k == "_soundbuftime") {
         if (!std::isnan(v)) vm.sound_buffer_time = to_int32_x86(v);
         return true;

@@ -490,6 +490,7 @@ TEST(SwfClips, PropertySettersConvertTheirOwnWay) {
         int index;
         Actions value;
         std::vector<std::string> traced;
+        int version = 7;
     } cases[] = {
         {6, Actions().push(2), {"1.953125"}},  // _alpha: 8.8 fixed point, cut toward zero
         {6, Actions().push(-5), {"-4.6875"}},
@@ -508,9 +509,11 @@ TEST(SwfClips, PropertySettersConvertTheirOwnWay) {
         {18, Actions().push(1.5), {"1"}},           // _soundbuftime
         {18, Actions().push(inf), {"-2147483648"}},
         {13, talking, {"toString", "b"}},           // _name: by string only
+        {0, Actions().op(0x96, {3}), {"1"}, 6},     // undefined and null set nothing, though 0 in SWF 6
+        {7, Actions().op(0x96, {2}), {"true"}, 6},
     };
     for (const Case& c : cases) {
-        MovieWriter m(7, 100, 100, 12);
+        MovieWriter m(c.version, 100, 100, 12);
         Actions a;
         a.push("").push(c.index).push(1).op(0x23);
         std::vector<uint8_t> value = c.value.bytes();
