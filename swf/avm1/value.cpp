@@ -106,6 +106,13 @@ std::string number_text(double n) {
     }
     std::snprintf(buf, sizeof buf, "%.15g", n);
     std::string s = buf;
+    if (s.find("e-05") != std::string::npos) {
+        // The player writes out 0.00001 and on; only smaller numbers get an exponent.
+        std::snprintf(buf, sizeof buf, "%.19f", n);
+        s = buf;
+        s.erase(s.find_last_not_of('0') + 1);
+        return s;
+    }
     size_t e = s.find('e');
     if (e != std::string::npos) {
         size_t digits = e + 2;

@@ -383,6 +383,10 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, Actions().push(123456789012345680.0), "1.23456789012346e+17"},
         {7, Actions().push(-0.0), "0"},
         {7, Actions().push(1.0 / 3), "0.333333333333333"},
+        // an exponent below 0.00001 only
+        {7, Actions().push(-0.0000123456789012345678), "-0.0000123456789012346"},
+        {7, Actions().push(0.0000054), "5.4e-6"},
+        {7, Actions().push(0.00054), "0.00054"},
         // undefined in a string: empty before SWF 7; trace itself always says it
         {6, undef(Actions().push("x")).op(0x21), "x"},
         {7, undef(Actions().push("x")).op(0x21), "xundefined"},
