@@ -125,7 +125,8 @@ double parse_number(const std::string& s, int version) {
     size_t i = 0;
     while (i < s.size() && is_space(s[i])) ++i;
     if (i == s.size()) return version >= 5 ? NAN : 0;
-    if (version >= 6 && s.size() > i + 2 && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    // Hexadecimal from SWF 6 on, unless spaces come first.
+    if (version >= 6 && i == 0 && s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
         int64_t v = 0;
         size_t k = i + 2;
         bool negative = s[k] == '-';  // the player takes a sign after the 0x

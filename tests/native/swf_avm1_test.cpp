@@ -497,6 +497,7 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {6, Actions().push("010").op(0x4A), "8"},
         {5, Actions().push("010").op(0x4A), "10"},
         {6, Actions().push(" -010").op(0x4A), "-10"},  // not octal after spaces
+        {6, Actions().push(" 0x10").op(0x4A), "NaN"},  // nor hexadecimal
         // branches out of a try: to the finally code, or past the statement after it runs
         {7, try_catch_finally(false), "tfx"},
         {7, try_catch_finally(true), "tf"},
