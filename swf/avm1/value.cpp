@@ -29,13 +29,12 @@ double scan_decimal(const std::string& s, size_t start, size_t* used) {
         *used = 0;
         return NAN;
     }
+    // An exponent mark and its sign count without digits ("2e" and "2e-" are
+    // 2; strtod reads the number before them).
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-        if (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
-            while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
-            i = j;
-        }
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
     }
     *used = i - start;
     return std::strtod(s.substr(start, i - start).c_str(), nullptr);

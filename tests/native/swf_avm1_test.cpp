@@ -498,6 +498,10 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {5, Actions().push("010").op(0x4A), "10"},
         {6, Actions().push(" -010").op(0x4A), "-10"},  // not octal after spaces
         {6, Actions().push(" 0x10").op(0x4A), "NaN"},  // nor hexadecimal
+        // an exponent mark and its sign need no digits
+        {7, Actions().push("2e").op(0x4A), "2"},
+        {7, Actions().push("-56E-").op(0x4A), "-56"},
+        {7, Actions().push("-56eu").op(0x4A), "NaN"},
         // branches out of a try: to the finally code, or past the statement after it runs
         {7, try_catch_finally(false), "tfx"},
         {7, try_catch_finally(true), "tf"},
