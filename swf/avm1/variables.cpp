@@ -83,10 +83,10 @@ Value Vm::get_variable(Frame& f, const std::string& name) {
         auto c = host_->level(level, false);
         return c ? Value::object(clip_object(c)) : Value();
     }
-    // SWF 4 movies see no globals (_global, NaN, Infinity, ...), though a
-    // later movie they load does.
-    auto globals = [&] { return (f.clip ? host_->swf_version(*f.clip) : version_) >= 5; };
-    if (k == key("_global") && globals()) return Value::object(global_);
+    // SWF 4 movies see no globals (NaN, Infinity, ...), though a later movie
+    // they load does; the name _global came with SWF 6.
+    const int version = f.clip ? host_->swf_version(*f.clip) : version_;
+    if (k == key("_global") && version >= 6) return Value::object(global_);
     for (size_t i = f.scope.size(); i-- > 0;) {
         bool found = false;
         Value v;
@@ -94,7 +94,7 @@ Value Vm::get_variable(Frame& f, const std::string& name) {
         if (found || (int(i) == f.locals_at && special_local(f, k, &v))) return v;
     }
     bool found = false;
-    return globals() ? lookup(global_, name, &found) : Value();
+    return version >= 5 ? lookup(global_, name, &found) : Value();
 }
 
 // The path from each object of the scope chain, innermost first, then

@@ -270,7 +270,7 @@ Value Vm::lookup(Object* o, const std::string& name, bool* found, const Value& s
                 *found = true;
                 return Value::object(clip_object(root_of(c)));
             }
-            if (k == key("_global") && host_->swf_version(*c) >= 5) {  // SWF 4 has no globals
+            if (k == key("_global") && host_->swf_version(*c) >= 6) {  // a name from SWF 6 on
                 *found = true;
                 return Value::object(global_);
             }

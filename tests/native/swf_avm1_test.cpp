@@ -491,6 +491,9 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {4, Actions().push(1).push(1).op(0x49), "1"},
         {4, Actions().push("NaN").op(0x1C).op(0x44), "undefined"},  // SWF 4 sees no globals
         {4, Actions().push("_global").op(0x1C).op(0x44), "undefined"},
+        {5, Actions().push("_global").op(0x1C).op(0x44), "undefined"},  // a name from SWF 6 on
+        {6, Actions().push("_global").op(0x1C).op(0x44), "object"},
+        {5, Actions().push("_root").op(0x1C).push("_global").op(0x4E).op(0x44), "undefined"},
         {5, Actions().push("NaN").op(0x1C).op(0x44), "number"},
         {6, Actions().push("0x-10").op(0x4A), "-16"},
         {6, Actions().push(0).push("isFinite").op(0x3D), "false"},
@@ -1026,18 +1029,18 @@ TEST(SwfAvm1, ColorSetsTheClipsTransform) {
 }
 
 // Up to SWF 5 a function runs on the timeline that calls it; later ones on
-// the timeline that defined it. _global.f = function () { trace(_target); }
-// on the main timeline, called by clip "s".
+// the timeline that defined it. _root.f = function () { trace(_target); }
+// on the main timeline, called by clip "s" as g = _root.f; g().
 TEST(SwfAvm1, FunctionsOfOldMoviesRunOnTheCallersTimeline) {
     for (int version : {5, 6}) {
         std::vector<uint8_t> fn = body(Actions().push("").push(11).op(0x22).trace());
         Actions define;
-        define.push("_global").op(0x1C).push("f");
+        define.push("_root").op(0x1C).push("f");
         define.op(0x9B, {0, 0, 0, uint8_t(fn.size()), uint8_t(fn.size() >> 8)}).raw(fn).op(0x4F);
         MovieWriter m(version, 10, 10, 12);
         m.action(define);
         Timeline sprite;
-        sprite.action(Actions().push(0).push("f").op(0x3D).op(0x17));
+        sprite.action(Actions().push("g").push("_root").op(0x1C).push("f").op(0x4E).op(0x1D).push(0).push("g").op(0x3D).op(0x17));
         sprite.show_frame();
         place_sprite(m, sprite, "s");
         m.show_frame();
