@@ -74,7 +74,7 @@ std::string join(Vm& vm, const std::vector<uint32_t>& cs, size_t from, size_t to
 // A relative index as slice and substr take it, a 32-bit integer (4294967297
 // is 1): negative counts from the end.
 size_t clamp_index(double d, size_t n);
-// The clip a Transform or Color object works on, and where that clip is
+// The clip a Transform object works on, and where that clip is
 // placed in its parent (its matrix and colour), or nullptr once it is gone
 // (geom.cpp).
 struct ClipLink : NativeData {

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "swf/avm1/builtins.h"
+#include "swf/avm1/clips.h"
+#include "swf/avm1/interp.h"
 #include "swf/display/movie.h"
 
 namespace swf {
@@ -11,16 +13,21 @@ namespace {
 
 // The target stays readable as `target`, fixed, as the Flash player keeps it.
 Value color_ctor(Vm& vm, const Value& self, Args& a) {
-    if (self.type != Value::Obj) return Value();
-    auto t = std::make_unique<ClipLink>();
-    t->clip = clip_of(arg(a, 0));
-    give_data(self.obj, std::move(t));
-    vm.define(self.obj, "target", arg(a, 0), kDontEnum | kDontDelete | kReadOnly);
+    if (self.type == Value::Obj) vm.define(self.obj, "target", arg(a, 0), kDontEnum | kDontDelete | kReadOnly);
     return Value();
 }
 
+// The placement of the clip the target names now: the player looks it up
+// at each call, a path (or an object's string) from the calling timeline.
+DisplayObject* target_placement(Vm& vm, const Value& self) {
+    auto from = vm.timeline();
+    if (self.type != Value::Obj || !from) return nullptr;
+    auto c = target_clip(vm, from, vm.get_member(self, "target"));
+    return c ? display_of(*c) : nullptr;
+}
+
 Value set_rgb(Vm& vm, const Value& self, Args& a) {
-    DisplayObject* o = linked_placement(self);
+    DisplayObject* o = target_placement(vm, self);
     if (!o || a.empty()) return Value();
     uint32_t rgb = uint32_t(to_int32(vm.to_num(a[0])));
     for (int i = 0; i < 3; ++i) {
@@ -30,8 +37,8 @@ Value set_rgb(Vm& vm, const Value& self, Args& a) {
     return Value();
 }
 
-Value get_rgb(Vm&, const Value& self, Args&) {
-    DisplayObject* o = linked_placement(self);
+Value get_rgb(Vm& vm, const Value& self, Args&) {
+    DisplayObject* o = target_placement(vm, self);
     if (!o) return Value();
     // The offsets as they are, negative ones too, or-ed together.
     int32_t rgb = 0;
@@ -46,7 +53,7 @@ const char* const kFields[4][2] = {{"ra", "rb"}, {"ga", "gb"}, {"ba", "bb"}, {"a
 // keeps a transform in 16 bits a value, multipliers in 1/256ths, and
 // wraps what does not fit.
 Value set_transform(Vm& vm, const Value& self, Args& a) {
-    DisplayObject* o = linked_placement(self);
+    DisplayObject* o = target_placement(vm, self);
     if (!o || arg(a, 0).type != Value::Obj) return Value();
     Object* t = a[0].obj;
     auto wrap16 = [](double v) { return double(int16_t(to_int32(v))); };
@@ -60,7 +67,7 @@ Value set_transform(Vm& vm, const Value& self, Args& a) {
 }
 
 Value get_transform(Vm& vm, const Value& self, Args&) {
-    DisplayObject* o = linked_placement(self);
+    DisplayObject* o = target_placement(vm, self);
     if (!o) return Value();
     Value t = Value::object(vm.new_object(vm.proto(Proto::Object)));
     for (int i = 0; i < 4; ++i) {

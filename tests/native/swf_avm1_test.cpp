@@ -1028,6 +1028,26 @@ TEST(SwfAvm1, ColorSetsTheClipsTransform) {
                                              "_level0.mc"}));
 }
 
+// A Color finds its target as a path from the calling timeline, an object
+// that is no clip by its string: new Color("mc") sets the colour and new
+// Color(["mc"]) reads it.
+TEST(SwfAvm1, ColorFindsItsTargetByPath) {
+    auto color_of = [](Actions target, uint8_t reg_no) {
+        return target.push(1).push("Color").op(0x40).op(0x87, {reg_no}).op(0x17);
+    };
+    Actions a = color_of(Actions().push("mc"), 1);
+    a = reg(a.push(0x336699).push(1), 1).push("setRGB").op(0x52).op(0x17);
+    a = color_of(a.push("mc").push(1).op(0x42), 2);
+    a = reg(a.push(0), 2).push("getRGB").op(0x52).trace();
+    MovieWriter m(7, 10, 10, 12);
+    Timeline sprite;
+    sprite.show_frame();
+    place_sprite(m, sprite, "mc");
+    m.action(a);
+    m.show_frame();
+    EXPECT_EQ(played(m, 0), (std::vector<std::string>{"3368601"}));
+}
+
 // Up to SWF 5 a function runs on the timeline that calls it; later ones on
 // the timeline that defined it. _root.f = function () { trace(_target); }
 // on the main timeline, called by clip "s" as g = _root.f; g().
