@@ -56,6 +56,8 @@ Vm::Exit Vm::member_op(Step& s) {
             std::string name = to_string(pop());
             bool done = false;
             for (size_t i = f.scope.size(); i-- > 0 && !done;) done = f.scope[i] && remove_member(f.scope[i], name);
+            // Past the scope chain, a global by that name goes too, as names are looked up.
+            if (!done && version() >= 5) done = remove_member(global_, name);
             push(Value::boolean(done));
             break;
         }

@@ -494,6 +494,9 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {5, Actions().push("_global").op(0x1C).op(0x44), "undefined"},  // a name from SWF 6 on
         {6, Actions().push("_global").op(0x1C).op(0x44), "object"},
         {5, Actions().push("_root").op(0x1C).push("_global").op(0x4E).op(0x44), "undefined"},
+        // delete of a name no scope has removes the global (case folded before SWF 7)
+        {6, Actions().push("color").op(0x3B).push("Color").op(0x1C).op(0x44).op(0x21), "trueundefined"},
+        {7, Actions().push("color").op(0x3B).push("Color").op(0x1C).op(0x44).op(0x21), "falsefunction"},
         {5, Actions().push("NaN").op(0x1C).op(0x44), "number"},
         {6, Actions().push("0x-10").op(0x4A), "-16"},
         {6, Actions().push(0).push("isFinite").op(0x3D), "false"},
