@@ -74,13 +74,6 @@ std::string join(Vm& vm, const std::vector<uint32_t>& cs, size_t from, size_t to
 // A relative index as slice and substr take it, a 32-bit integer (4294967297
 // is 1): negative counts from the end.
 size_t clamp_index(double d, size_t n);
-// The clip a Transform object works on, and where that clip is
-// placed in its parent (its matrix and colour), or nullptr once it is gone
-// (geom.cpp).
-struct ClipLink : NativeData {
-    std::weak_ptr<Clip> clip;
-};
-DisplayObject* linked_placement(const Value& self);
 // A script's matrix {a, b, c, d, tx, ty} in pixels, finite; identity for a
 // non-object (geom.cpp).
 Matrix matrix_arg(Vm& vm, const Value& v);

@@ -437,6 +437,19 @@ Value color_concat(Vm& vm, const Value& self, Args& a) {
 
 // ---- Transform: reads and writes the placement of a clip.
 
+// The clip a Transform object works on.
+struct ClipLink : NativeData {
+    std::weak_ptr<Clip> clip;
+};
+
+// Where the Transform's clip is placed in its parent (its matrix and
+// colour), or nullptr once it is gone.
+DisplayObject* linked_placement(const Value& self) {
+    auto* link = data_of<ClipLink>(self);
+    auto clip = link ? link->clip.lock() : nullptr;
+    return clip ? display_of(*clip) : nullptr;
+}
+
 // A Transform is of a clip: without one, `new` gives undefined.
 Value transform_ctor(Vm&, const Value& self, Args& a) {
     auto c = clip_of(arg(a, 0));
@@ -558,12 +571,6 @@ Matrix matrix_arg(Vm& vm, const Value& v) {
         f[i] = std::isfinite(f[i]) ? std::max(-1e7, std::min(1e7, f[i])) : 0;
     }
     return {float(f[0]), float(f[1]), float(f[2]), float(f[3]), float(f[4]), float(f[5])};
-}
-
-DisplayObject* linked_placement(const Value& self) {
-    auto* link = data_of<ClipLink>(self);
-    auto clip = link ? link->clip.lock() : nullptr;
-    return clip ? display_of(*clip) : nullptr;
 }
 
 void install_geom(Vm& vm) {
