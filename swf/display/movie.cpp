@@ -221,7 +221,20 @@ std::shared_ptr<Clip> Movie::add_object(Clip& clip, const PlaceInfo& p, const Ch
 }
 
 std::map<int, DisplayObject>::iterator Movie::remove_object(Clip& clip, std::map<int, DisplayObject>::iterator it) {
-    if (it->second.clip) unload(it->second.clip);
+    auto child = it->second.clip;
+    if (child && !child->removed) {
+        unload(child);
+        // One whose unload handlers are still to run stays on its parent's
+        // stage, below every depth in use (-1 - depth), where scripts find
+        // it by name until the handlers have run.
+        int below = -1 - it->first;
+        if (!child->gone && !clip.objects.count(below)) {
+            auto node = clip.objects.extract(it++);
+            node.key() = below;
+            clip.objects.insert(std::move(node));
+            return it;
+        }
+    }
     return clip.objects.erase(it);
 }
 
@@ -229,7 +242,7 @@ std::map<int, DisplayObject>::iterator Movie::remove_object(Clip& clip, std::map
 // though it is gone by then.
 void Movie::unload(const std::shared_ptr<Clip>& clip) {
     for (auto& kv : clip->objects)
-        if (kv.second.clip) unload(kv.second.clip);
+        if (kv.second.clip && !kv.second.clip->removed) unload(kv.second.clip);
     clip->removed = true;
     // One that handles its unload stays within reach until it has.
     bool handled = false;
@@ -282,6 +295,10 @@ void Movie::rewind(const std::shared_ptr<Clip>& clip, int frame) {
     for (auto it = clip->objects.begin(); it != clip->objects.end();) {
         auto w = want.find(it->first);
         DisplayObject& o = it->second;
+        if (o.clip && o.clip->removed) {  // leaves once its unload handlers ran
+            ++it;
+            continue;
+        }
         if (o.placed_by_script && !(o.made_by_script && it->first < avm1::kDepthOffset)) {
             if (w != want.end()) w->second.kept = true;
             ++it;
@@ -446,9 +463,20 @@ void Movie::run_actions_queue() {
     }
     for (auto& q : queues_) {
         for (const QueuedActions& done : q)
-            if (done.unload) done.clip->gone = true;
+            if (done.unload) leave_stage(done.clip);
         q.clear();
     }
+}
+
+void Movie::leave_stage(const std::shared_ptr<Clip>& clip) {
+    clip->gone = true;
+    auto parent = clip->parent.lock();
+    if (!parent) return;
+    for (auto it = parent->objects.begin(); it != parent->objects.end(); ++it)
+        if (it->second.clip == clip) {
+            parent->objects.erase(it);
+            return;
+        }
 }
 
 void Movie::run_actions(const std::shared_ptr<Clip>& clip, const std::vector<uint8_t>& code) {

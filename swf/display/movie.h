@@ -305,6 +305,8 @@ private:
     // events are queued. Returns the next object.
     std::map<int, DisplayObject>::iterator remove_object(Clip& clip, std::map<int, DisplayObject>::iterator it);
     void unload(const std::shared_ptr<Clip>& clip);
+    // A removed clip whose unload handlers have run leaves its parent's stage.
+    void leave_stage(const std::shared_ptr<Clip>& clip);
 
     // Events (events.cpp).
     void queue(Priority p, QueuedActions a) { queues_[p].push_back(std::move(a)); }

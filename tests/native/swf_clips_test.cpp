@@ -312,6 +312,33 @@ TEST(SwfClips, RemovedClipsReadAsEmptyOnceTheirUnloadRan) {
     EXPECT_EQ(play(m, 1), (std::vector<std::string>{"", "undefined", "undefined", "_level0.h", "unload _level0.h", ""}));
 }
 
+// A removed clip with an unload handler stays on its parent's stage, below
+// every depth in use, until the frame's scripts are done: its name finds it
+// before the clip placed again at its depth.
+TEST(SwfClips, AnUnloadingClipStaysBelowTheStageUntilTheFrameIsDone) {
+    MovieWriter m(8, 100, 100, 12);
+    Timeline empty;
+    empty.show_frame();
+    m.define_sprite(1, empty);
+    Place c = named_place(1, "c");
+    c.depth = 3;
+    m.place(c);
+    Actions a;
+    a.push("c").op(0x1C).push("onUnload");
+    anonymous_function(a, {}, call(Actions().push("unload "), "this", "getDepth", {}).op(0x47).trace());
+    m.action(a.op(0x4F));
+    m.show_frame();
+    m.remove(3);
+    m.place(c);
+    Actions again;
+    m.action(call(again, "c", "getDepth", {}).trace());
+    m.show_frame();
+    Actions done;
+    m.action(call(done, "c", "getDepth", {}).trace().stop());
+    m.show_frame();
+    EXPECT_EQ(play(m, 2), (std::vector<std::string>{"unload -16388", "-16388", "-16381"}));
+}
+
 // A class registered under one export name of a sprite is the class of
 // the sprite however it is attached.
 TEST(SwfClips, ARegisteredClassGoesWithTheSpriteNotTheName) {
