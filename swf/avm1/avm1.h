@@ -53,7 +53,7 @@ struct Function {
     bool v2 = false;
     std::vector<Object*> scope;       // the scope chain where it was defined
     std::shared_ptr<std::vector<Value>> pool;
-    std::weak_ptr<Clip> target;
+    Object* target = nullptr;  // the object of the clip it was defined on
 };
 
 // Property attributes as ASSetPropFlags numbers them: the first three, then
@@ -99,7 +99,8 @@ struct Object {
     Native native = nullptr;
     std::unique_ptr<Function> fn;
     Value prim;                // String, Number and Boolean objects
-    std::weak_ptr<Clip> clip;  // a timeline's own object
+    std::weak_ptr<Clip> clip;  // a timeline's own object, and
+    std::string path;          // the clip's target path when the object was made
     std::weak_ptr<text::TextField> field;  // a text field's own object
     Object* super_proto = nullptr;  // a "super" object: the prototype above which it looks
     Value super_this;
@@ -376,6 +377,9 @@ public:
     }
     Object* new_native(Native fn);  // a function object that runs `fn`
     Object* clip_object(const std::shared_ptr<Clip>& clip);
+    // A clip's object whose clip has left the stage stands for the clip now
+    // at the path it was made with, when there is one; `v` otherwise.
+    Value current(const Value& v);
     Object* field_object(const std::shared_ptr<text::TextField>& field);
     // A variable by name or path as seen from a timeline (text fields
     // bound to variables); `found` tells undefined from missing.

@@ -43,7 +43,7 @@ Object* Vm::define_function(Frame& f, Function fn, const std::string& name) {
     if (!o) return nullptr;
     fn.scope = f.scope;
     fn.pool = f.pool;
-    fn.target = f.base;
+    fn.target = clip_object(f.base);
     o->fn = std::make_unique<Function>(std::move(fn));
     if (Object* p = new_object(proto(Proto::Object))) {
         set_member(Value::object(p), "constructor", Value::object(o), true);
@@ -134,7 +134,8 @@ Value Vm::invoke(const Value& fv, const Value& self, Args& args) {
     }
     const Function& fn = *fo->fn;
     Frame f;
-    f.base = fn.target.lock();
+    f.base = fn.target ? fn.target->clip.lock() : nullptr;
+    if (auto now = clip_of(current(Value::object(fn.target)))) f.base = now;
     bool closure = version_ > 5;
     if (!closure || (f.base && f.base->removed)) {
         // Up to SWF 5 a function runs on the clip it is a method of, or

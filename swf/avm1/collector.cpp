@@ -46,8 +46,10 @@ void Vm::mark(std::vector<Object*>& work) {
         add(o->super_this);
         work.push_back(o->super_proto);
         work.insert(work.end(), o->interfaces.begin(), o->interfaces.end());
-        if (o->fn)
-            for (Object* s : o->fn->scope) work.push_back(s);
+        if (o->fn) {
+            work.insert(work.end(), o->fn->scope.begin(), o->fn->scope.end());
+            work.push_back(o->fn->target);
+        }
     }
 }
 

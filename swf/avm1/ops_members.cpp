@@ -37,7 +37,7 @@ Vm::Exit Vm::member_op(Step& s) {
     switch (s.op) {
         case 0x1C: {                                            // GetVariable
             std::string name = to_string(pop());
-            push(get_variable(f, name));
+            push(current(get_variable(f, name)));
             break;
         }
         case 0x1D: {                                            // SetVariable

@@ -38,7 +38,7 @@ Value Vm::target_path(Object* start, const std::shared_ptr<Clip>& root, const st
             i = j + 1;
             bool found = false;
             if (first && key(name) == "this") v = self;
-            else if (!child_named(cur, name, &v)) v = lookup(cur, name, &found);
+            else if (!child_named(cur, name, &v)) v = current(lookup(cur, name, &found));
         }
         if (v.type != Value::Obj || dangling(v.obj)) return Value();
         cur = v.obj;

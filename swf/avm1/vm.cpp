@@ -108,9 +108,32 @@ Object* Vm::clip_object(const std::shared_ptr<Clip>& clip) {
         if (auto parent = clip->parent.lock()) return clip_object(parent);
     if (!clip->vars) {
         clip->vars = new_object(proto(clip->button ? Proto::Button : Proto::MovieClip));
-        if (clip->vars) clip->vars->clip = clip;
+        if (clip->vars) {
+            clip->vars->clip = clip;
+            display_path(clip->vars, &clip->vars->path);
+        }
     }
     return clip->vars;
+}
+
+// The path is walked by the names on each stage, not through variables.
+Value Vm::current(const Value& v) {
+    if (v.type != Value::Obj || v.obj->path.empty() || !dangling(v.obj)) return v;
+    const std::string& path = v.obj->path;
+    size_t dot = path.find('.');
+    int level = 0;
+    if (!level_name(path.substr(0, dot), &level)) return v;
+    auto c = host_->level(level, false);
+    while (c && dot != std::string::npos) {
+        size_t next = path.find('.', dot + 1);
+        std::string k = key(path.substr(dot + 1, next - dot - 1));
+        std::shared_ptr<Clip> child;
+        for (auto it = c->objects.begin(); it != c->objects.end() && !child; ++it)
+            if (it->second.clip && key(it->second.name) == k) child = it->second.clip;
+        c = child;
+        dot = next;
+    }
+    return c && !c->gone ? Value::object(clip_object(c)) : v;
 }
 
 std::string Vm::to_string(const Value& v) {
@@ -338,7 +361,7 @@ Value Vm::get_member(const Value& base, const std::string& name, bool by_script)
     if (o->prim.type == Value::String && name == "length" && !own_property(o, name))
         return Value::number(double(chars_of(o->prim.str(), version_).size()));
     bool found = false;
-    Value v = lookup(o, name, &found, base);
+    Value v = current(lookup(o, name, &found, base));
     if (found || !by_script || base.type != Value::Obj || version_ < 6) return v;
     return resolve(o, name, base);
 }

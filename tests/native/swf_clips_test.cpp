@@ -339,6 +339,53 @@ TEST(SwfClips, AnUnloadingClipStaysBelowTheStageUntilTheFrameIsDone) {
     EXPECT_EQ(play(m, 2), (std::vector<std::string>{"unload -16388", "-16388", "-16381"}));
 }
 
+// A reference to a clip that left the stage stands for the clip at the
+// path it was made with, once one stands there: the clip's later name is
+// forgotten.
+TEST(SwfClips, AReferenceToARemovedClipFindsTheClipAtItsPath) {
+    MovieWriter m(8, 100, 100, 12);
+    Actions a;
+    a.push("r");
+    call(a, "_root", "createEmptyMovieClip", {"c", 1}).op(0x1D);
+    call(a, "r", "removeMovieClip", {}).op(0x17);
+    trace_var(a, "r");
+    call(a, "_root", "createEmptyMovieClip", {"c", 2}).push("_x").push(7).op(0x4F);
+    trace_var(a, "r");
+    trace_var(a, "r._x");
+    a.push("s");
+    call(a, "_root", "createEmptyMovieClip", {"d", 3}).op(0x1D);
+    a.push("s").op(0x1C).push("_name").push("e").op(0x4F);
+    call(a, "s", "removeMovieClip", {}).op(0x17);
+    call(a, "_root", "createEmptyMovieClip", {"d", 4}).op(0x17);
+    trace_var(a, "s");
+    m.action(a.stop());
+    m.show_frame();
+    EXPECT_EQ(play(m, 0), (std::vector<std::string>{"", "_level0.c", "7", "_level0.d"}));
+}
+
+// So does the clip a function was defined on: it runs on the one placed
+// again under the same name.
+TEST(SwfClips, AFunctionRunsOnTheClipPlacedAgainAtItsPath) {
+    MovieWriter m(8, 100, 100, 12);
+    Timeline defines;
+    Actions d;
+    d.push("_global").op(0x1C).push("f");
+    anonymous_function(d, {}, Actions().push("").push(13).op(0x22).trace());
+    defines.action(d.op(0x4F));
+    defines.show_frame();
+    Timeline empty;
+    empty.show_frame();
+    m.define_sprite(1, defines);
+    m.define_sprite(2, empty);
+    m.place(named_place(1, "c"));
+    m.show_frame();
+    m.remove(1);
+    m.place(named_place(2, "c"));
+    m.action(Actions().push(0).push("f").op(0x3D).op(0x17).stop());
+    m.show_frame();
+    EXPECT_EQ(play(m, 1), (std::vector<std::string>{"c"}));
+}
+
 // A class registered under one export name of a sprite is the class of
 // the sprite however it is attached.
 TEST(SwfClips, ARegisteredClassGoesWithTheSpriteNotTheName) {
