@@ -28,6 +28,10 @@ Value primitive(Vm& vm, const Value& v) {
     return v;
 }
 
+// Clips compare by the path their objects were made with: one placed again
+// under a name equals the one that stood there before.
+bool same_object(const Object* a, const Object* b) { return a == b || (!a->path.empty() && a->path == b->path); }
+
 bool loose_equals(Vm& vm, const Value& a, const Value& b) {
     auto nullish = [](const Value& v) { return v.type == Value::Undefined || v.type == Value::Null; };
     if (nullish(a) && nullish(b)) return true;
@@ -43,11 +47,10 @@ bool loose_equals(Vm& vm, const Value& a, const Value& b) {
             case Value::Bool: return a.num == b.num;
             case Value::Number: return same_number(a.num, b.num);
             case Value::String: return a.str() == b.str();
-            case Value::Obj: return a.obj == b.obj;
+            case Value::Obj: return same_object(a.obj, b.obj);
             default: return true;
         }
     }
-    if (a.type == Value::Obj && b.type == Value::Obj) return a.obj == b.obj;
     if (a.type == Value::Obj || b.type == Value::Obj) {
         const Value& o = a.type == Value::Obj ? a : b;
         const Value& p = a.type == Value::Obj ? b : a;
@@ -64,7 +67,7 @@ bool strict_equals(const Value& a, const Value& b) {
         case Value::Bool: return a.num == b.num;
         case Value::Number: return same_number(a.num, b.num);
         case Value::String: return a.str() == b.str();
-        case Value::Obj: return a.obj == b.obj;
+        case Value::Obj: return same_object(a.obj, b.obj);
         default: return true;
     }
 }

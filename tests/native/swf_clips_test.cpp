@@ -363,6 +363,24 @@ TEST(SwfClips, AReferenceToARemovedClipFindsTheClipAtItsPath) {
     EXPECT_EQ(play(m, 0), (std::vector<std::string>{"", "_level0.c", "7", "_level0.d"}));
 }
 
+// Clips compare by the path their objects were made with: two placed in
+// turn under one name are equal, strictly too.
+TEST(SwfClips, ClipsMadeUnderOneNameAreEqual) {
+    MovieWriter m(8, 100, 100, 12);
+    Actions a;
+    a.push("a");
+    call(a, "_root", "createEmptyMovieClip", {"c", 1}).op(0x1D);
+    a.push("b");
+    call(a, "_root", "createEmptyMovieClip", {"c", 2}).op(0x1D);
+    a.push("a").op(0x1C).push("b").op(0x1C).op(0x66).trace();
+    a.push("a").op(0x1C).push("b").op(0x1C).op(0x49).trace();
+    a.push("a").op(0x1C);
+    call(a, "_root", "createEmptyMovieClip", {"d", 3}).op(0x66).trace();
+    m.action(a.stop());
+    m.show_frame();
+    EXPECT_EQ(play(m, 0), (std::vector<std::string>{"true", "true", "false"}));
+}
+
 // So does the clip a function was defined on: it runs on the one placed
 // again under the same name.
 TEST(SwfClips, AFunctionRunsOnTheClipPlacedAgainAtItsPath) {
