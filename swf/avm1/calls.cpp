@@ -162,6 +162,7 @@ Value Vm::invoke(const Value& fv, const Value& self, Args& args) {
     f.home = home;
     f.want_super = home && !(fn.flags & 0x20);
     f.want_arguments = !(fn.flags & 0x08);
+    f.want_this = !fn.v2 || !(fn.flags & 0x03);
     if (fn.v2) {
         size_t r = 1;
         auto preload = [&](const Value& v) {

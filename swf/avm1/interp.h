@@ -41,6 +41,8 @@ struct Vm::Frame {
     Object* super = nullptr;
     // `arguments` and `super` as variables, made when first named.
     bool want_arguments = false, want_super = false;
+    // `this` as a variable: not in a DefineFunction2 that preloads or suppresses it.
+    bool want_this = true;
     std::vector<Value> regs;     // DefineFunction2's own; the rest are the movie's four
     std::shared_ptr<std::vector<Value>> pool;
     std::vector<Value> held;     // values a block keeps while more code runs (a try's pending result)

@@ -76,7 +76,7 @@ Value Vm::get_variable(Frame& f, const std::string& name) {
             return v;
     }
     std::string k = key(name);
-    if (k == "this") return this_of(f);
+    if (k == "this" && f.want_this) return this_of(f);
     if (k == key("_root")) return Value::object(clip_object(root_of(f.clip)));
     int level = 0;
     if (level_name(k, &level)) {
