@@ -244,13 +244,14 @@ void Movie::unload(const std::shared_ptr<Clip>& clip) {
     for (auto& kv : clip->objects)
         if (kv.second.clip && !kv.second.clip->removed) unload(kv.second.clip);
     clip->removed = true;
-    // One that handles its unload stays within reach until it has.
+    // One that handles its unload stays within reach until it has; buttons hear no unload.
     bool handled = false;
     if (clip->clip_actions)
         for (const ClipAction& a : *clip->clip_actions) handled |= (a.events & clip_event::Unload) != 0;
     if (clip->vars) handled |= vm_->get_member(avm1::Value::object(clip->vars), "onUnload").type == avm1::Value::Obj;
+    handled &= !clip->button;
     clip->gone = !handled;
-    if (!clip->button && handled) clip_event(clip, clip_event::Unload, "onUnload");
+    if (handled) clip_event(clip, clip_event::Unload, "onUnload");
 }
 
 void Movie::goto_clip(const std::shared_ptr<Clip>& clip, int frame) {

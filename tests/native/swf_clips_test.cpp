@@ -339,6 +339,24 @@ TEST(SwfClips, AnUnloadingClipStaysBelowTheStageUntilTheFrameIsDone) {
     EXPECT_EQ(play(m, 2), (std::vector<std::string>{"unload -16388", "-16388", "-16381"}));
 }
 
+// Buttons hear no unload: one given an onUnload handler leaves at once.
+TEST(SwfClips, AButtonWithAnOnUnloadLeavesAtOnce) {
+    MovieWriter m(8, 100, 100, 12);
+    m.define_shape(1, rect_shape(0, 0, 20, 20, solid(255, 0, 0)));
+    m.define_button(2, {{15, 1, 1, {}}}, {});
+    m.place(named_place(2, "b"));
+    Actions a;
+    a.push("b").op(0x1C).push("onUnload");
+    anonymous_function(a, {}, Actions().push("unload").trace());
+    m.action(a.op(0x4F));
+    m.show_frame();
+    m.remove(1);
+    Actions after;
+    m.action(trace_var(after, "b").stop());
+    m.show_frame();
+    EXPECT_EQ(play(m, 1), (std::vector<std::string>{"undefined"}));
+}
+
 // A reference to a clip that left the stage stands for the clip at the
 // path it was made with, once one stands there: the clip's later name is
 // forgotten.
