@@ -173,7 +173,7 @@ struct ClipAction {
 };
 
 struct PlaceInfo {
-    uint16_t depth = 0;
+    int depth = 0;  // a file's are 16-bit; scripts place far deeper
     bool move = false;
     bool has_char = false, has_matrix = false, has_cxform = false;
     bool has_ratio = false, has_name = false, has_clip_depth = false;

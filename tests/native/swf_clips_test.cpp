@@ -339,6 +339,17 @@ TEST(SwfClips, AnUnloadingClipStaysBelowTheStageUntilTheFrameIsDone) {
     EXPECT_EQ(play(m, 2), (std::vector<std::string>{"unload -16388", "-16388", "-16381"}));
 }
 
+// Scripts place clips far deeper than a file's 16-bit depths.
+TEST(SwfClips, ScriptsPlaceBeyondTheFilesDepths) {
+    MovieWriter m(8, 100, 100, 12);
+    Actions a;
+    call(a, "_root", "createEmptyMovieClip", {"c", 1147483648.0}).op(0x17);
+    call(a, "c", "getDepth", {}).trace();
+    m.action(a.stop());
+    m.show_frame();
+    EXPECT_EQ(play(m, 0), (std::vector<std::string>{"1147483648"}));
+}
+
 // Buttons hear no unload: one given an onUnload handler leaves at once.
 TEST(SwfClips, AButtonWithAnOnUnloadLeavesAtOnce) {
     MovieWriter m(8, 100, 100, 12);
