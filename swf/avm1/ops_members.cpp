@@ -152,7 +152,8 @@ Vm::Exit Vm::member_op(Step& s) {
             push(Value::null());
             if (o.type != Value::Obj) break;
             // A clip lists its own properties first, then the named things
-            // on its stage from the top depth down.
+            // on its stage from the top depth down: the loop pops the names,
+            // so they are pushed in the opposite order.
             std::vector<std::string> names = enumerable_names(o.obj);
             if (auto c = o.obj->clip.lock())
                 for (auto& kv : c->objects)
