@@ -124,16 +124,13 @@ Value Vm::current(const Value& v) {
     int level = 0;
     if (!level_name(path.substr(0, dot), &level)) return v;
     auto c = host_->level(level, false);
-    while (c && dot != std::string::npos) {
+    Value at = c ? Value::object(clip_object(c)) : Value();
+    for (; at.type == Value::Obj && dot != std::string::npos; dot = path.find('.', dot + 1)) {
         size_t next = path.find('.', dot + 1);
-        std::string k = key(path.substr(dot + 1, next - dot - 1));
-        std::shared_ptr<Clip> child;
-        for (auto it = c->objects.begin(); it != c->objects.end() && !child; ++it)
-            if (it->second.clip && key(it->second.name) == k) child = it->second.clip;
-        c = child;
-        dot = next;
+        if (!child_named(at.obj, path.substr(dot + 1, next - dot - 1), &at)) return v;
     }
-    return c && !c->gone ? Value::object(clip_object(c)) : v;
+    auto now = clip_of(at);
+    return now && !now->gone ? at : v;
 }
 
 std::string Vm::to_string(const Value& v) {

@@ -1009,6 +1009,17 @@ TEST(SwfAvm1, GeomMethodsAsThePlayerWroteThem) {
     }
 }
 
+// What `a` traces on the first frame of a SWF 7 movie with an empty clip mc.
+std::vector<std::string> played_with_mc(const Actions& a) {
+    MovieWriter m(7, 10, 10, 12);
+    Timeline sprite;
+    sprite.show_frame();
+    place_sprite(m, sprite, "mc");
+    m.action(a);
+    m.show_frame();
+    return played(m, 0);
+}
+
 TEST(SwfAvm1, ColorSetsTheClipsTransform) {
     // c = new Color(mc); c.setRGB(0x336699); trace(c.getRGB());
     // c.setTransform({ra: 50, ab: -10}); t = c.getTransform();
@@ -1029,17 +1040,7 @@ TEST(SwfAvm1, ColorSetsTheClipsTransform) {
     for (const char* field : {"ra", "aa", "rb"}) a = reg(a, 2).push(field).op(0x4E).trace();
     a = reg(a.push(0), 1).push("getRGB").op(0x52).trace();
     a = reg(a, 1).push("target").op(0x4E).trace();
-    MovieWriter m(7, 10, 10, 12);
-    Timeline sprite;
-    sprite.show_frame();
-    place_sprite(m, sprite, "mc");
-    m.action(a);
-    m.show_frame();
-    swf::Player player;
-    std::vector<std::string> out;
-    player.set_trace_handler([&out](const std::string& s) { out.push_back(s); });
-    load(player, m.finish(false));
-    EXPECT_EQ(out, (std::vector<std::string>{"3368601", "50", "51", "-10", "102", "-12800", "0.78125", "10", "-12647",
+    EXPECT_EQ(played_with_mc(a), (std::vector<std::string>{"3368601", "50", "51", "-10", "102", "-12800", "0.78125", "10", "-12647",
                                              "_level0.mc"}));
 }
 
@@ -1054,13 +1055,7 @@ TEST(SwfAvm1, ColorFindsItsTargetByPath) {
     a = reg(a.push(0x336699).push(1), 1).push("setRGB").op(0x52).op(0x17);
     a = color_of(a.push("mc").push(1).op(0x42), 2);
     a = reg(a.push(0), 2).push("getRGB").op(0x52).trace();
-    MovieWriter m(7, 10, 10, 12);
-    Timeline sprite;
-    sprite.show_frame();
-    place_sprite(m, sprite, "mc");
-    m.action(a);
-    m.show_frame();
-    EXPECT_EQ(played(m, 0), (std::vector<std::string>{"3368601"}));
+    EXPECT_EQ(played_with_mc(a), (std::vector<std::string>{"3368601"}));
 }
 
 // Up to SWF 5 a function runs on the timeline that calls it; later ones on
