@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -93,7 +94,9 @@ struct NativeData {
 };
 
 struct Object {
-    std::map<std::string, Property> props;  // by key (lower case below SWF 7)
+    // By key (lower case below SWF 7); unordered, as for..in and every other
+    // listing go by each property's `order`.
+    std::unordered_map<std::string, Property> props;
     Object* proto = nullptr;
     bool is_array = false;  // elements are properties "0", "1", ...; "length" follows them
     Native native = nullptr;
@@ -379,7 +382,7 @@ public:
     Object* clip_object(const std::shared_ptr<Clip>& clip);
     // A clip's object whose clip has left the stage stands for the clip now
     // at the path it was made with, when there is one; `v` otherwise.
-    Value current(const Value& v);
+    Value current(Value v);
     Object* field_object(const std::shared_ptr<text::TextField>& field);
     // A variable by name or path as seen from a timeline (text fields
     // bound to variables); `found` tells undefined from missing.
@@ -415,6 +418,12 @@ public:
     // The property `name` of `o` itself, as this movie's version sees it.
     Property* own_property(Object* o, const std::string& name) { return own(o, key(name)); }
     std::string key(const std::string& name) const;  // case folded below SWF 7
+    // A value as a name: a string as it is, anything else converted into `buf`.
+    const std::string& name_of(const Value& v, std::string& buf) {
+        return v.type == Value::String ? v.str() : (buf = to_string(v));
+    }
+    // The same without a copy from SWF 7 on: `name` itself, else `folded`.
+    const std::string& key(const std::string& name, std::string& folded) const;
     // Calls a function from native code: while it runs nothing is collected,
     // so natives may keep objects in their own variables.
     Value call(const Value& fn, const Value& self, Args& args);

@@ -135,7 +135,8 @@ Value Vm::invoke(const Value& fv, const Value& self, Args& args) {
     const Function& fn = *fo->fn;
     Frame f;
     f.base = fn.target ? fn.target->clip.lock() : nullptr;
-    if (auto now = clip_of(current(Value::object(fn.target)))) f.base = now;
+    if (!f.base || f.base->gone)
+        if (auto now = clip_of(current(Value::object(fn.target)))) f.base = now;
     bool closure = version_ > 5;
     if (!closure || (f.base && f.base->removed)) {
         // Up to SWF 5 a function runs on the clip it is a method of, or
@@ -149,7 +150,9 @@ Value Vm::invoke(const Value& fv, const Value& self, Args& args) {
     if (!f.base) f.base = host_->root();
     f.clip = f.base;
     f.base_was_removed = f.base->removed;
-    f.scope = closure ? fn.scope : std::vector<Object*>{clip_object(f.base)};
+    f.scope.reserve((closure ? fn.scope.size() : 1) + 1);  // and the locals
+    if (closure) f.scope = fn.scope;
+    else f.scope.push_back(clip_object(f.base));
     f.locals_at = int(f.scope.size());
     f.scope.push_back(nullptr);
     f.pool = fn.pool;

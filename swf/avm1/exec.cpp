@@ -3,6 +3,7 @@
 #include <array>
 
 #include "swf/avm1/interp.h"
+#include "swf/display/movie.h"
 
 namespace swf {
 namespace avm1 {
@@ -77,7 +78,7 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
             abort();
             return Exit::Abort;
         }
-        check_target(f);
+        if (f.clip && f.clip->removed) check_target(f);
         uint8_t op = r.u8();
         if (op == 0) break;
         size_t len = op >= 0x80 ? r.u16() : 0;

@@ -70,10 +70,11 @@ Vm::Exit Vm::control_op(Step& s) {
             break;
         }
         case 0x3D: {                                            // CallFunction
-            std::string name = to_string(pop());
+            Value name = pop();
             Args args = pop_args();
+            std::string buf;
             // A plain call runs with the current target as `this`.
-            push(invoke(get_variable(f, name), Value::object(clip_object(f.clip)), args));
+            push(invoke(get_variable(f, name_of(name, buf)), Value::object(clip_object(f.clip)), args));
             return stop_if_removed(f, s.result);
         }
         case 0x52: {                                            // CallMethod
@@ -84,7 +85,8 @@ Vm::Exit Vm::control_op(Step& s) {
                 push(Value());  // nothing to call: the block goes on whatever happened
                 break;
             }
-            std::string n = to_string(name);
+            std::string buf;
+            const std::string& n = name_of(name, buf);
             if (name.type == Value::Undefined || n.empty()) push(invoke(obj, Value(), args));
             else if (obj.type == Value::Obj && obj.obj->super_proto) {
                 Value method = get_member(obj, n);

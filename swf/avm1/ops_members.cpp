@@ -36,13 +36,16 @@ Vm::Exit Vm::member_op(Step& s) {
     Frame& f = s.f;
     switch (s.op) {
         case 0x1C: {                                            // GetVariable
-            std::string name = to_string(pop());
-            push(current(get_variable(f, name)));
+            Value name = pop();
+            std::string buf;
+            push(current(get_variable(f, name_of(name, buf))));
             break;
         }
         case 0x1D: {                                            // SetVariable
             Value v = pop();
-            set_variable(f, to_string(pop()), v);
+            Value name = pop();
+            std::string buf;
+            set_variable(f, name_of(name, buf), v);
             break;
         }
         case 0x3A: {                                            // Delete
@@ -163,15 +166,18 @@ Vm::Exit Vm::member_op(Step& s) {
             break;
         }
         case 0x4E: {                                            // GetMember
-            std::string name = to_string(pop());
+            Value name = pop();
             Value o = pop();
-            push(get_member(o, name, true));
+            std::string buf;
+            push(get_member(o, name_of(name, buf), true));
             break;
         }
         case 0x4F: {                                            // SetMember
             Value v = pop();
-            std::string name = to_string(pop());
-            set_member(pop(), name, v);
+            Value name = pop();
+            std::string buf;
+            const std::string& n = name_of(name, buf);
+            set_member(pop(), n, v);
             break;
         }
         case 0x54: {                                            // InstanceOf

@@ -225,9 +225,9 @@ SharedText::SharedText(std::string s) {
     });
 }
 
-const std::string& SharedText::get() const {
-    static const std::string empty;
-    return p_ ? *p_ : empty;
+const std::string& SharedText::empty() {
+    static const std::string none;
+    return none;
 }
 
 }  // namespace avm1

@@ -44,9 +44,10 @@ class SharedText {
 public:
     SharedText() = default;
     explicit SharedText(std::string s);
-    const std::string& get() const;
+    const std::string& get() const { return p_ ? *p_ : empty(); }
 
 private:
+    static const std::string& empty();
     std::shared_ptr<const std::string> p_;
 };
 

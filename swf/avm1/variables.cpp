@@ -60,8 +60,8 @@ std::shared_ptr<Clip> Vm::timeline() { return frames_.empty() ? host_->root() : 
 // A path with a variable at its end ("a.b:v") or a slash path is tried
 // from each object of the scope chain in turn, innermost first.
 Value Vm::get_variable(Frame& f, const std::string& name) {
-    size_t sep = name.find_last_of(":.");
-    if (sep != std::string::npos || name.find('/') != std::string::npos) {
+    if (name.find_first_of(":./") != std::string::npos) {
+        size_t sep = name.find_last_of(":.");
         std::string path = name.substr(0, sep);
         Value v;
         if (path_in_scope(f, path, [&](Object* target) {
@@ -75,18 +75,21 @@ Value Vm::get_variable(Frame& f, const std::string& name) {
             }) || sep != std::string::npos)
             return v;
     }
-    std::string k = key(name);
-    if (k == "this" && f.want_this) return this_of(f);
-    if (k == key("_root")) return Value::object(clip_object(root_of(f.clip)));
-    int level = 0;
-    if (level_name(k, &level)) {
-        auto c = host_->level(level, false);
-        return c ? Value::object(clip_object(c)) : Value();
-    }
+    std::string folded;
+    const std::string& k = key(name, folded);
     // SWF 4 movies see no globals (NaN, Infinity, ...), though a later movie
     // they load does; the name _global came with SWF 6.
-    const int version = f.clip ? host_->swf_version(*f.clip) : version_;
-    if (k == key("_global") && version >= 6) return Value::object(global_);
+    auto version = [&] { return f.clip ? host_->swf_version(*f.clip) : version_; };
+    if (k[0] == 't' && k == "this" && f.want_this) return this_of(f);
+    if (k[0] == '_') {
+        if (k == "_root") return Value::object(clip_object(root_of(f.clip)));
+        int level = 0;
+        if (level_name(k, &level)) {
+            auto c = host_->level(level, false);
+            return c ? Value::object(clip_object(c)) : Value();
+        }
+        if (k == "_global" && version() >= 6) return Value::object(global_);
+    }
     for (size_t i = f.scope.size(); i-- > 0;) {
         bool found = false;
         Value v;
@@ -94,7 +97,7 @@ Value Vm::get_variable(Frame& f, const std::string& name) {
         if (found || (int(i) == f.locals_at && special_local(f, k, &v))) return v;
     }
     bool found = false;
-    return version >= 5 ? lookup(global_, name, &found) : Value();
+    return version() >= 5 ? lookup(global_, name, &found) : Value();
 }
 
 // The path from each object of the scope chain, innermost first, then

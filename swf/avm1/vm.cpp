@@ -48,6 +48,11 @@ Vm::~Vm() = default;
 
 std::string Vm::key(const std::string& name) const { return version_ < 7 ? lower(name) : name; }
 
+const std::string& Vm::key(const std::string& name, std::string& folded) const {
+    if (version_ >= 7) return name;
+    return folded = lower(name);
+}
+
 bool Vm::grow(size_t bytes) {
     if (!memory_->fits(bytes)) {
         memory_->refused = true;
@@ -117,7 +122,7 @@ Object* Vm::clip_object(const std::shared_ptr<Clip>& clip) {
 }
 
 // The path is walked by the names on each stage, not through variables.
-Value Vm::current(const Value& v) {
+Value Vm::current(Value v) {
     if (v.type != Value::Obj || v.obj->path.empty() || !dangling(v.obj)) return v;
     const std::string& path = v.obj->path;
     size_t dot = path.find('.');
@@ -224,7 +229,7 @@ void Vm::set_array_length(Object* a, int32_t n) {
     int32_t old = array_length(a);
     int32_t from = std::max(n, 0);
     if (from < old) {
-        auto cut = [&](std::map<std::string, Property>::iterator it) {
+        auto cut = [&](decltype(a->props)::iterator it) {
             return it->second.flags & kDontDelete ? std::next(it) : a->props.erase(it);
         };
         if (uint32_t(old - from) <= a->props.size()) {
@@ -261,8 +266,9 @@ Value Vm::lookup(Object* o, const std::string& name, bool* found) {
 
 // Getters run with `self` as this, wherever on the chain they were found.
 Value Vm::lookup(Object* o, const std::string& name, bool* found, const Value& self) {
-    std::string k = key(name);
-    if (k == "__proto__" && !o->props.count(k)) {
+    std::string folded;
+    const std::string& k = key(name, folded);
+    if (k[0] == '_' && k == "__proto__" && !o->props.count(k)) {
         *found = o->proto != nullptr;
         return Value::object(o->proto);
     }
@@ -281,16 +287,16 @@ Value Vm::lookup(Object* o, const std::string& name, bool* found, const Value& s
                 *found = true;
                 return v;
             }
-            if (k == key("_parent")) {
+            if (k == "_parent") {
                 auto p = c->parent.lock();
                 *found = p != nullptr;
                 return p ? Value::object(clip_object(p)) : Value();
             }
-            if (k == key("_root")) {
+            if (k == "_root") {
                 *found = true;
                 return Value::object(clip_object(root_of(c)));
             }
-            if (k == key("_global") && host_->swf_version(*c) >= 6) {  // a name from SWF 6 on
+            if (k == "_global" && host_->swf_version(*c) >= 6) {  // a name from SWF 6 on
                 *found = true;
                 return Value::object(global_);
             }
@@ -390,13 +396,14 @@ Value Vm::watched(Object* o, const std::string& k, const std::string& name, cons
 void Vm::set_member(const Value& base, const std::string& name, const Value& v, bool hidden) {
     if (base.type != Value::Obj || dangling(base.obj)) return;
     Object* o = base.obj;
-    std::string k = key(name);
-    if (auto c = o->clip.lock())
-        if (!name.empty() && name[0] == '_' &&
-            (set_quality_property(*this, name, v) || set_clip_property(*this, *c, name, v)))
-            return;
-    if (auto tf = o->field.lock())
-        if (!name.empty() && name[0] == '_' && set_field_property(*this, tf, name, v)) return;
+    std::string folded;
+    const std::string& k = key(name, folded);
+    if (name[0] == '_') {
+        if (auto c = o->clip.lock())
+            if (set_quality_property(*this, name, v) || set_clip_property(*this, *c, name, v)) return;
+        if (auto tf = o->field.lock())
+            if (set_field_property(*this, tf, name, v)) return;
+    }
     if (k == "__proto__") {
         o->proto = v.obj;  // any value reads back as written, only objects inherit
         hidden = true;
@@ -419,8 +426,12 @@ void Vm::set_member(const Value& base, const std::string& name, const Value& v, 
             // done, so the outermost write of a recursing setter stays.
             if ((p = own(o, k))) p->value = stored;
         } else if (!(p->flags & kReadOnly)) {
-            Value stored = o->watches.empty() ? v : watched(o, k, name, p->value, v);
-            if ((p = own(o, k))) p->value = stored;
+            if (o->watches.empty()) {
+                p->value = v;
+            } else {  // the watcher may have changed the object
+                Value stored = watched(o, k, name, p->value, v);
+                if ((p = own(o, k))) p->value = stored;
+            }
         }
         return;
     }
@@ -443,7 +454,7 @@ void Vm::set_member(const Value& base, const std::string& name, const Value& v, 
     }
     Value stored = o->watches.empty() ? v : watched(o, k, name, inherited, v);
     if (!grow(kPropertyBytes + k.size())) return;
-    o->props[k] = Property{name, stored, Value(), Value(), next_order_++, uint16_t(hidden ? kDontEnum : 0)};
+    o->props.insert_or_assign(k, Property{name, stored, Value(), Value(), next_order_++, uint16_t(hidden ? kDontEnum : 0)});
 }
 
 void Vm::define(Object* on, const std::string& name, const Value& v, uint16_t flags) {

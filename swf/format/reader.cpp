@@ -4,16 +4,6 @@
 
 namespace swf {
 
-void Reader::skip(size_t n) {
-    align();
-    if (n > remaining()) {
-        bad_ = true;
-        pos_ = n_;
-    } else {
-        pos_ += n;
-    }
-}
-
 void Reader::seek(size_t pos) {
     align();
     if (pos > n_) {
@@ -24,23 +14,15 @@ void Reader::seek(size_t pos) {
     }
 }
 
-uint8_t Reader::u8() {
-    align();
-    if (pos_ >= n_) {
-        bad_ = true;
-        return 0;
-    }
-    return p_[pos_++];
-}
-
-uint16_t Reader::u16() {
-    uint16_t lo = u8();
-    return uint16_t(lo | (u8() << 8));
-}
-
 uint32_t Reader::u32() {
-    uint32_t lo = u16();
-    return lo | (uint32_t(u16()) << 16);
+    align();
+    if (remaining() < 4) {
+        uint32_t lo = u16();
+        return lo | (uint32_t(u16()) << 16);
+    }
+    const uint8_t* b = p_ + pos_;
+    pos_ += 4;
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
 uint32_t Reader::encoded_u32() {

@@ -24,11 +24,30 @@ public:
     size_t size() const { return n_; }
     size_t remaining() const { return n_ - pos_; }
     const uint8_t* here() const { return p_ + pos_; }
-    void skip(size_t n);
+    // Inline: the action loop and the shape parser read byte by byte.
+    void skip(size_t n) {
+        align();
+        if (n > remaining()) {
+            bad_ = true;
+            pos_ = n_;
+        } else {
+            pos_ += n;
+        }
+    }
     void seek(size_t pos);
 
-    uint8_t u8();
-    uint16_t u16();
+    uint8_t u8() {
+        align();
+        if (pos_ >= n_) {
+            bad_ = true;
+            return 0;
+        }
+        return p_[pos_++];
+    }
+    uint16_t u16() {
+        uint16_t lo = u8();
+        return uint16_t(lo | (u8() << 8));
+    }
     uint32_t u32();
     uint32_t encoded_u32();  // 7 bits a byte, low first, at most 5 bytes
     int16_t s16() { return int16_t(u16()); }
