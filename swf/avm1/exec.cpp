@@ -14,11 +14,9 @@ using Handler = Vm::Exit (Vm::*)(Vm::Step&);
 }  // namespace
 
 Value Vm::pop() {
-    Value v;
-    if (!stack_.empty()) {
-        v = std::move(stack_.back());
-        stack_.pop_back();
-    }
+    if (stack_.empty()) return Value();
+    Value v = std::move(stack_.back());
+    stack_.pop_back();
     return v;
 }
 
