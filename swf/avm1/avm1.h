@@ -418,6 +418,8 @@ public:
     // The property `name` of `o` itself, as this movie's version sees it.
     Property* own_property(Object* o, const std::string& name) { return own(o, key(name)); }
     std::string key(const std::string& name) const;  // case folded below SWF 7
+    // Names equal as this movie's version compares them.
+    bool same_name(const std::string& a, const std::string& b) const;
     // A value as a name: a string as it is, anything else converted into `buf`.
     const std::string& name_of(const Value& v, std::string& buf) {
         return v.type == Value::String ? v.str() : (buf = to_string(v));

@@ -15,8 +15,13 @@
 namespace swf {
 namespace avm1 {
 
+namespace {
+// ASCII only, as the C locale folds: the bytes of UTF-8 text stay as they are.
+char fold(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
+}  // namespace
+
 std::string lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s) c = fold(c);
     return s;
 }
 
@@ -47,6 +52,11 @@ Vm::Vm(Host* host, int version) : host_(host), version_(version) {
 Vm::~Vm() = default;
 
 std::string Vm::key(const std::string& name) const { return version_ < 7 ? lower(name) : name; }
+
+bool Vm::same_name(const std::string& a, const std::string& b) const {
+    if (version_ >= 7) return a == b;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
+}
 
 const std::string& Vm::key(const std::string& name, std::string& folded) const {
     if (version_ >= 7) return name;
@@ -331,9 +341,8 @@ Value Vm::lookup(Object* o, const std::string& name, bool* found, const Value& s
 bool Vm::child_named(Object* o, const std::string& name, Value* out) {
     auto c = o->clip.lock();
     if (!c) return false;
-    std::string k = key(name);
     for (auto& kv : c->objects) {
-        if (kv.second.name.empty() || key(kv.second.name) != k) continue;
+        if (kv.second.name.empty() || !same_name(kv.second.name, name)) continue;
         if (kv.second.clip) *out = Value::object(clip_object(kv.second.clip));
         else if (kv.second.field) *out = Value::object(field_object(kv.second.field));
         else *out = Value::object(clip_object(c));
