@@ -93,42 +93,59 @@ SSE2 void blend(Pixel* dst, const Pixel* src, const uint8_t* cov, int n) {
     for (; i < n; ++i) dst[i] = blend_pixel(dst[i], src[i], cov[i]);
 }
 
+// Four pixels of a colour at coverage c4, which is not 0.
+SSE2 inline __m128i solid4(__m128i d, __m128i s, __m128i s16, __m128i ia16, bool opaque, uint32_t c4) {
+    if (c4 != 0xffffffffu) return over4(d, s, c4);
+    return opaque ? s : over_full4(d, s16, ia16);
+}
+
+// Rows of n >= 4 pixels below: blocks of four from the start, then the
+// row's last four pixels as one more block, which overlaps the one before
+// when n is not a multiple of four. That block is worked out from the
+// pixels before any is written, so the pixels the two share get the same
+// values either way.
 SSE2 void blend_solid(Pixel* dst, Pixel src, const uint8_t* cov, int n) {
-    const __m128i z = _mm_setzero_si128();
+    if (n < 4) {
+        for (int i = 0; i < n; ++i) dst[i] = blend_pixel(dst[i], src, cov[i]);
+        return;
+    }
     const __m128i s = _mm_set1_epi32(int(src));
-    const __m128i s16 = _mm_unpacklo_epi8(s, z);
+    const __m128i s16 = _mm_unpacklo_epi8(s, _mm_setzero_si128());
     const __m128i ia16 = _mm_sub_epi16(_mm_set1_epi16(255), alpha16(s16));
     const bool opaque = src >> 24 == 255;
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
+    __m128i* last = (__m128i*)(dst + n - 4);
+    const uint32_t c_last = load4(cov + n - 4);
+    __m128i d_last = _mm_loadu_si128(last);
+    if (c_last) d_last = solid4(d_last, s, s16, ia16, opaque, c_last);
+    for (int i = 0; i + 4 < n; i += 4) {
         uint32_t c4 = load4(cov + i);
         if (c4 == 0) continue;
         __m128i* d = (__m128i*)(dst + i);
-        if (c4 != 0xffffffffu) {
-            _mm_storeu_si128(d, over4(_mm_loadu_si128(d), s, c4));
-        } else if (opaque) {
-            _mm_storeu_si128(d, s);
-        } else {
-            _mm_storeu_si128(d, over_full4(_mm_loadu_si128(d), s16, ia16));
-        }
+        _mm_storeu_si128(d, solid4(_mm_loadu_si128(d), s, s16, ia16, opaque, c4));
     }
-    for (; i < n; ++i) dst[i] = blend_pixel(dst[i], src, cov[i]);
+    _mm_storeu_si128(last, d_last);
 }
 
 SSE2 void solid(Pixel* dst, Pixel src, int n) {
-    const __m128i s = _mm_set1_epi32(int(src));
-    int i = 0;
-    if (src >> 24 == 255) {
-        for (; i + 4 <= n; i += 4) _mm_storeu_si128((__m128i*)(dst + i), s);
-    } else {
-        const __m128i s16 = _mm_unpacklo_epi8(s, _mm_setzero_si128());
-        const __m128i ia16 = _mm_sub_epi16(_mm_set1_epi16(255), alpha16(s16));
-        for (; i + 4 <= n; i += 4) {
-            __m128i* d = (__m128i*)(dst + i);
-            _mm_storeu_si128(d, over_full4(_mm_loadu_si128(d), s16, ia16));
-        }
+    if (n < 4) {
+        for (int i = 0; i < n; ++i) dst[i] = blend_pixel(dst[i], src, 255);
+        return;
     }
-    for (; i < n; ++i) dst[i] = blend_pixel(dst[i], src, 255);
+    const __m128i s = _mm_set1_epi32(int(src));
+    __m128i* last = (__m128i*)(dst + n - 4);
+    if (src >> 24 == 255) {
+        for (int i = 0; i + 4 < n; i += 4) _mm_storeu_si128((__m128i*)(dst + i), s);
+        _mm_storeu_si128(last, s);
+        return;
+    }
+    const __m128i s16 = _mm_unpacklo_epi8(s, _mm_setzero_si128());
+    const __m128i ia16 = _mm_sub_epi16(_mm_set1_epi16(255), alpha16(s16));
+    const __m128i d_last = over_full4(_mm_loadu_si128(last), s16, ia16);
+    for (int i = 0; i + 4 < n; i += 4) {
+        __m128i* d = (__m128i*)(dst + i);
+        _mm_storeu_si128(d, over_full4(_mm_loadu_si128(d), s16, ia16));
+    }
+    _mm_storeu_si128(last, d_last);
 }
 
 // Blocks the mask leaves as they are (mask all 255, or nothing to mask)

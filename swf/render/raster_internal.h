@@ -78,7 +78,7 @@ inline uint32_t scale_pixel(uint32_t p, uint32_t a) {
 inline Pixel over_pixel(Pixel dst, Pixel src) { return src + scale_pixel(dst, 255 - (src >> 24)); }
 
 // One pixel of the blend loops: src at coverage c over dst. The SIMD loops
-// end their rows with it.
+// take what is left of a row shorter than their blocks with it.
 inline Pixel blend_pixel(Pixel dst, Pixel src, uint8_t c) {
     Pixel s = c == 255 ? src : scale_pixel(src, c);
     return s >> 24 == 255 ? s : over_pixel(dst, s);

@@ -509,4 +509,36 @@ TEST(RasterSimd, MaskMultiply) {
     }
 }
 
+// A colour over a run, at coverage and fully covered, gives the plain
+// loop's pixels exactly at every length: shorter than a block, a whole
+// number of blocks, and a last block overlapping the one before it. No
+// pixel past the run changes.
+TEST(RasterSimd, SolidRunsMatchPlainAtEveryLength) {
+    const swf::raster::Kernels& plain = swf::raster::plain_kernels();
+    std::vector<Pixel> background;
+    std::vector<uint8_t> cov;
+    for (uint32_t i = 0; i < 24; ++i) {
+        uint32_t a = 255 - i * 9;
+        background.push_back(a << 24 | (a * i / 23) << 16 | (a * (23 - i) / 23) << 8 | (a / 2));
+        cov.push_back(i % 5 == 0 ? 0 : i % 5 == 1 ? 255 : uint8_t(i * 37));
+    }
+    for (const swf::raster::Kernels* k : {swf::raster::sse2_kernels(), swf::raster::avx2_kernels()}) {
+        if (!k) continue;
+        for (Pixel colour : {0xff2080c0u, 0x80104060u}) {
+            for (int n = 0; n <= 13; ++n) {
+                for (int at : {0, 3}) {  // cov[3..] starts with partial blocks
+                    std::vector<Pixel> want = background, got = background;
+                    plain.blend_solid(want.data(), colour, cov.data() + at, n);
+                    k->blend_solid(got.data(), colour, cov.data() + at, n);
+                    EXPECT_EQ(got, want) << "blend_solid " << std::hex << colour << std::dec << " n " << n << " at " << at;
+                }
+                std::vector<Pixel> want = background, got = background;
+                plain.solid(want.data(), colour, n);
+                k->solid(got.data(), colour, n);
+                EXPECT_EQ(got, want) << "solid " << std::hex << colour << std::dec << " n " << n;
+            }
+        }
+    }
+}
+
 }  // namespace
