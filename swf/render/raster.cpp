@@ -473,20 +473,32 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
         const int lo = int(clampf(std::floor(rl) - float(box.x0), 0, float(w)));
         const int hi = int(clampf(std::floor(rr) - float(box.x0), -1, float(w - 1)));
         int a = w, b = 0, fa = w, fb = 0;  // covered and fully covered columns
+        Pixel left = 0, right = 0;         // a solid colour at the edge columns' coverage
         if (lo <= hi) {
             std::memset(prof + lo, 255, size_t(hi - lo + 1));
             prof[lo] = column(lo);
             prof[hi] = column(hi);
             a = prof[lo] ? lo : lo + 1, b = prof[hi] ? hi + 1 : hi;
             fa = prof[lo] == 255 ? lo : lo + 1, fb = prof[hi] == 255 ? hi + 1 : hi;
+            left = raster::scale_pixel(ps.solid, prof[lo]);
+            right = raster::scale_pixel(ps.solid, prof[hi]);
         }
         int fy0 = box.y1, fy1 = box.y0;  // fully covered rows
         bool cov_is_prof = false;        // cov[a..b-1] holds the profile
+        // A solid colour's fully covered rows need no coverage bytes.
+        const bool solid_rows = direct && !gen && !target && fa < fb;
         for (int y = box.y0; y < box.y1 && a < b; ++y) {
             float v = overlap(float(y), rt, rb, antialias_);
             if (v <= 0) continue;
+            if (v >= 1) fy0 = std::min(fy0, y), fy1 = y + 1;
+            if (v >= 1 && solid_rows) {
+                Pixel* row = px_ + size_t(y) * stride_ + box.x0;
+                if (a < fa) row[a] = raster::over_pixel(row[a], left);
+                k.solid(row + fa, ps.solid, fb - fa);
+                if (fb < b) row[fb] = raster::over_pixel(row[fb], right);
+                continue;
+            }
             if (v >= 1) {
-                fy0 = std::min(fy0, y), fy1 = y + 1;
                 if (!cov_is_prof) std::memcpy(cov + a, prof + a, size_t(b - a));
                 cov_is_prof = !mask;  // masking scales cov in place
             } else {

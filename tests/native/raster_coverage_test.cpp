@@ -40,22 +40,29 @@ TEST(RasterCoverage, PartialPixelsGetTheirArea) {
 
 // Axis-aligned rectangles take a shortcut; the same rectangle with an
 // extra corner on one side takes the general path. Both must agree, with
-// and without anti-aliasing, inside and across the canvas borders.
+// and without anti-aliasing, inside and across the canvas borders, in a
+// translucent and an opaque colour over a background of another.
 TEST(RasterCoverage, RectangleShortcutMatchesGeneralPath) {
     struct Case {
         float x0, y0, x1, y1;
-    } cases[] = {{2.3f, 1.6f, 17.8f, 9.2f}, {-4.5f, -2.25f, 6.1f, 3.7f}, {12.2f, 6.6f, 31, 14}, {3.4f, 2.2f, 3.9f, 2.6f}};
+    } cases[] = {{2.3f, 1.6f, 17.8f, 9.2f}, {-4.5f, -2.25f, 6.1f, 3.7f}, {12.2f, 6.6f, 31, 14},
+                 {3.4f, 2.2f, 3.9f, 2.6f},  {1, 1, 19, 11},             {5.5f, 0.5f, 7.25f, 11.5f}};
     for (bool aa : {true, false}) {
         for (const auto& c : cases) {
-            Image quick(20, 12), general(20, 12);
-            quick.canvas().set_antialias(aa);
-            general.canvas().set_antialias(aa);
-            fill(quick, rect(c.x0, c.y0, c.x1, c.y1), solid(200, 100, 50, 230));
-            float mid = (c.x0 + c.x1) / 2;
-            fill(general, poly({c.x0, c.y0, mid, c.y0, c.x1, c.y0, c.x1, c.y1, c.x0, c.y1}), solid(200, 100, 50, 230));
-            for (size_t i = 0; i < quick.px.size(); ++i)
-                ASSERT_LE(std::abs(int(quick.px[i] >> 24) - int(general.px[i] >> 24)), 1)
-                    << "aa " << aa << " rect " << c.x0 << "," << c.y0 << " pixel " << i;
+            for (uint8_t alpha : {230, 255}) {
+                Image quick(20, 12, 0xff336699u), general(20, 12, 0xff336699u);
+                quick.canvas().set_antialias(aa);
+                general.canvas().set_antialias(aa);
+                fill(quick, rect(c.x0, c.y0, c.x1, c.y1), solid(200, 100, 50, alpha));
+                float mid = (c.x0 + c.x1) / 2;
+                fill(general, poly({c.x0, c.y0, mid, c.y0, c.x1, c.y0, c.x1, c.y1, c.x0, c.y1}),
+                     solid(200, 100, 50, alpha));
+                for (size_t i = 0; i < quick.px.size(); ++i)
+                    for (int s = 0; s < 32; s += 8)
+                        ASSERT_LE(std::abs(channel(quick.px[i], s) - channel(general.px[i], s)), 1)
+                            << "aa " << aa << " alpha " << int(alpha) << " rect " << c.x0 << "," << c.y0 << " pixel "
+                            << i;
+            }
         }
     }
 }
