@@ -138,8 +138,16 @@ float coverage(float* cells, uint8_t* cov, int n, float acc) {
     for (int i = 0; i < n; ++i) {
         acc += cells[i];
         cells[i] = 0;
-        float v = std::fabs(acc);
-        cov[i] = v >= 1 ? 255 : uint8_t(v * 255 + 0.5f);
+        cov[i] = nonzero(acc);
+    }
+    return acc;
+}
+
+float coverage_even_odd(float* cells, uint8_t* cov, int n, float acc) {
+    for (int i = 0; i < n; ++i) {
+        acc += cells[i];
+        cells[i] = 0;
+        cov[i] = even_odd(acc);
     }
     return acc;
 }
@@ -296,8 +304,8 @@ Simd g_limit = Simd::AVX2;
 }  // namespace
 
 const Kernels& plain_kernels() {
-    static const Kernels k{coverage, blend, blend_solid, solid, mask, linear, radial, focal, bitmap_nearest,
-                           bitmap_bilinear};
+    static const Kernels k{coverage, coverage_even_odd, blend, blend_solid, solid, mask, linear, radial, focal,
+                           bitmap_nearest, bitmap_bilinear};
     return k;
 }
 

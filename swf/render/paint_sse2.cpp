@@ -30,22 +30,51 @@ SSE2 inline uint32_t load4(const uint8_t* p) {
     return v;
 }
 
+// The running sums of four cells after acc, which holds the sum before
+// them in every lane and afterwards the last of them. The cells are zeroed.
+SSE2 inline __m128 running_sum4(float* cells, __m128* acc) {
+    __m128 x = _mm_loadu_ps(cells);
+    _mm_storeu_ps(cells, _mm_setzero_ps());
+    x = _mm_add_ps(x, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(x), 4)));
+    x = _mm_add_ps(x, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(x), 8)));
+    x = _mm_add_ps(x, *acc);
+    *acc = _mm_shuffle_ps(x, x, 0xff);
+    return x;
+}
+
+SSE2 inline void store_bytes4(uint8_t* cov, __m128i c) {
+    c = _mm_packs_epi32(c, c);
+    c = _mm_packus_epi16(c, c);
+    uint32_t v = uint32_t(_mm_cvtsi128_si32(c));
+    std::memcpy(cov, &v, 4);
+}
+
 SSE2 float coverage(float* cells, uint8_t* cov, int n, float start) {
     const __m128 absmask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const __m128 one = _mm_set1_ps(1), full = _mm_set1_ps(255);
     __m128 acc = _mm_set1_ps(start);
     for (int i = 0; i < n; i += 4) {
-        __m128 x = _mm_loadu_ps(cells + i);
-        _mm_storeu_ps(cells + i, _mm_setzero_ps());
-        x = _mm_add_ps(x, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(x), 4)));
-        x = _mm_add_ps(x, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(x), 8)));
-        x = _mm_add_ps(x, acc);
-        acc = _mm_shuffle_ps(x, x, 0xff);
-        __m128i c = _mm_cvtps_epi32(_mm_mul_ps(_mm_min_ps(_mm_and_ps(x, absmask), one), full));
-        c = _mm_packs_epi32(c, c);
-        c = _mm_packus_epi16(c, c);
-        uint32_t v = uint32_t(_mm_cvtsi128_si32(c));
-        std::memcpy(cov + i, &v, 4);
+        __m128 x = running_sum4(cells + i, &acc);
+        store_bytes4(cov + i, _mm_cvtps_epi32(_mm_mul_ps(_mm_min_ps(_mm_and_ps(x, absmask), one), full)));
+    }
+    return _mm_cvtss_f32(acc);
+}
+
+// even_odd() (raster_internal.h) four cells at a time. Halved windings are
+// not negative, so truncating floors them; from 2^23 up they are whole.
+SSE2 float coverage_even_odd(float* cells, uint8_t* cov, int n, float start) {
+    const __m128 absmask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 half = _mm_set1_ps(0.5f), two = _mm_set1_ps(2), full = _mm_set1_ps(255);
+    const __m128 whole = _mm_set1_ps(8388608.f);
+    __m128 acc = _mm_set1_ps(start);
+    for (int i = 0; i < n; i += 4) {
+        __m128 v = _mm_and_ps(running_sum4(cells + i, &acc), absmask);
+        __m128 h = _mm_mul_ps(v, half);
+        __m128 big = _mm_cmpge_ps(h, whole);
+        __m128 f = _mm_or_ps(_mm_and_ps(big, h), _mm_andnot_ps(big, _mm_cvtepi32_ps(_mm_cvttps_epi32(h))));
+        v = _mm_sub_ps(v, _mm_add_ps(f, f));
+        v = _mm_min_ps(v, _mm_sub_ps(two, v));
+        store_bytes4(cov + i, _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, full), half)));
     }
     return _mm_cvtss_f32(acc);
 }
@@ -315,7 +344,7 @@ const Kernels* sse2_kernels() {
     __builtin_cpu_init();
     const bool has = __builtin_cpu_supports("sse2");
 #endif
-    static const Kernels k{coverage, blend, blend_solid, solid, mask, linear, radial, focal,
+    static const Kernels k{coverage, coverage_even_odd, blend, blend_solid, solid, mask, linear, radial, focal,
                            plain_kernels().bitmap_nearest, bitmap_bilinear};
     return has ? &k : nullptr;
 }

@@ -210,26 +210,6 @@ float overlap(float a, float lo, float hi, bool aa) {
     return clampf(std::min(hi, a + 1) - std::max(lo, a), 0, 1);
 }
 
-uint8_t nonzero(float acc) {
-    float v = std::fabs(acc);
-    return v >= 1 ? 255 : uint8_t(v * 255 + 0.5f);
-}
-
-uint8_t even_odd(float acc) {
-    float v = std::fabs(acc);
-    v -= 2 * std::floor(v * 0.5f);
-    return uint8_t((v > 1 ? 2 - v : v) * 255 + 0.5f);
-}
-
-float coverage_even_odd(float* cells, uint8_t* cov, int n, float acc) {
-    for (int i = 0; i < n; ++i) {
-        acc += cells[i];
-        cells[i] = 0;
-        cov[i] = even_odd(acc);
-    }
-    return acc;
-}
-
 inline uint8_t mul255(unsigned a, unsigned b) {
     unsigned t = a * b + 128;
     return uint8_t((t + (t >> 8)) >> 8);
@@ -415,7 +395,7 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
         gen = ps.smooth ? k.bitmap_bilinear : k.bitmap_nearest;
     auto accumulate_fn = antialias_ ? accumulate : accumulate_aliased;
     const bool nz = rule == FillRule::NonZero;
-    auto coverage_fn = nz ? k.coverage : coverage_even_odd;
+    auto coverage_fn = nz ? k.coverage : k.coverage_even_odd;
     Band band{m.cells.data(), m.bits.data(), stride, words};
     // Fully covered runs need no coverage bytes: an opaque gradient or
     // bitmap is written straight into the pixels, a solid colour filled
@@ -548,7 +528,7 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
                     b = p + n >= 64 ? 0 : b & ~(((uint64_t(1) << n) - 1) << p);
                     int i0 = (wi * 64 + p) * 4;
                     if (i0 > pos) {
-                        uint8_t c = nz ? nonzero(acc) : even_odd(acc);
+                        uint8_t c = nz ? raster::nonzero(acc) : raster::even_odd(acc);
                         if (c == 255 && direct && pos < w) {
                             if (run >= 0) draw(top + r, run, pos);
                             run = -1;

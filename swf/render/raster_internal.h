@@ -84,6 +84,21 @@ inline Pixel blend_pixel(Pixel dst, Pixel src, uint8_t c) {
     return s >> 24 == 255 ? s : over_pixel(dst, s);
 }
 
+// 8-bit coverage of an accumulated winding under each fill rule.
+inline uint8_t nonzero(float acc) {
+    float v = std::fabs(acc);
+    return v >= 1 ? 255 : uint8_t(v * 255 + 0.5f);
+}
+
+inline uint8_t even_odd(float acc) {
+    float v = std::fabs(acc);
+    if (v > 1) {  // at most 1, as nearly everywhere, it needs no folding
+        v -= 2 * std::floor(v * 0.5f);
+        if (v > 1) v = 2 - v;
+    }
+    return uint8_t(v * 255 + 0.5f);
+}
+
 // Per-pixel colour transform of premultiplied pixels (bitmaps).
 void apply_cxform(const ColorTransform& cx, Pixel* px, int n);
 
@@ -94,9 +109,10 @@ using SpanFn = void (*)(const PaintState& s, int x, int y, int n, Pixel* out);
 // SSE2 version chosen at run time.
 struct Kernels {
     // Prefix-sums accumulated cells, starting from acc, into 8-bit
-    // non-zero coverage, zeroes the cells and returns the sum. n is a
-    // multiple of 4.
+    // coverage under the non-zero or the even-odd rule, zeroes the cells
+    // and returns the sum. n is a multiple of 4.
     float (*coverage)(float* cells, uint8_t* cov, int n, float acc);
+    float (*coverage_even_odd)(float* cells, uint8_t* cov, int n, float acc);
     // Source-over of src (premultiplied) scaled by coverage.
     void (*blend)(Pixel* dst, const Pixel* src, const uint8_t* cov, int n);
     void (*blend_solid)(Pixel* dst, Pixel src, const uint8_t* cov, int n);

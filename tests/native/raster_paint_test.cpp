@@ -541,4 +541,30 @@ TEST(RasterSimd, SolidRunsMatchPlainAtEveryLength) {
     }
 }
 
+// Even-odd coverage folds the winding about each odd number: windings 1.5,
+// 2, 2.25 and 3 cover 0.5, 0, 0.25 and 1, in every loop, and the loops
+// agree with the plain one on a row of mixed windings (the SIMD sums add
+// in another order, so by a level at most).
+TEST(RasterSimd, EvenOddCoverage) {
+    std::vector<float> row;
+    for (int i = 0; i < 40; ++i) row.push_back(i % 7 == 0 ? 1.f : i % 7 == 3 ? -2.5f : float(i % 4) * 0.15f - 0.2f);
+    std::vector<uint8_t> plain(row.size());
+    std::vector<float> cells = row;
+    const float plain_sum = swf::raster::plain_kernels().coverage_even_odd(cells.data(), plain.data(), 40, 0.25f);
+    for (const swf::raster::Kernels* k :
+         {&swf::raster::plain_kernels(), swf::raster::sse2_kernels(), swf::raster::avx2_kernels()}) {
+        if (!k) continue;
+        float folds[4] = {1.5f, 0.5f, 0.25f, 0.75f};
+        uint8_t cov[4];
+        EXPECT_EQ(k->coverage_even_odd(folds, cov, 4, 0), 3.f);
+        EXPECT_EQ(std::vector<uint8_t>(cov, cov + 4), (std::vector<uint8_t>{128, 0, 64, 255}));
+        EXPECT_EQ(std::vector<float>(folds, folds + 4), std::vector<float>(4, 0.f)) << "cells are zeroed";
+
+        cells = row;
+        std::vector<uint8_t> got(row.size());
+        EXPECT_NEAR(k->coverage_even_odd(cells.data(), got.data(), 40, 0.25f), plain_sum, 1e-5);
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_LE(std::abs(got[i] - plain[i]), 1) << "cell " << i;
+    }
+}
+
 }  // namespace
