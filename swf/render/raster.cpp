@@ -119,7 +119,12 @@ struct Band {
     int stride, words;  // cells and 64-bit words per row
     void mark(int r, int a, int b) {  // cells a..b of row r
         uint64_t* row = bits + r * words;
-        for (int k = a >> 2; k <= b >> 2; ++k) row[k >> 6] |= uint64_t(1) << (k & 63);
+        int ka = a >> 2, kb = b >> 2;
+        if (ka >> 6 == kb >> 6) {  // blocks ka..kb in one word, as nearly always
+            row[ka >> 6] |= ~uint64_t(0) >> (63 - (kb - ka)) << (ka & 63);
+            return;
+        }
+        for (int k = ka; k <= kb; ++k) row[k >> 6] |= uint64_t(1) << (k & 63);
     }
 };
 
@@ -139,8 +144,10 @@ void accumulate(const Edge& e, float xoff, int top, int rows, float w, Band& ban
         x = xnext;
         int r = yi - top;
         float* row = band.cells + r * band.stride;
-        float fa = std::floor(xa);
-        int ia = int(fa), ib = int(std::ceil(xb));
+        // xa and xb are not negative: truncating floors them.
+        int ia = int(xa), ib = int(xb);
+        float fa = float(ia);
+        ib += float(ib) < xb;
         if (ib <= ia + 1) {
             // Within one pixel: the part right of the edge's mean x.
             float xmf = 0.5f * (xa + xb) - fa;

@@ -107,6 +107,25 @@ TEST(RasterCoverage, TotalCoverageIsTheArea) {
     }
 }
 
+// Shallow edges cross many cells in a row, past the 64 blocks of four
+// cells that one word of touched blocks holds: the area still comes out.
+TEST(RasterCoverage, ShallowEdgesAcrossAWideRow) {
+    const struct {
+        const char* name;
+        swf::Path path;
+        double area;
+    } cases[] = {
+        {"shallow quadrilateral", poly({3.5f, 2.25f, 596.75f, 9.5f, 590.f, 17.75f, 7.25f, 11.f}),
+         0.5 * std::fabs((596.75 - 7.25) * (17.75 - 2.25) - (590.0 - 3.5) * (9.5 - 11.0))},
+        {"sliver one row high", poly({20.25f, 5.5f, 580.5f, 6.25f, 20.25f, 6.25f}), 0.5 * 560.25 * 0.75},
+    };
+    for (const auto& k : cases) {
+        Image img(600, 20);
+        fill(img, k.path);
+        EXPECT_NEAR(img.coverage_sum(), k.area, 0.5) << k.name;
+    }
+}
+
 TEST(RasterCoverage, FillRulesOnASelfOverlappingStar) {
     // Pentagram: the centre pentagon is wound twice.
     swf::Path star;
