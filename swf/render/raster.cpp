@@ -217,6 +217,16 @@ float overlap(float a, float lo, float hi, bool aa) {
     return clampf(std::min(hi, a + 1) - std::max(lo, a), 0, 1);
 }
 
+// Asks for pixels a couple of rows before drawing them. A shape's rows lie
+// a frame's width apart in memory, so each starts on lines not in the
+// cache, and a solid colour drawn as they come waits for memory on every
+// row. Gradients and bitmaps take long enough per pixel for the
+// processor's own prefetching, and asking for more only crowds the cache.
+void prefetch(const Pixel* p, int n) {
+    for (int i = 0; i < n; i += 16) __builtin_prefetch(p + i, 1);
+    __builtin_prefetch(p + n - 1, 1);
+}
+
 inline uint8_t mul255(unsigned a, unsigned b) {
     unsigned t = a * b + 128;
     return uint8_t((t + (t >> 8)) >> 8);
@@ -477,6 +487,7 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
         for (int y = box.y0; y < box.y1 && a < b; ++y) {
             float v = overlap(float(y), rt, rb, antialias_);
             if (v <= 0) continue;
+            if (!target && !gen && y + 2 < box.y1) prefetch(px_ + size_t(y + 2) * stride_ + box.x0 + a, b - a);
             if (v >= 1) fy0 = std::min(fy0, y), fy1 = y + 1;
             if (v >= 1 && solid_rows) {
                 Pixel* row = px_ + size_t(y) * stride_ + box.x0;
@@ -520,6 +531,7 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
         // cells; between them it is constant. Runs of non-zero coverage
         // are drawn in one piece.
         for (int r = 0; r < rows; ++r) {
+            if (!target && !gen && top + r + 2 < box.y1) prefetch(px_ + size_t(top + r + 2) * stride_ + box.x0, w);
             float* cells = band.cells + r * stride;
             uint64_t* bits = band.bits + r * words;
             float acc = 0;
