@@ -155,9 +155,16 @@ bool decode_stb(const std::vector<uint8_t>& d, int want_w, int want_h, Bitmap* o
     out->width = w;
     out->height = h;
     out->pixels.resize(size_t(w) * size_t(h));
-    for (size_t i = 0; i < out->pixels.size(); ++i) {
-        const unsigned char* p = rgba + i * 4;
-        out->pixels[i] = premultiply(p[0], p[1], p[2], p[3]);
+    // Without an alpha channel (JPEG, grey or RGB PNG) every pixel is
+    // opaque and only the channel order changes: RGBA bytes to 0xAARRGGBB.
+    out->opaque = comp == 1 || comp == 3;
+    Pixel* dst = out->pixels.data();
+    const unsigned char* p = rgba;
+    if (out->opaque) {
+        for (size_t i = 0; i < out->pixels.size(); ++i, p += 4)
+            dst[i] = 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    } else {
+        for (size_t i = 0; i < out->pixels.size(); ++i, p += 4) dst[i] = premultiply(p[0], p[1], p[2], p[3]);
     }
     stbi_image_free(rgba);
     return true;
@@ -167,26 +174,20 @@ size_t padded(size_t row_bytes) { return (row_bytes + 3) & ~size_t(3); }
 
 }  // namespace
 
-bool inflate_capped(const uint8_t* data, size_t size, size_t max_out, std::vector<uint8_t>* out) {
-    out->clear();
+size_t inflate_into(const uint8_t* data, size_t size, uint8_t* out, size_t cap) {
     z_stream z;
     std::memset(&z, 0, sizeof z);
-    if (inflateInit(&z) != Z_OK) return false;
+    if (inflateInit(&z) != Z_OK) return 0;
     z.next_in = const_cast<Bytef*>(data);
     z.avail_in = uInt(std::min<size_t>(size, UINT32_MAX));
-    uint8_t chunk[16384];
-    int rc = Z_OK;
-    while (out->size() < max_out) {
-        z.next_out = chunk;
-        z.avail_out = uInt(std::min<size_t>(sizeof chunk, max_out - out->size()));
-        rc = inflate(&z, Z_NO_FLUSH);
-        size_t got = size_t(z.next_out - chunk);
-        out->insert(out->end(), chunk, chunk + got);
-        if (rc != Z_OK) break;
-        if (got == 0 && z.avail_in == 0) break;
-    }
+    z.next_out = out;
+    z.avail_out = uInt(std::min<size_t>(cap, UINT32_MAX));
+    // One call with all the input and the whole output: zlib then keeps no
+    // window of its own and copies nothing twice.
+    inflate(&z, Z_FINISH);
+    size_t got = size_t(z.next_out - out);
     inflateEnd(&z);
-    return rc == Z_STREAM_END || out->size() == max_out;
+    return got;
 }
 
 bool read_jpeg_family(const uint8_t* data, size_t size, const std::vector<uint8_t>& tables,
@@ -194,6 +195,7 @@ bool read_jpeg_family(const uint8_t* data, size_t size, const std::vector<uint8_
     if (is_png_or_gif(data, size)) return read_stb(std::vector<uint8_t>(data, data + size), budget, out);
     if (!is_jpeg(data, size)) return false;
     std::vector<uint8_t> clean = {0xFF, 0xD8};
+    clean.reserve(tables.size() + size + 4);  // the parts copied once, never regrown
     JpegGuard guard;
     if (!append_jpeg_segments(tables.data(), tables.size(), &guard, &clean) ||
         !append_jpeg_segments(data, size, &guard, &clean))
@@ -225,13 +227,13 @@ bool read_lossless(Reader& r, int version, int64_t* budget, EncodedBitmap* out) 
 namespace {
 
 void apply_alpha(const std::vector<uint8_t>& alpha_zlib, Bitmap* out) {
-    std::vector<uint8_t> alpha;
-    inflate_capped(alpha_zlib.data(), alpha_zlib.size(), out->pixels.size(), &alpha);
-    if (alpha.size() != out->pixels.size()) return;
+    std::vector<uint8_t> alpha(out->pixels.size());
+    if (inflate_into(alpha_zlib.data(), alpha_zlib.size(), alpha.data(), alpha.size()) != alpha.size()) return;
     for (size_t i = 0; i < alpha.size(); ++i) {
         Pixel p = out->pixels[i];
         out->pixels[i] = premultiply(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), alpha[i]);
     }
+    out->opaque = false;
 }
 
 bool decode_lossless(const EncodedBitmap& in, Bitmap* out) {
@@ -242,16 +244,27 @@ bool decode_lossless(const EncodedBitmap& in, Bitmap* out) {
     int h = r.u16();
     int colors = format == 3 ? r.u8() + 1 : 0;
     if (!r.ok()) return false;
-    size_t entry = version == 2 ? 4 : 3;
-    size_t row = format == 3 ? padded(size_t(w)) : format == 4 ? padded(size_t(w) * 2) : size_t(w) * 4;
-    size_t table = format == 3 ? size_t(colors) * entry : 0;
-    std::vector<uint8_t> raw;
-    inflate_capped(r.here(), r.remaining(), table + row * size_t(h), &raw);
-    // A short stream leaves the rest of the picture transparent.
-    raw.resize(table + row * size_t(h), 0);
     out->width = w;
     out->height = h;
+    // A short stream leaves the rest of the picture transparent.
     out->pixels.assign(size_t(w) * size_t(h), 0);
+    if (format == 5) {
+        // Inflated straight into the pixels, then each one's A R G B bytes
+        // turned into a Pixel where they lie.
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(out->pixels.data());
+        inflate_into(r.here(), r.remaining(), bytes, out->pixels.size() * 4);
+        for (size_t i = 0; i < out->pixels.size(); ++i) {
+            const uint8_t* c = bytes + i * 4;
+            out->pixels[i] = version == 2 ? clamp_premultiplied(c[1], c[2], c[3], c[0])
+                                          : premultiply(c[1], c[2], c[3], 255);
+        }
+        return true;
+    }
+    size_t entry = version == 2 ? 4 : 3;
+    size_t row = format == 3 ? padded(size_t(w)) : padded(size_t(w) * 2);
+    size_t table = format == 3 ? size_t(colors) * entry : 0;
+    std::vector<uint8_t> raw(table + row * size_t(h));
+    inflate_into(r.here(), r.remaining(), raw.data(), raw.size());
     for (int y = 0; y < h; ++y) {
         const uint8_t* src = raw.data() + table + row * size_t(y);
         Pixel* dst = out->pixels.data() + size_t(y) * size_t(w);
@@ -262,14 +275,10 @@ bool decode_lossless(const EncodedBitmap& in, Bitmap* out) {
                 const uint8_t* c = raw.data() + size_t(idx) * entry;
                 dst[x] = version == 2 ? clamp_premultiplied(c[0], c[1], c[2], c[3])
                                       : premultiply(c[0], c[1], c[2], 255);
-            } else if (format == 4) {
+            } else {
                 uint32_t v = uint32_t(src[x * 2]) << 8 | src[x * 2 + 1];
                 auto expand = [](uint32_t c5) { return uint8_t((c5 << 3) | (c5 >> 2)); };
                 dst[x] = premultiply(expand((v >> 10) & 31), expand((v >> 5) & 31), expand(v & 31), 255);
-            } else {
-                const uint8_t* c = src + x * 4;
-                dst[x] = version == 2 ? clamp_premultiplied(c[1], c[2], c[3], c[0])
-                                      : premultiply(c[1], c[2], c[3], 255);
             }
         }
     }
@@ -288,7 +297,8 @@ bool decode_bitmap(const EncodedBitmap& in, Bitmap* out) {
     }
     if (in.format == EncodedBitmap::Stb && !in.alpha.empty()) apply_alpha(in.alpha, out);
     // Fully covered pixels of an opaque bitmap are written without blending.
-    out->opaque = std::all_of(out->pixels.begin(), out->pixels.end(), [](Pixel p) { return p >> 24 == 255; });
+    if (!out->opaque)
+        out->opaque = std::all_of(out->pixels.begin(), out->pixels.end(), [](Pixel p) { return p >> 24 == 255; });
     return true;
 }
 

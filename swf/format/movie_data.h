@@ -340,8 +340,9 @@ bool read_jpeg_family(const uint8_t* data, size_t size, const std::vector<uint8_
                       EncodedBitmap* out);
 bool read_lossless(Reader& r, int version, int64_t* pixel_budget, EncodedBitmap* out);
 bool decode_bitmap(const EncodedBitmap& in, Bitmap* out);
-// Inflates at most max_out bytes; keeps what was inflated before an error.
-bool inflate_capped(const uint8_t* data, size_t size, size_t max_out, std::vector<uint8_t>* out);
+// Inflates a zlib stream into out[0..cap); returns the bytes written, also
+// those inflated before an error.
+size_t inflate_into(const uint8_t* data, size_t size, uint8_t* out, size_t cap);
 
 // Sound tags (sound_tags.cpp).
 bool parse_define_sound(Reader& r, SoundDef* out);  // after the id

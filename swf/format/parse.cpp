@@ -1,6 +1,7 @@
 // The SWF container and the tag stream.
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 #include "swf/format/movie_data.h"
 #include "swf/text/text.h"
@@ -528,15 +529,17 @@ bool parse_movie(const uint8_t* data, size_t size, MovieData* out, const text::C
                         uint32_t(data[7]) << 24;
     out->file_size = declared;
     size_t body_size = declared > 8 ? std::min<size_t>(declared - 8, limits::kMaxMovieBytes) : 0;
-    std::vector<uint8_t> inflated;
     // The player reads no further than the length the header gives, also
     // when the file goes on.
     const uint8_t* body = data + 8;
     size_t body_len = std::min(size - 8, body_size);
+    // Inflated in one piece of the header's length, left uninitialised: a
+    // header that claims too much costs address space, not memory.
+    std::unique_ptr<uint8_t[]> inflated;
     if (compressed) {
-        inflate_capped(data + 8, size - 8, body_size, &inflated);
-        body = inflated.data();
-        body_len = inflated.size();
+        inflated.reset(new uint8_t[body_size]);
+        body_len = inflate_into(data + 8, size - 8, inflated.get(), body_size);
+        body = inflated.get();
     }
     Reader r(body, body_len);
     out->stage = r.rect();
