@@ -1,10 +1,33 @@
 // Bitmap characters: JPEG (with shared tables and alpha), PNG and GIF
 // through stb_image, and the zlib-compressed lossless formats.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include <zlib.h>
 
+// stb_image allocates the picture it decodes. decode_stb lends it the
+// bitmap's own pixels for a JPEG instead: the first allocation of at least
+// the picture's size that fits in them gets them, and they are never freed
+// here. That saves a buffer the size of the picture and a copy of it.
+namespace {
+thread_local void* g_lent = nullptr;
+thread_local size_t g_lent_min = 0, g_lent_max = 0;
+
+void* stb_malloc(size_t n) {
+    if (!g_lent || n < g_lent_min || n > g_lent_max) return std::malloc(n);
+    g_lent_max = 0;  // lent once
+    return g_lent;
+}
+
+void stb_free(void* p) {
+    if (p != g_lent) std::free(p);
+}
+}  // namespace
+
+#define STBI_MALLOC(n) stb_malloc(n)
+#define STBI_REALLOC(p, n) std::realloc(p, n)
+#define STBI_FREE(p) stb_free(p)
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
 #define STBI_ONLY_JPEG
@@ -145,28 +168,39 @@ bool read_stb(std::vector<uint8_t> d, int64_t* budget, EncodedBitmap* out) {
 }
 
 bool decode_stb(const std::vector<uint8_t>& d, int want_w, int want_h, Bitmap* out) {
+    const size_t n = size_t(want_w) * size_t(want_h);
+    out->width = want_w;
+    out->height = want_h;
+    // One pixel more than the picture: stb asks for a byte beyond it.
+    out->pixels.resize(n + 1);
+    Pixel* dst = out->pixels.data();
+    if (is_jpeg(d.data(), d.size())) {
+        g_lent = dst;
+        g_lent_min = n * 4;
+        g_lent_max = (n + 1) * 4;
+    }
     int w, h, comp;
     unsigned char* rgba = stbi_load_from_memory(d.data(), int(d.size()), &w, &h, &comp, 4);
-    if (!rgba) return false;
-    if (w != want_w || h != want_h) {  // not the size charged at load
+    if (rgba && (w != want_w || h != want_h)) {  // not the size charged at load
         stbi_image_free(rgba);
-        return false;
+        rgba = nullptr;
     }
-    out->width = w;
-    out->height = h;
-    out->pixels.resize(size_t(w) * size_t(h));
-    // Without an alpha channel (JPEG, grey or RGB PNG) every pixel is
-    // opaque and only the channel order changes: RGBA bytes to 0xAARRGGBB.
+    g_lent = nullptr;
+    if (!rgba) return false;
+    out->pixels.pop_back();
+    if (rgba != reinterpret_cast<unsigned char*>(dst)) {
+        std::memcpy(dst, rgba, n * 4);
+        stbi_image_free(rgba);
+    }
+    // Each pixel's R G B A bytes, read as a little-endian word (every
+    // target is), become 0xAARRGGBB in place. Without an alpha channel
+    // (JPEG, grey or RGB PNG) every pixel is opaque and only R and B swap.
     out->opaque = comp == 1 || comp == 3;
-    Pixel* dst = out->pixels.data();
-    const unsigned char* p = rgba;
     if (out->opaque) {
-        for (size_t i = 0; i < out->pixels.size(); ++i, p += 4)
-            dst[i] = 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        for (Pixel& v : out->pixels) v = 0xFF000000u | (v & 0xFF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
     } else {
-        for (size_t i = 0; i < out->pixels.size(); ++i, p += 4) dst[i] = premultiply(p[0], p[1], p[2], p[3]);
+        for (Pixel& v : out->pixels) v = premultiply(uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24));
     }
-    stbi_image_free(rgba);
     return true;
 }
 
@@ -249,14 +283,12 @@ bool decode_lossless(const EncodedBitmap& in, Bitmap* out) {
     // A short stream leaves the rest of the picture transparent.
     out->pixels.assign(size_t(w) * size_t(h), 0);
     if (format == 5) {
-        // Inflated straight into the pixels, then each one's A R G B bytes
-        // turned into a Pixel where they lie.
-        uint8_t* bytes = reinterpret_cast<uint8_t*>(out->pixels.data());
-        inflate_into(r.here(), r.remaining(), bytes, out->pixels.size() * 4);
-        for (size_t i = 0; i < out->pixels.size(); ++i) {
-            const uint8_t* c = bytes + i * 4;
-            out->pixels[i] = version == 2 ? clamp_premultiplied(c[1], c[2], c[3], c[0])
-                                          : premultiply(c[1], c[2], c[3], 255);
+        // Inflated straight into the pixels, then each one's A R G B bytes,
+        // read as a little-endian word, turned into a Pixel where they lie.
+        inflate_into(r.here(), r.remaining(), reinterpret_cast<uint8_t*>(out->pixels.data()), out->pixels.size() * 4);
+        for (Pixel& v : out->pixels) {
+            uint8_t a = uint8_t(v), red = uint8_t(v >> 8), green = uint8_t(v >> 16), blue = uint8_t(v >> 24);
+            v = version == 2 ? clamp_premultiplied(red, green, blue, a) : premultiply(red, green, blue, 255);
         }
         return true;
     }
