@@ -212,6 +212,7 @@ size_t inflate_into(const uint8_t* data, size_t size, uint8_t* out, size_t cap) 
     z_stream z;
     std::memset(&z, 0, sizeof z);
     if (inflateInit(&z) != Z_OK) return 0;
+    inflateValidate(&z, 0);  // what was inflated is kept whether its checksum matches or not
     z.next_in = const_cast<Bytef*>(data);
     z.avail_in = uInt(std::min<size_t>(size, UINT32_MAX));
     z.next_out = out;
