@@ -53,8 +53,11 @@ float Reader::f32() {
 
 std::string Reader::str() {
     align();
-    std::string s;
-    while (pos_ < n_ && p_[pos_] != 0) s.push_back(char(p_[pos_++]));
+    const uint8_t* start = p_ + pos_;
+    const void* end = std::memchr(start, 0, n_ - pos_);
+    size_t len = end ? size_t(static_cast<const uint8_t*>(end) - start) : n_ - pos_;
+    std::string s(reinterpret_cast<const char*>(start), len);
+    pos_ += len;
     if (pos_ < n_) ++pos_;
     else bad_ = true;
     return s;
