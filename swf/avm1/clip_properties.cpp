@@ -31,6 +31,30 @@ DisplayObject* display_of(const Clip& c) {
 
 namespace {
 
+// The properties in kPropertyNames' order, then the one GetProperty cannot name.
+enum Prop {
+    X, Y, XScale, YScale, CurrentFrame, TotalFrames, Alpha, Visible, Width, Height, Rotation, Target,
+    FramesLoaded, Name, DropTarget, Url, HighQuality, FocusRect, SoundBufTime, Quality, XMouse, YMouse,
+    LockRoot, NoProp
+};
+
+// Every member access of a clip asks this: the name is matched in any
+// letter case without copying it.
+Prop prop_of(const std::string& name) {
+    if (name.size() < 2 || name[0] != '_') return NoProp;
+    auto is = [&](const char* p) {
+        size_t i = 1;
+        for (; i < name.size(); ++i) {
+            char c = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] + ('a' - 'A')) : name[i];
+            if (p[i] == 0 || p[i] != c) return false;
+        }
+        return p[i] == 0;
+    };
+    for (int i = 0; i < 22; ++i)
+        if (is(kPropertyNames[i])) return Prop(i);
+    return is("_lockroot") ? LockRoot : NoProp;
+}
+
 // The placement of a clip as scale, rotation and position.
 struct Placement {
     double x, y, sx, sy, rotation;
@@ -75,23 +99,24 @@ std::string target_of(const Clip& c) {
     return path.empty() ? "/" : path;
 }
 
-bool get_display_property(const DisplayObject* o, const std::string& k, Value* out) {
+namespace {
+
+bool get_display(const DisplayObject* o, Prop k, Value* out) {
+    switch (k) {
+        case Alpha: *out = Value::number(o ? o->cxform.mul[3] * 100.0 : 100); return true;
+        case Visible: *out = Value::boolean(o ? o->visible : true); return true;
+        case X: case Y: case XScale: case YScale: case Rotation: break;
+        default: return false;
+    }
     Placement p = placement_of(o);
-    if (k == "_x") *out = Value::number(p.x);
-    else if (k == "_y") *out = Value::number(p.y);
-    else if (k == "_xscale") *out = Value::number(p.sx);
-    else if (k == "_yscale") *out = Value::number(p.sy);
-    else if (k == "_rotation") *out = Value::number(p.rotation);
-    else if (k == "_alpha") *out = Value::number(o ? o->cxform.mul[3] * 100.0 : 100);
-    else if (k == "_visible") *out = Value::boolean(o ? o->visible : true);
-    else return false;
+    *out = Value::number(k == X ? p.x : k == Y ? p.y : k == XScale ? p.sx : k == YScale ? p.sy : p.rotation);
     return true;
 }
 
-bool set_display_property(DisplayObject* o, const std::string& k, double v) {
+bool set_display(DisplayObject* o, Prop k, double v) {
     if (std::isnan(v)) {  // these properties ignore what is no number
         Value ignored;
-        return get_display_property(o, k, &ignored);
+        return get_display(o, k, &ignored);
     }
     Placement p = placement_of(o);
     if (o && !o->scripted) {
@@ -102,23 +127,24 @@ bool set_display_property(DisplayObject* o, const std::string& k, double v) {
     }
     // Positions are whole twips in an int32; scales are kept as given, a
     // rotation must be finite and is brought into -180 to 180.
-    if (k == "_x") p.x = to_int32_x86(v * 20) / 20.0;
-    else if (k == "_y") p.y = to_int32_x86(v * 20) / 20.0;
-    else if (k == "_xscale") p.sx = v;
-    else if (k == "_yscale") p.sy = v;
-    else if (k == "_rotation") {
-        double r = std::fmod(v, 360);
-        p.rotation = r < -180 ? r + 360 : r > 180 ? r - 360 : r;
-    }
-    else if (k == "_alpha") {
-        // The alpha multiplier is 8.8 fixed point in 16 bits.
-        if (o) o->cxform.mul[3] = float(int16_t(uint16_t(to_int32_x86(v * 256 / 100)))) / 256;
-        return true;
-    } else if (k == "_visible") {
-        if (o) o->visible = v != 0;
-        return true;
-    } else {
-        return false;
+    switch (k) {
+        case X: p.x = to_int32_x86(v * 20) / 20.0; break;
+        case Y: p.y = to_int32_x86(v * 20) / 20.0; break;
+        case XScale: p.sx = v; break;
+        case YScale: p.sy = v; break;
+        case Rotation: {
+            double r = std::fmod(v, 360);
+            p.rotation = r < -180 ? r + 360 : r > 180 ? r - 360 : r;
+            break;
+        }
+        case Alpha:
+            // The alpha multiplier is 8.8 fixed point in 16 bits.
+            if (o) o->cxform.mul[3] = float(int16_t(uint16_t(to_int32_x86(v * 256 / 100)))) / 256;
+            return true;
+        case Visible:
+            if (o) o->visible = v != 0;
+            return true;
+        default: return false;
     }
     if (o) {
         o->matrix = matrix_of(p);
@@ -129,6 +155,16 @@ bool set_display_property(DisplayObject* o, const std::string& k, double v) {
     return true;
 }
 
+}  // namespace
+
+bool get_display_property(const DisplayObject* o, const std::string& k, Value* out) {
+    return get_display(o, prop_of(k), out);
+}
+
+bool set_display_property(DisplayObject* o, const std::string& k, double v) {
+    return set_display(o, prop_of(k), v);
+}
+
 int8_t focus_rect_of(Vm& vm, const Value& v) {
     if (v.type == Value::Undefined || v.type == Value::Null) return -1;
     return to_boolean(v, vm.version()) ? 1 : 0;
@@ -137,101 +173,106 @@ int8_t focus_rect_of(Vm& vm, const Value& v) {
 Value focus_rect_value(int8_t r) { return r < 0 ? Value::null() : Value::boolean(r != 0); }
 
 bool get_clip_property(Vm& vm, Clip& c, const std::string& name, Value* out) {
-    std::string k = lower(name);
-    if (k.empty() || k[0] != '_') return false;
+    Prop k = prop_of(name);
+    if (k == NoProp) return false;
     const DisplayObject* o = display_of(c);
-    if (get_display_property(o, k, out)) return true;
-    if (k == "_width" || k == "_height") {
-        double w = 0, h = 0;
-        box_in_parent(vm, c, o, &w, &h);
-        *out = Value::number(k == "_width" ? w : h);
+    if (get_display(o, k, out)) return true;
+    switch (k) {
+        case Width: case Height: {
+            double w = 0, h = 0;
+            box_in_parent(vm, c, o, &w, &h);
+            *out = Value::number(k == Width ? w : h);
+            break;
+        }
+        case CurrentFrame: *out = Value::number(c.frame + 1); break;
+        case TotalFrames: *out = Value::number(c.timeline->declared_frames); break;
+        case FramesLoaded: *out = Value::number(c.timeline->frame_count); break;
+        case Name: *out = Value::string(c.name); break;
+        case LockRoot: *out = Value::boolean(c.lock_root); break;
+        case SoundBufTime: *out = Value::number(vm.sound_buffer_time); break;
+        case FocusRect:
+            *out = c.parent.lock() ? focus_rect_value(c.focus_rect) : Value::boolean(vm.focus_rect);
+            break;
+        case Target: *out = Value::string(target_of(c)); break;
+        case Quality: *out = Value::string(vm.host().quality()); break;
+        case HighQuality: {
+            const std::string& q = vm.host().quality();
+            *out = Value::number(q == "LOW" ? 0 : q == "BEST" ? 2 : 1);
+            break;
+        }
+        case DropTarget: {
+            auto t = c.drop_target.lock();
+            *out = Value::string(t && !t->removed ? target_of(*t) : "");
+            break;
+        }
+        case XMouse: case YMouse: {
+            // The mouse in the clip's own space.
+            Matrix inv;
+            const Input& in = vm.host().input();
+            if (!vm.host().to_stage(c).invert(&inv)) inv = Matrix();
+            float x, y;
+            inv.apply(in.mouse_x, in.mouse_y, &x, &y);
+            *out = Value::number(std::round(k == XMouse ? x : y) / 20);
+            break;
+        }
+        default: return false;
     }
-    else if (k == "_currentframe") *out = Value::number(c.frame + 1);
-    else if (k == "_totalframes") *out = Value::number(c.timeline->declared_frames);
-    else if (k == "_framesloaded") *out = Value::number(c.timeline->frame_count);
-    else if (k == "_name") *out = Value::string(c.name);
-    else if (k == "_lockroot") *out = Value::boolean(c.lock_root);
-    else if (k == "_soundbuftime") *out = Value::number(vm.sound_buffer_time);
-    else if (k == "_focusrect") {
-        *out = c.parent.lock() ? focus_rect_value(c.focus_rect) : Value::boolean(vm.focus_rect);
-    }
-    else if (k == "_target") *out = Value::string(target_of(c));
-    else if (k == "_quality") *out = Value::string(vm.host().quality());
-    else if (k == "_highquality") {
-        const std::string& q = vm.host().quality();
-        *out = Value::number(q == "LOW" ? 0 : q == "BEST" ? 2 : 1);
-    }
-    else if (k == "_droptarget") {
-        auto t = c.drop_target.lock();
-        *out = Value::string(t && !t->removed ? target_of(*t) : "");
-    }
-    else if (k == "_xmouse" || k == "_ymouse") {
-        // The mouse in the clip's own space.
-        Matrix inv;
-        const Input& in = vm.host().input();
-        if (!vm.host().to_stage(c).invert(&inv)) inv = Matrix();
-        float x, y;
-        inv.apply(in.mouse_x, in.mouse_y, &x, &y);
-        *out = Value::number(std::round(k == "_xmouse" ? x : y) / 20);
-    }
-    else return false;
     return true;
 }
 
 bool set_quality_property(Vm& vm, const std::string& name, const Value& v) {
-    std::string k = lower(name);
+    Prop k = prop_of(name);
+    if (k != Quality && k != HighQuality) return false;
     std::string& q = vm.host().quality();
-    if (k == "_quality") {
+    if (k == Quality) {
         std::string s = lower(vm.to_string(v));
         if (s == "low" || s == "medium" || s == "high" || s == "best")
             for (char& ch : q = s) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    } else if (k == "_highquality") {
+    } else {
         // Whole numbers: 0 is low, 2 and more best, anything else high.
         double n = std::trunc(vm.to_num(v));
         if (!std::isnan(n)) q = n == 0 ? "LOW" : n >= 2 ? "BEST" : "HIGH";
-    } else {
-        return false;
     }
     return true;
 }
 
+// Any other name with an underscore still reads the value as a number
+// (valueOf runs), and a number marks the clip as moved by a script.
 bool set_clip_property(Vm& vm, Clip& c, const std::string& name, const Value& value) {
-    std::string k = lower(name);
-    if (k.empty() || k[0] != '_') return false;
+    if (name.empty() || name[0] != '_') return false;
+    Prop k = prop_of(name);
     DisplayObject* o = display_of(c);
-    if (k == "_name") {
-        c.name = vm.to_string(value);
-        if (o) o->name = c.name;
-        return true;
+    switch (k) {
+        case Name:
+            c.name = vm.to_string(value);
+            if (o) o->name = c.name;
+            return true;
+        case LockRoot: c.lock_root = to_boolean(value, vm.version()); return true;
+        case FocusRect:
+            // A clip takes the value as a boolean, undefined and null unset
+            // it. The main timeline's, which holds for everything, takes
+            // numbers only: an object turns it off; undefined, null and what
+            // is no number leave it as it is.
+            if (c.parent.lock()) {
+                c.focus_rect = focus_rect_of(vm, value);
+            } else if (value.type == Value::Obj) {
+                vm.focus_rect = false;
+            } else if (value.type != Value::Undefined && value.type != Value::Null) {
+                double n = vm.to_num(value);
+                if (!std::isnan(n)) vm.focus_rect = n != 0;
+            }
+            return true;
+        case CurrentFrame: case TotalFrames: case FramesLoaded: case Target: return true;
+        default: break;
     }
-    if (k == "_lockroot") {
-        c.lock_root = to_boolean(value, vm.version());
-        return true;
-    }
-    if (k == "_focusrect") {
-        // A clip takes the value as a boolean, undefined and null unset
-        // it. The main timeline's, which holds for everything, takes
-        // numbers only: an object turns it off; undefined, null and what
-        // is no number leave it as it is.
-        if (c.parent.lock()) {
-            c.focus_rect = focus_rect_of(vm, value);
-        } else if (value.type == Value::Obj) {
-            vm.focus_rect = false;
-        } else if (value.type != Value::Undefined && value.type != Value::Null) {
-            double n = vm.to_num(value);
-            if (!std::isnan(n)) vm.focus_rect = n != 0;
-        }
-        return true;
-    }
-    if (k == "_currentframe" || k == "_totalframes" || k == "_framesloaded" || k == "_target") return true;
     // undefined and null set nothing, in SWF 6 as well, where they read as 0.
     const bool none = value.type == Value::Undefined || value.type == Value::Null;
     const double v = none ? std::nan("") : vm.to_num(value);
-    if (k == "_soundbuftime") {
+    if (k == SoundBufTime) {
         if (!std::isnan(v)) vm.sound_buffer_time = to_int32_x86(v);
         return true;
     }
-    if (k == "_width" || k == "_height") {
+    if (k == Width || k == Height) {
         // The player measures the clip's own box turned as the clip is: the
         // side set takes the size asked for, the other keeps the size it has
         // now (in whole twips), each as a scale of that turned box. The other
@@ -243,17 +284,17 @@ bool set_clip_property(Vm& vm, Clip& c, const std::string& name, const Value& va
         double r = p.rotation * 3.141592653589793 / 180, cs = std::fabs(std::cos(r)), sn = std::fabs(std::sin(r));
         double wide = w0 * cs + h0 * sn, high = w0 * sn + h0 * cs;
         auto scale = [](double size, double side) { return side > 0 ? size / side * 100 : std::nan(""); };
-        if (k == "_width") {
-            set_display_property(o, "_xscale", scale(v, wide));
-            set_display_property(o, "_yscale", std::copysign(scale(h, high), p.sy));
+        if (k == Width) {
+            set_display(o, XScale, scale(v, wide));
+            set_display(o, YScale, std::copysign(scale(h, high), p.sy));
         } else {
-            set_display_property(o, "_yscale", scale(v, high));
-            set_display_property(o, "_xscale", std::copysign(scale(w, wide), p.sx));
+            set_display(o, YScale, scale(v, high));
+            set_display(o, XScale, std::copysign(scale(w, wide), p.sx));
         }
         return true;
     }
-    if (!set_display_property(o, k, v)) return false;
-    if (k == "_visible" && v == 0) vm.host().check_focus();  // hidden things lose the focus
+    if (!set_display(o, k, v)) return false;
+    if (k == Visible && v == 0) vm.host().check_focus();  // hidden things lose the focus
     return true;
 }
 

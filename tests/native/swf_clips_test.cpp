@@ -648,6 +648,42 @@ TEST(SwfClips, PropertySettersConvertTheirOwnWay) {
     }
 }
 
+// Clip properties answer to any letter case in every version; a longer
+// or shorter name is an ordinary member, case folded below SWF 7 only.
+TEST(SwfClips, PropertyNamesInAnyLetterCase) {
+    struct Case {
+        int version;
+        std::vector<std::string> traced;
+    } cases[] = {{6, {"7", "90", "3", "3", "7", "true", "4"}},
+                 {8, {"7", "90", "3", "undefined", "7", "true", "4"}}};
+    for (const Case& c : cases) {
+        MovieWriter m(c.version, 100, 100, 12);
+        Timeline empty;
+        empty.show_frame();
+        m.define_sprite(1, empty);
+        m.place(named_place(1, "c"));
+        Actions a;
+        auto set = [&a](const char* name, double v) { a.push("c").op(0x1C).push(name).push(v).op(0x4F); };
+        auto show = [&a](const char* name) { a.push("c").op(0x1C).push(name).op(0x4E).trace(); };
+        set("_X", 7);
+        show("_x");
+        set("_ROTATION", 90);
+        show("_Rotation");
+        set("_xx", 3);
+        show("_xx");
+        show("_XX");
+        show("_x");
+        set("_LockRoot", 1);
+        show("_lockroot");
+        set("_", 4);
+        show("_");
+        m.action(a);
+        m.show_frame();
+        SCOPED_TRACE(c.version);
+        EXPECT_EQ(play(m, 0), c.traced);
+    }
+}
+
 // A placed clip's rotation reads from its matrix in doubles: turned half
 // way round it is 180, not the 180.0000048 of a float pi.
 TEST(SwfClips, RotationReadsFromThePlacedMatrix) {
