@@ -342,7 +342,9 @@ bool Vm::child_named(Object* o, const std::string& name, Value* out) {
     auto c = o->clip.lock();
     if (!c) return false;
     for (auto& kv : c->objects) {
-        if (kv.second.name.empty() || !same_name(kv.second.name, name)) continue;
+        // Most names differ in length or in their last letter: those are passed over first.
+        const std::string& n = kv.second.name;
+        if (n.size() != name.size() || n.empty() || fold(n.back()) != fold(name.back()) || !same_name(n, name)) continue;
         if (kv.second.clip) *out = Value::object(clip_object(kv.second.clip));
         else if (kv.second.field) *out = Value::object(field_object(kv.second.field));
         else *out = Value::object(clip_object(c));

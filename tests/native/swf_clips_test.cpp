@@ -684,6 +684,33 @@ TEST(SwfClips, PropertyNamesInAnyLetterCase) {
     }
 }
 
+// A child is found by its instance name, the lowest depth first, in any
+// letter case below SWF 7 and as written from 7 on.
+TEST(SwfClips, ChildrenByNameAndLetterCase) {
+    struct Case {
+        int version;
+        std::vector<std::string> traced;
+    } cases[] = {{6, {"Box", "Box", "boy"}}, {8, {"box", "undefined", "boy"}}};
+    for (const Case& c : cases) {
+        MovieWriter m(c.version, 100, 100, 12);
+        Timeline empty;
+        empty.show_frame();
+        m.define_sprite(1, empty);
+        const char* names[] = {"Box", "box", "boy"};
+        for (int i = 0; i < 3; ++i) {
+            Place p = named_place(1, names[i]);
+            p.depth = uint16_t(i + 1);
+            m.place(p);
+        }
+        Actions a;
+        for (const char* name : {"box", "BOX", "boy"}) a.push(name).op(0x1C).push("_name").op(0x4E).trace();
+        m.action(a);
+        m.show_frame();
+        SCOPED_TRACE(c.version);
+        EXPECT_EQ(play(m, 0), c.traced);
+    }
+}
+
 // A placed clip's rotation reads from its matrix in doubles: turned half
 // way round it is 180, not the 180.0000048 of a float pi.
 TEST(SwfClips, RotationReadsFromThePlacedMatrix) {
