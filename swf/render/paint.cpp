@@ -188,38 +188,40 @@ inline int lut_index(float t) {
 }
 
 template <Gradient::Spread S, class T>
-void gradient_span(const PaintState& s, int x, int y, int n, Pixel* out, T t_at) {
+void gradient_span(const PaintState& s, int x, int y, int n, const uint8_t* cov, Pixel* dst, T t_at) {
     // Sampled at the pixel's top-left corner, not its centre: the Flash
     // Player does, which shows in gradients drawn right to left or upwards.
     float px = float(x), py = float(y);
     float gx = s.inv.a * px + s.inv.c * py + s.inv.tx;
     float gy = s.inv.b * px + s.inv.d * py + s.inv.ty;
-    for (int i = 0; i < n; ++i)
-        out[i] = s.lut[lut_index<S>(t_at(gx + float(i) * s.inv.a, gy + float(i) * s.inv.b))];
-}
-
-template <class T>
-void gradient_spread(const PaintState& s, int x, int y, int n, Pixel* out, T t_at) {
-    switch (s.spread) {
-    case Gradient::Pad: return gradient_span<Gradient::Pad>(s, x, y, n, out, t_at);
-    case Gradient::Reflect: return gradient_span<Gradient::Reflect>(s, x, y, n, out, t_at);
-    case Gradient::Repeat: return gradient_span<Gradient::Repeat>(s, x, y, n, out, t_at);
+    for (int i = 0; i < n; ++i) {
+        Pixel c = s.lut[lut_index<S>(t_at(gx + float(i) * s.inv.a, gy + float(i) * s.inv.b))];
+        dst[i] = blend_pixel(dst[i], c, cov ? cov[i] : 255);
     }
 }
 
-void linear(const PaintState& s, int x, int y, int n, Pixel* out) {
-    gradient_spread(s, x, y, n, out, [](float gx, float) { return gx; });
+template <class T>
+void gradient_spread(const PaintState& s, int x, int y, int n, const uint8_t* cov, Pixel* dst, T t_at) {
+    switch (s.spread) {
+    case Gradient::Pad: return gradient_span<Gradient::Pad>(s, x, y, n, cov, dst, t_at);
+    case Gradient::Reflect: return gradient_span<Gradient::Reflect>(s, x, y, n, cov, dst, t_at);
+    case Gradient::Repeat: return gradient_span<Gradient::Repeat>(s, x, y, n, cov, dst, t_at);
+    }
 }
 
-void radial(const PaintState& s, int x, int y, int n, Pixel* out) {
-    gradient_spread(s, x, y, n, out, [](float gx, float gy) { return std::sqrt(gx * gx + gy * gy); });
+void linear(const PaintState& s, int x, int y, int n, const uint8_t* cov, Pixel* dst) {
+    gradient_spread(s, x, y, n, cov, dst, [](float gx, float) { return gx; });
+}
+
+void radial(const PaintState& s, int x, int y, int n, const uint8_t* cov, Pixel* dst) {
+    gradient_spread(s, x, y, n, cov, dst, [](float gx, float gy) { return std::sqrt(gx * gx + gy * gy); });
 }
 
 // Position along the ray from the focal point F through P to the unit
 // circle: t = |P-F| / |Q-F|, solved without a division per pixel.
-void focal(const PaintState& s, int x, int y, int n, Pixel* out) {
+void focal(const PaintState& s, int x, int y, int n, const uint8_t* cov, Pixel* dst) {
     float f = s.focal, k = 1 - f * f, scale = s.focal_scale;
-    gradient_spread(s, x, y, n, out, [=](float gx, float gy) {
+    gradient_spread(s, x, y, n, cov, dst, [=](float gx, float gy) {
         float dx = gx - f, b = f * dx;
         return (b + std::sqrt(b * b + (dx * dx + gy * gy) * k)) * scale;
     });

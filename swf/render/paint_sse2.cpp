@@ -107,17 +107,24 @@ SSE2 inline bool opaque4(__m128i s) {
     return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, am), am)) == 0xffff;
 }
 
+// Four pixels of src at coverage c4 over d. Fully covered, src needs no
+// scaling (x * 255 / 255 is x), and opaque it simply replaces d.
+SSE2 inline __m128i blend4(__m128i d, __m128i s, uint32_t c4) {
+    if (c4 != 0xffffffffu) return over4(d, s, c4);
+    if (opaque4(s)) return s;
+    const __m128i z = _mm_setzero_si128(), ff = _mm_set1_epi16(255);
+    __m128i slo = _mm_unpacklo_epi8(s, z), shi = _mm_unpackhi_epi8(s, z);
+    return _mm_packus_epi16(_mm_add_epi16(slo, div255(_mm_mullo_epi16(_mm_unpacklo_epi8(d, z), _mm_sub_epi16(ff, alpha16(slo))))),
+                            _mm_add_epi16(shi, div255(_mm_mullo_epi16(_mm_unpackhi_epi8(d, z), _mm_sub_epi16(ff, alpha16(shi))))));
+}
+
 SSE2 void blend(Pixel* dst, const Pixel* src, const uint8_t* cov, int n) {
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         uint32_t c4 = load4(cov + i);
         if (c4 == 0) continue;
-        __m128i s = _mm_loadu_si128((const __m128i*)(src + i));
         __m128i* d = (__m128i*)(dst + i);
-        if (c4 == 0xffffffffu && opaque4(s))
-            _mm_storeu_si128(d, s);
-        else
-            _mm_storeu_si128(d, over4(_mm_loadu_si128(d), s, c4));
+        _mm_storeu_si128(d, blend4(_mm_loadu_si128(d), _mm_loadu_si128((const __m128i*)(src + i)), c4));
     }
     for (; i < n; ++i) dst[i] = blend_pixel(dst[i], src[i], cov[i]);
 }
@@ -209,34 +216,55 @@ SSE2 inline __m128i lut_index4(__m128 t) {
 }
 
 template <Gradient::Spread S, class T>
-SSE2 void gradient_span(const PaintState& s, int x, int y, int n, Pixel* out, T t_at) {
+SSE2 void gradient_span(const PaintState& s, int x, int y, int n, const uint8_t* cov, Pixel* dst, T t_at) {
     float px = float(x), py = float(y);  // the pixel's corner, as in paint.cpp
     const __m128 gx0 = _mm_set1_ps(s.inv.a * px + s.inv.c * py + s.inv.tx), ga = _mm_set1_ps(s.inv.a);
     const __m128 gy0 = _mm_set1_ps(s.inv.b * px + s.inv.d * py + s.inv.ty), gb = _mm_set1_ps(s.inv.b);
-    __m128 k = _mm_setr_ps(0, 1, 2, 3);
     const __m128 four = _mm_set1_ps(4);
     alignas(16) int32_t idx[4];
-    for (int i = 0; i < n; i += 4, k = _mm_add_ps(k, four)) {
-        // From the row start each time, so long rows do not drift.
+    // The LUT indices of pixels k (four of them) from the row start each
+    // time, so long rows do not drift.
+    auto indices = [&](__m128 k) {
         __m128 gx = _mm_add_ps(gx0, _mm_mul_ps(k, ga)), gy = _mm_add_ps(gy0, _mm_mul_ps(k, gb));
         _mm_storeu_si128((__m128i*)idx, lut_index4<S>(t_at(gx, gy)));
+    };
+    __m128 k = _mm_setr_ps(0, 1, 2, 3);
+    if (cov || !s.opaque) {
+        for (int i = 0; i < n; i += 4, k = _mm_add_ps(k, four)) {
+            const bool whole = n - i >= 4;
+            const uint32_t c4 = cov && whole ? load4(cov + i) : 0xffffffffu;  // a tail: pixel by pixel below
+            if (c4 == 0) continue;
+            indices(k);
+            if (whole) {
+                __m128i c = _mm_setr_epi32(int(s.lut[idx[0]]), int(s.lut[idx[1]]), int(s.lut[idx[2]]), int(s.lut[idx[3]]));
+                __m128i* d = (__m128i*)(dst + i);
+                _mm_storeu_si128(d, blend4(_mm_loadu_si128(d), c, c4));
+            } else {
+                for (int j = 0; j < n - i; ++j) dst[i + j] = blend_pixel(dst[i + j], s.lut[idx[j]], cov ? cov[i + j] : 255);
+            }
+        }
+        return;
+    }
+    // Opaque and fully covered: the pixels are replaced, not read.
+    for (int i = 0; i < n; i += 4, k = _mm_add_ps(k, four)) {
+        indices(k);
         if (n - i >= 4) {
-            out[i] = s.lut[idx[0]];
-            out[i + 1] = s.lut[idx[1]];
-            out[i + 2] = s.lut[idx[2]];
-            out[i + 3] = s.lut[idx[3]];
+            dst[i] = s.lut[idx[0]];
+            dst[i + 1] = s.lut[idx[1]];
+            dst[i + 2] = s.lut[idx[2]];
+            dst[i + 3] = s.lut[idx[3]];
         } else {
-            for (int j = 0; j < n - i; ++j) out[i + j] = s.lut[idx[j]];
+            for (int j = 0; j < n - i; ++j) dst[i + j] = s.lut[idx[j]];
         }
     }
 }
 
 template <class T>
-SSE2 void gradient_spread(const PaintState& s, int x, int y, int n, Pixel* out, T t_at) {
+SSE2 void gradient_spread(const PaintState& s, int x, int y, int n, const uint8_t* cov, Pixel* dst, T t_at) {
     switch (s.spread) {
-    case Gradient::Pad: return gradient_span<Gradient::Pad>(s, x, y, n, out, t_at);
-    case Gradient::Reflect: return gradient_span<Gradient::Reflect>(s, x, y, n, out, t_at);
-    case Gradient::Repeat: return gradient_span<Gradient::Repeat>(s, x, y, n, out, t_at);
+    case Gradient::Pad: return gradient_span<Gradient::Pad>(s, x, y, n, cov, dst, t_at);
+    case Gradient::Reflect: return gradient_span<Gradient::Reflect>(s, x, y, n, cov, dst, t_at);
+    case Gradient::Repeat: return gradient_span<Gradient::Repeat>(s, x, y, n, cov, dst, t_at);
     }
 }
 
@@ -260,10 +288,14 @@ struct FocalT {
     }
 };
 
-SSE2 void linear(const PaintState& s, int x, int y, int n, Pixel* out) { gradient_spread(s, x, y, n, out, LinearT{}); }
-SSE2 void radial(const PaintState& s, int x, int y, int n, Pixel* out) { gradient_spread(s, x, y, n, out, RadialT{}); }
-SSE2 void focal(const PaintState& s, int x, int y, int n, Pixel* out) {
-    gradient_spread(s, x, y, n, out, FocalT{s.focal, 1 - s.focal * s.focal, s.focal_scale});
+SSE2 void linear(const PaintState& s, int x, int y, int n, const uint8_t* cov, Pixel* dst) {
+    gradient_spread(s, x, y, n, cov, dst, LinearT{});
+}
+SSE2 void radial(const PaintState& s, int x, int y, int n, const uint8_t* cov, Pixel* dst) {
+    gradient_spread(s, x, y, n, cov, dst, RadialT{});
+}
+SSE2 void focal(const PaintState& s, int x, int y, int n, const uint8_t* cov, Pixel* dst) {
+    gradient_spread(s, x, y, n, cov, dst, FocalT{s.focal, 1 - s.focal * s.focal, s.focal_scale});
 }
 
 SSE2 inline __m128i clamp_epi32(__m128i v, __m128i hi) {  // to 0..hi

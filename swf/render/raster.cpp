@@ -405,17 +405,19 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
     std::sort(m.edges.begin(), m.edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
     m.active.clear();
     const raster::Kernels& k = raster::kernels();
+    raster::GradientFn grad = nullptr;
     raster::SpanFn gen = nullptr;
     if (ps.kind == Paint::GradientPaint)
-        gen = ps.gradient == Gradient::Linear ? k.linear : ps.gradient == Gradient::Radial ? k.radial : k.focal;
+        grad = ps.gradient == Gradient::Linear ? k.linear : ps.gradient == Gradient::Radial ? k.radial : k.focal;
     else if (ps.kind == Paint::BitmapPaint)
         gen = ps.smooth ? k.bitmap_bilinear : k.bitmap_nearest;
+    const bool solid = !grad && !gen;
     auto accumulate_fn = antialias_ ? accumulate : accumulate_aliased;
     const bool nz = rule == FillRule::NonZero;
     auto coverage_fn = nz ? k.coverage : k.coverage_even_odd;
     Band band{m.cells.data(), m.bits.data(), stride, words};
-    // Fully covered runs need no coverage bytes: an opaque gradient or
-    // bitmap is written straight into the pixels, a solid colour filled
+    // Fully covered runs need no coverage bytes: an opaque bitmap is
+    // written straight into the pixels, a solid colour or a gradient filled
     // (or, when translucent, blended) directly, a mask being drawn set full.
     const bool direct = !mask && (!gen || ps.opaque);
     uint8_t* cov = m.cov.data();
@@ -435,7 +437,9 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
             return;
         }
         Pixel* dst = px_ + size_t(y) * stride_ + box.x0;
-        if (!gen) {
+        if (grad) {
+            grad(ps, box.x0 + a, y, b - a, cov + a, dst + a);
+        } else if (!gen) {
             k.blend_solid(dst + a, ps.solid, cov + a, b - a);
         } else {
             gen(ps, box.x0 + a, y, b - a, span);
@@ -452,7 +456,8 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
             return;
         }
         Pixel* dst = px_ + size_t(y) * stride_ + box.x0 + a;
-        if (gen) gen(ps, box.x0 + a, y, b - a, dst);
+        if (grad) grad(ps, box.x0 + a, y, b - a, nullptr, dst);
+        else if (gen) gen(ps, box.x0 + a, y, b - a, dst);
         else k.solid(dst, ps.solid, b - a);
     };
 
@@ -461,9 +466,9 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
         // Coverage is a column profile times a row share. Only the columns
         // under the left and right edges can be partly covered: those
         // between are full and those outside empty, so a row costs the
-        // same whatever its width. Fully covered rows of a solid colour, an
-        // opaque gradient or an opaque bitmap are drawn straight in the
-        // columns that are fully covered.
+        // same whatever its width. Fully covered rows of a solid colour, a
+        // gradient or an opaque bitmap are drawn straight in the columns
+        // that are fully covered.
         if (m.prof.size() < size_t(w)) m.prof.resize(w);
         uint8_t* prof = m.prof.data();
         auto column = [&](int i) { return uint8_t(overlap(float(box.x0 + i), rl, rr, antialias_) * 255 + 0.5f); };
@@ -483,11 +488,11 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
         int fy0 = box.y1, fy1 = box.y0;  // fully covered rows
         bool cov_is_prof = false;        // cov[a..b-1] holds the profile
         // A solid colour's fully covered rows need no coverage bytes.
-        const bool solid_rows = direct && !gen && !target && fa < fb;
+        const bool solid_rows = direct && solid && !target && fa < fb;
         for (int y = box.y0; y < box.y1 && a < b; ++y) {
             float v = overlap(float(y), rt, rb, antialias_);
             if (v <= 0) continue;
-            if (!target && !gen && y + 2 < box.y1) prefetch(px_ + size_t(y + 2) * stride_ + box.x0 + a, b - a);
+            if (!target && solid && y + 2 < box.y1) prefetch(px_ + size_t(y + 2) * stride_ + box.x0 + a, b - a);
             if (v >= 1) fy0 = std::min(fy0, y), fy1 = y + 1;
             if (v >= 1 && solid_rows) {
                 Pixel* row = px_ + size_t(y) * stride_ + box.x0;
@@ -531,7 +536,7 @@ void Canvas::fill_path(const Path& path, FillRule rule, const Paint& paint) {
         // cells; between them it is constant. Runs of non-zero coverage
         // are drawn in one piece.
         for (int r = 0; r < rows; ++r) {
-            if (!target && !gen && top + r + 2 < box.y1) prefetch(px_ + size_t(top + r + 2) * stride_ + box.x0, w);
+            if (!target && solid && top + r + 2 < box.y1) prefetch(px_ + size_t(top + r + 2) * stride_ + box.x0, w);
             float* cells = band.cells + r * stride;
             uint64_t* bits = band.bits + r * words;
             float acc = 0;

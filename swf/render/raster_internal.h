@@ -104,6 +104,9 @@ void apply_cxform(const ColorTransform& cx, Pixel* px, int n);
 
 // Writes the paint's colours for the n pixels (x..x+n-1, y).
 using SpanFn = void (*)(const PaintState& s, int x, int y, int n, Pixel* out);
+// Draws a gradient over dst, the n pixels (x..x+n-1, y), at coverage cov,
+// or fully covered when cov is null: one pass, with no span in between.
+using GradientFn = void (*)(const PaintState& s, int x, int y, int n, const uint8_t* cov, Pixel* dst);
 
 // The inner loops, in a plain version and, where the processor has it, an
 // SSE2 version chosen at run time.
@@ -120,7 +123,7 @@ struct Kernels {
     void (*solid)(Pixel* dst, Pixel src, int n);
     // dst = dst * src / 255, rounded, for n coverage bytes (masking).
     void (*mask)(uint8_t* dst, const uint8_t* src, int n);
-    SpanFn linear, radial, focal;
+    GradientFn linear, radial, focal;
     SpanFn bitmap_nearest, bitmap_bilinear;
 };
 

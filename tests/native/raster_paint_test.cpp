@@ -541,6 +541,51 @@ TEST(RasterSimd, SolidRunsMatchPlainAtEveryLength) {
     }
 }
 
+// A gradient drawn over a run in one pass gives the plain loop's pixels
+// exactly, translucent and opaque, at coverage and fully covered (no
+// coverage bytes), at every length around a block of four, for each kind
+// and spread. No pixel past the run changes.
+TEST(RasterSimd, GradientRunsMatchPlainAtEveryLength) {
+    std::vector<Pixel> background;
+    std::vector<uint8_t> cov;
+    for (uint32_t i = 0; i < 24; ++i) {
+        uint32_t a = 255 - i * 9;
+        background.push_back(a << 24 | (a * i / 23) << 16 | (a * (23 - i) / 23) << 8 | (a / 2));
+        cov.push_back(i % 6 < 2 ? 0 : i % 6 < 4 ? 255 : uint8_t(i * 37));  // whole blocks at 0 and 255
+    }
+    for (swf::Rgba end : {swf::Rgba{0, 90, 250, 255}, swf::Rgba{0, 90, 250, 70}}) {
+        for (auto kind : {Gradient::Linear, Gradient::Radial, Gradient::Focal}) {
+            for (auto spread : {Gradient::Pad, Gradient::Reflect, Gradient::Repeat}) {
+                Gradient g = two_stops({250, 200, 0, 255}, end, 20, 230);
+                g.kind = kind, g.spread = spread, g.focal = 0.6f;
+                swf::Paint p;
+                p.kind = swf::Paint::GradientPaint;
+                p.gradient = &g;
+                p.matrix = {0.0004f, 0.0002f, -0.0003f, 0.0005f, 3, 1};  // several periods over the run
+                swf::raster::PaintState ps;
+                ASSERT_TRUE(swf::raster::prepare_paint(p, &ps));
+                ASSERT_EQ(ps.opaque, end.a == 255);
+                for (const swf::raster::Kernels* k : {swf::raster::sse2_kernels(), swf::raster::avx2_kernels()}) {
+                    if (!k) continue;
+                    auto fn = [&](const swf::raster::Kernels& ks) {
+                        return kind == Gradient::Linear ? ks.linear : kind == Gradient::Radial ? ks.radial : ks.focal;
+                    };
+                    for (int n = 0; n <= 13; ++n) {
+                        for (int at : {0, 2, -1}) {  // -1: fully covered
+                            const uint8_t* c = at < 0 ? nullptr : cov.data() + at;
+                            std::vector<Pixel> want = background, got = background;
+                            fn(swf::raster::plain_kernels())(ps, 5, 7, n, c, want.data());
+                            fn(*k)(ps, 5, 7, n, c, got.data());
+                            EXPECT_EQ(got, want) << "kind " << kind << " spread " << spread << " alpha " << int(end.a)
+                                                 << " n " << n << " at " << at;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Even-odd coverage folds the winding about each odd number: windings 1.5,
 // 2, 2.25 and 3 cover 0.5, 0, 0.25 and 1, in every loop, and the loops
 // agree with the plain one on a row of mixed windings (the SIMD sums add
