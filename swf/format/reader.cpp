@@ -53,6 +53,10 @@ float Reader::f32() {
 
 std::string Reader::str() {
     align();
+    if (pos_ >= n_) {  // also keeps an empty reader's null pointer away from memchr
+        bad_ = true;
+        return std::string();
+    }
     const uint8_t* start = p_ + pos_;
     const void* end = std::memchr(start, 0, n_ - pos_);
     size_t len = end ? size_t(static_cast<const uint8_t*>(end) - start) : n_ - pos_;

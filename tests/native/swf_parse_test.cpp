@@ -109,6 +109,29 @@ std::vector<uint8_t> every_tag_movie(bool compress) {
     return m.finish(compress);
 }
 
+// Strings end at their zero byte; one cut short, or none at all, reads what
+// there is and marks the reader bad.
+TEST(SwfParse, ReaderStrings) {
+    struct Case {
+        std::string bytes;
+        std::string want;
+        bool ok;
+        size_t pos;
+    } cases[] = {
+        {std::string("ab\0c", 4), "ab", true, 3},
+        {std::string("\0", 1), "", true, 1},
+        {"ab", "ab", false, 2},
+        {"", "", false, 0},
+    };
+    for (const Case& c : cases) {
+        const auto* data = c.bytes.empty() ? nullptr : reinterpret_cast<const uint8_t*>(c.bytes.data());
+        swf::Reader r(data, c.bytes.size());
+        EXPECT_EQ(r.str(), c.want) << c.want;
+        EXPECT_EQ(r.ok(), c.ok) << c.want;
+        EXPECT_EQ(r.pos(), c.pos) << c.want;
+    }
+}
+
 TEST(SwfParse, EveryTagKind) {
     for (bool compress : {false, true}) {
         std::vector<uint8_t> bytes = every_tag_movie(compress);
