@@ -215,6 +215,15 @@ SSE2 inline __m128i lut_index4(__m128 t) {
     return _mm_and_si128(i, _mm_set1_epi32(255));
 }
 
+// The LUT indices of pixels k (four of them), from the row's start each
+// time so that long rows do not drift. A function, not a lambda: a lambda
+// would not take the SSE2 target where the baseline has none (i686).
+template <Gradient::Spread S, class T>
+SSE2 inline void lut_indices(__m128 gx0, __m128 gy0, __m128 ga, __m128 gb, __m128 k, T t_at, int32_t* idx) {
+    __m128 gx = _mm_add_ps(gx0, _mm_mul_ps(k, ga)), gy = _mm_add_ps(gy0, _mm_mul_ps(k, gb));
+    _mm_storeu_si128((__m128i*)idx, lut_index4<S>(t_at(gx, gy)));
+}
+
 template <Gradient::Spread S, class T>
 SSE2 void gradient_span(const PaintState& s, int x, int y, int n, const uint8_t* cov, Pixel* dst, T t_at) {
     float px = float(x), py = float(y);  // the pixel's corner, as in paint.cpp
@@ -222,19 +231,13 @@ SSE2 void gradient_span(const PaintState& s, int x, int y, int n, const uint8_t*
     const __m128 gy0 = _mm_set1_ps(s.inv.b * px + s.inv.d * py + s.inv.ty), gb = _mm_set1_ps(s.inv.b);
     const __m128 four = _mm_set1_ps(4);
     alignas(16) int32_t idx[4];
-    // The LUT indices of pixels k (four of them) from the row start each
-    // time, so long rows do not drift.
-    auto indices = [&](__m128 k) {
-        __m128 gx = _mm_add_ps(gx0, _mm_mul_ps(k, ga)), gy = _mm_add_ps(gy0, _mm_mul_ps(k, gb));
-        _mm_storeu_si128((__m128i*)idx, lut_index4<S>(t_at(gx, gy)));
-    };
     __m128 k = _mm_setr_ps(0, 1, 2, 3);
     if (cov || !s.opaque) {
         for (int i = 0; i < n; i += 4, k = _mm_add_ps(k, four)) {
             const bool whole = n - i >= 4;
             const uint32_t c4 = cov && whole ? load4(cov + i) : 0xffffffffu;  // a tail: pixel by pixel below
             if (c4 == 0) continue;
-            indices(k);
+            lut_indices<S>(gx0, gy0, ga, gb, k, t_at, idx);
             if (whole) {
                 __m128i c = _mm_setr_epi32(int(s.lut[idx[0]]), int(s.lut[idx[1]]), int(s.lut[idx[2]]), int(s.lut[idx[3]]));
                 __m128i* d = (__m128i*)(dst + i);
@@ -247,7 +250,7 @@ SSE2 void gradient_span(const PaintState& s, int x, int y, int n, const uint8_t*
     }
     // Opaque and fully covered: the pixels are replaced, not read.
     for (int i = 0; i < n; i += 4, k = _mm_add_ps(k, four)) {
-        indices(k);
+        lut_indices<S>(gx0, gy0, ga, gb, k, t_at, idx);
         if (n - i >= 4) {
             dst[i] = s.lut[idx[0]];
             dst[i + 1] = s.lut[idx[1]];
