@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "config/config_ids.h"
+
 std::string NewProgram(const char* tag) {
     return ts::MakeProgram(ts::WinPath(REELSCREEN_STUB), {}, tag);
 }
@@ -182,18 +184,37 @@ void ConfigDriver::MouseUp(HWND window, POINT client) const {
     Settle();
 }
 
+namespace {
+LRESULT FlatSeparators(HWND tab) {
+    DWORD_PTR style = 0;
+    ::SendMessageTimeoutA(tab, TCM_GETEXTENDEDSTYLE, 0, 0, SMTO_NORMAL, ts::kWaitMs, &style);
+    return static_cast<LRESULT>(style & TCS_EX_FLATSEPARATORS);
+}
+}  // namespace
+
 void ConfigDriver::Settle() const {
-    // A sent message is handled the next time the thread asks for a message,
-    // so after a few round trips everything posted before has been handled,
-    // including what handling it posted in turn. Pending repaints are done
-    // at once (the slider's repaint writes its position into its edit).
-    // Under an emulated, busy machine a round trip can take seconds: a short
-    // timeout would let a check run before the dialog caught up.
-    for (int i = 0; i < 4 && Running(); ++i) {
-        DWORD_PTR result;
-        ::SendMessageTimeoutA(dialog_, WM_NULL, 0, 0, SMTO_NORMAL, ts::kWaitMs, &result);
-        ::RedrawWindow(dialog_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    // Posted messages are handled in the order they were posted, so a marker
+    // posted last has been handled only after everything posted before it.
+    // (A sent message is no such fence: the dialog takes it the next time it
+    // asks for a message, ahead of what is still posted, and on a busy
+    // emulated machine checks then ran before the dialog had caught up.)
+    // The marker flips the tab control's flat-separator style, which only
+    // tabs drawn as buttons show. Twice: handling may post more. Pending
+    // repaints are then done at once (the slider's repaint writes its
+    // position into its edit, and the swatch is read from the screen).
+    // First a sent message: its answer comes once the dialog asks for
+    // messages, so one found while it was still being made has its controls.
+    DWORD_PTR ignored;
+    ::SendMessageTimeoutA(dialog_, WM_NULL, 0, 0, SMTO_NORMAL, ts::kWaitMs, &ignored);
+    const HWND tab = Item(IDC_TAB);
+    // A dialog that closed meanwhile has nothing left to handle.
+    auto open = [&] { return Running() && ::IsWindow(tab); };
+    for (int i = 0; i < 2 && open(); ++i) {
+        const LRESULT before = FlatSeparators(tab);
+        ::PostMessageA(tab, TCM_SETEXTENDEDSTYLE, TCS_EX_FLATSEPARATORS, before ^ TCS_EX_FLATSEPARATORS);
+        ts::WaitUntil([&] { return !open() || FlatSeparators(tab) != before; }, ts::kWaitMs, 5);
     }
+    if (open()) ::RedrawWindow(dialog_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 bool ConfigDriver::WaitClosed(DWORD ms) { return process_->WaitExit(ms); }
