@@ -40,6 +40,9 @@ struct SoundTransform;
 namespace avm1 {
 
 class Vm;
+constexpr size_t kMaxStack = 65536;  // values on the action stack
+// ASCII only, as the C locale folds: the bytes of UTF-8 text stay as they are.
+inline char fold(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
 using Args = std::vector<Value>;
 using Native = Value (*)(Vm& vm, const Value& self, Args& args);
 
@@ -419,7 +422,15 @@ public:
     Property* own_property(Object* o, const std::string& name) { return own(o, key(name)); }
     std::string key(const std::string& name) const;  // case folded below SWF 7
     // Names equal as this movie's version compares them.
-    bool same_name(const std::string& a, const std::string& b) const;
+    // Most names differ in length or in their last letter: those are told
+    // apart before the rest is compared.
+    bool same_name(const std::string& a, const std::string& b) const {
+        if (version_ >= 7) return a == b;
+        if (a.size() != b.size() || (!a.empty() && fold(a.back()) != fold(b.back()))) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (fold(a[i]) != fold(b[i])) return false;
+        return true;
+    }
     // A value as a name: a string as it is, anything else converted into `buf`.
     const std::string& name_of(const Value& v, std::string& buf) {
         return v.type == Value::String ? v.str() : (buf = to_string(v));
@@ -462,6 +473,11 @@ private:
     // The function's activation object and its `arguments` and `super`,
     // made when the code first needs them.
     Object* activation(Frame& f);
+    // A local variable while the function has no activation object, by key;
+    // and setting one, wherever the locals are.
+    Value* local(Frame& f, const std::string& k);
+    void set_local(Frame& f, const std::string& name, const Value& v);
+    bool forget_local(Frame& f, const std::string& k);  // delete: false when there is none
     Value arguments_of(Frame& f);
     Value super_of(Frame& f);
     bool special_local(Frame& f, const std::string& k, Value* out);
@@ -487,8 +503,17 @@ private:
     Exit timeline_op(Step& s);
     static const std::vector<uint8_t> kStackOps, kMemberOps, kControlOps, kTimelineOps;
 
-    Value pop();
-    void push(Value v);
+    // Inline: every action moves values through them, and a call would pass
+    // each value through memory once more.
+    Value pop() {
+        if (stack_.empty()) return Value();
+        Value v = std::move(stack_.back());
+        stack_.pop_back();
+        return v;
+    }
+    void push(Value v) {
+        if (stack_.size() < kMaxStack) stack_.push_back(std::move(v));
+    }
     double pop_num() { return to_num(pop()); }
     Args pop_args();
     Value* reg(Frame& f, size_t i);
@@ -531,6 +556,7 @@ private:
 
     Host* host_;
     int version_;
+    uint16_t later_versions_;  // the kVersionN flags of versions after version_
     text::TextDecoder decoder_;
     int depth_ = 0;   // nested calls and blocks on the native stack
     int calls_ = 0;   // nested function calls, as the movie's recursion limit counts them

@@ -59,9 +59,46 @@ Object* Vm::define_function(Frame& f, Function fn, const std::string& name) {
 Object* Vm::activation(Frame& f) {
     if (!f.locals && f.locals_at >= 0) {
         f.locals = new_object(nullptr);
-        if (f.locals) f.scope[size_t(f.locals_at)] = f.locals;
+        if (!f.locals) return nullptr;
+        f.scope[size_t(f.locals_at)] = f.locals;
+        for (Frame::Var& v : f.vars) set_member(Value::object(f.locals), v.key, v.value);
+        f.vars.clear();
     }
     return f.locals;
+}
+
+Value* Vm::local(Frame& f, const std::string& k) {
+    for (Frame::Var& v : f.vars)
+        if (v.key == k) return &v.value;
+    return nullptr;
+}
+
+bool Vm::forget_local(Frame& f, const std::string& k) {
+    for (size_t i = 0; i < f.vars.size(); ++i)
+        if (f.vars[i].key == k) {
+            f.vars.erase(f.vars.begin() + long(i));
+            return true;
+        }
+    return false;
+}
+
+// A few variables are kept in the frame; past those, or for a name with a
+// meaning on objects, the activation object holds them.
+void Vm::set_local(Frame& f, const std::string& name, const Value& v) {
+    constexpr size_t kFrameVars = 16;
+    std::string folded;
+    const std::string& k = key(name, folded);
+    if (!f.locals) {
+        if (Value* at = local(f, k)) {
+            *at = v;
+            return;
+        }
+        if (f.vars.size() < kFrameVars && k != "__proto__") {
+            f.vars.push_back({k, v});
+            return;
+        }
+    }
+    if (Object* o = activation(f)) set_member(Value::object(o), name, v);
 }
 
 Value Vm::arguments_of(Frame& f) {
@@ -185,7 +222,7 @@ Value Vm::invoke(const Value& fv, const Value& self, Args& args) {
         Value a = i < args.size() ? args[i] : Value();
         size_t reg = fn.v2 ? fn.param_regs[i] : 0;
         if (reg != 0 && reg < f.regs.size()) f.regs[reg] = a;
-        else set_member(Value::object(activation(f)), fn.params[i], a);
+        else set_local(f, fn.params[i], a);
     }
     if (aborting_) return Value();
     ++depth_;

@@ -2,6 +2,7 @@
 // alpha, visibility, frames, name and target path.
 #include <cctype>
 #include <cmath>
+#include <iterator>
 
 #include "swf/avm1/interp.h"
 #include "swf/display/movie.h"
@@ -45,12 +46,11 @@ Prop prop_of(const std::string& name) {
     auto is = [&](const char* p) {
         size_t i = 1;
         for (; i < name.size(); ++i) {
-            char c = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] + ('a' - 'A')) : name[i];
-            if (p[i] == 0 || p[i] != c) return false;
+            if (p[i] == 0 || p[i] != fold(name[i])) return false;
         }
         return p[i] == 0;
     };
-    for (int i = 0; i < 22; ++i)
+    for (size_t i = 0; i < std::size(kPropertyNames); ++i)
         if (is(kPropertyNames[i])) return Prop(i);
     return is("_lockroot") ? LockRoot : NoProp;
 }
@@ -220,9 +220,10 @@ bool get_clip_property(Vm& vm, Clip& c, const std::string& name, Value* out) {
     return true;
 }
 
-bool set_quality_property(Vm& vm, const std::string& name, const Value& v) {
-    Prop k = prop_of(name);
-    if (k != Quality && k != HighQuality) return false;
+namespace {
+
+// _quality and _highquality, the same from every clip.
+void set_quality(Vm& vm, Prop k, const Value& v) {
     std::string& q = vm.host().quality();
     if (k == Quality) {
         std::string s = lower(vm.to_string(v));
@@ -233,8 +234,9 @@ bool set_quality_property(Vm& vm, const std::string& name, const Value& v) {
         double n = std::trunc(vm.to_num(v));
         if (!std::isnan(n)) q = n == 0 ? "LOW" : n >= 2 ? "BEST" : "HIGH";
     }
-    return true;
 }
+
+}  // namespace
 
 // Any other name with an underscore still reads the value as a number
 // (valueOf runs), and a number marks the clip as moved by a script.
@@ -262,6 +264,7 @@ bool set_clip_property(Vm& vm, Clip& c, const std::string& name, const Value& va
                 if (!std::isnan(n)) vm.focus_rect = n != 0;
             }
             return true;
+        case Quality: case HighQuality: set_quality(vm, k, value); return true;
         case CurrentFrame: case TotalFrames: case FramesLoaded: case Target: return true;
         default: break;
     }

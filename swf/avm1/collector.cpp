@@ -75,6 +75,7 @@ void Vm::collect_now() {
         if (f->args)
             for (const Value& v : *f->args) add(v);
         for (const Value& v : f->regs) add(v);
+        for (const Frame::Var& v : f->vars) add(v.value);
         for (const Value& v : f->held) add(v);
     }
     for (const Value& v : stack_) add(v);

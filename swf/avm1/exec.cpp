@@ -13,17 +13,6 @@ using Handler = Vm::Exit (Vm::*)(Vm::Step&);
 
 }  // namespace
 
-Value Vm::pop() {
-    if (stack_.empty()) return Value();
-    Value v = std::move(stack_.back());
-    stack_.pop_back();
-    return v;
-}
-
-void Vm::push(Value v) {
-    if (stack_.size() < kMaxStack) stack_.push_back(std::move(v));
-}
-
 // A count, then that many values.
 Args Vm::pop_args() {
     double n = to_number(pop(), version_);

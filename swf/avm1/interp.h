@@ -14,7 +14,6 @@ struct DisplayObject;
 namespace avm1 {
 
 constexpr int kMaxCallDepth = 400;  // native nesting; the native stack of a 1 MB thread must hold it
-constexpr size_t kMaxStack = 65536;
 constexpr size_t kMaxArray = 1 << 20;
 constexpr size_t kMaxString = 1 << 24;
 // What the memory budget counts for an object and a property: the
@@ -29,9 +28,17 @@ struct Vm::Frame {
     bool no_target = false;      // a tellTarget named nothing: `clip` is _root meanwhile
     std::vector<Object*> scope;  // innermost last; _global is implied
     // A function's activation object (its local variables), made when
-    // first needed; until then its place in `scope` holds nullptr.
+    // first needed; until then its place in `scope` holds nullptr and the
+    // variables are kept in `vars`, by key. Nothing but the function's own
+    // code can reach them until a function defined in it captures the
+    // scope chain, so most calls never make the object.
     Object* locals = nullptr;
     int locals_at = -1;          // -1: frame code, whose locals go to the timeline
+    struct Var {
+        std::string key;
+        Value value;
+    };
+    std::vector<Var> vars;
     Value self;
     Value callee;
     Value caller;                // the function that called this one
@@ -88,8 +95,6 @@ bool display_path(const Object* o, std::string* out);
 // A clip's target path, "/a/b" by instance names ("/": the main timeline).
 std::string target_of(const Clip& c);
 bool set_clip_property(Vm& vm, Clip& c, const std::string& name, const Value& v);
-// _quality and _highquality, the same from every clip: false for other names.
-bool set_quality_property(Vm& vm, const std::string& name, const Value& v);
 // The placement every display object has (_x, _y, _xscale, _yscale,
 // _rotation, _alpha, _visible), by lower-case name.
 bool get_display_property(const DisplayObject* o, const std::string& k, Value* out);

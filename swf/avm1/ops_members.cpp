@@ -58,7 +58,10 @@ Vm::Exit Vm::member_op(Step& s) {
         case 0x3B: {                                            // Delete2
             std::string name = to_string(pop());
             bool done = false;
-            for (size_t i = f.scope.size(); i-- > 0 && !done;) done = f.scope[i] && remove_member(f.scope[i], name);
+            for (size_t i = f.scope.size(); i-- > 0 && !done;) {
+                if (f.scope[i]) done = remove_member(f.scope[i], name);
+                else if (int(i) == f.locals_at) done = forget_local(f, key(name));
+            }
             // Past the scope chain, a global by that name goes too, as names are looked up.
             if (!done && version() >= 5) done = remove_member(global_, name);
             push(Value::boolean(done));
@@ -68,18 +71,24 @@ Vm::Exit Vm::member_op(Step& s) {
             Value v = pop();
             std::string name = to_string(pop());
             // Inside with, a name the object itself has is set there.
-            Object* where = f.locals_at >= 0 ? activation(f) : f.scope.front();
+            Object* where = nullptr;
             for (size_t i = f.scope.size(); i-- > size_t(f.locals_at + 1);)
                 if (own_property(f.scope[i], name)) {
                     where = f.scope[i];
                     break;
                 }
-            set_member(Value::object(where), name, v);
+            if (where) set_member(Value::object(where), name, v);
+            else if (f.locals_at >= 0) set_local(f, name, v);
+            else set_member(Value::object(f.scope.front()), name, v);
             break;
         }
         case 0x41: {                                            // DefineLocal2
             std::string name = to_string(pop());
-            Object* where = f.locals_at >= 0 ? activation(f) : f.scope.front();
+            if (f.locals_at >= 0 && !f.locals) {
+                if (!local(f, key(name))) set_local(f, name, Value());
+                break;
+            }
+            Object* where = f.locals_at >= 0 ? f.locals : f.scope.front();
             bool found = false;
             if (where) lookup(where, name, &found);
             if (where && !found) set_member(Value::object(where), name, Value());

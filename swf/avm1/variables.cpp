@@ -1,5 +1,7 @@
 // Variables: scope chains, `this`, _root and _global, and paths with
 // slashes, dots and colons; tellTarget moves the target.
+#include <algorithm>
+
 #include "swf/avm1/clips.h"
 #include "swf/avm1/interp.h"
 #include "swf/display/movie.h"
@@ -60,7 +62,8 @@ std::shared_ptr<Clip> Vm::timeline() { return frames_.empty() ? host_->root() : 
 // A path with a variable at its end ("a.b:v") or a slash path is tried
 // from each object of the scope chain in turn, innermost first.
 Value Vm::get_variable(Frame& f, const std::string& name) {
-    if (name.find_first_of(":./") != std::string::npos) {
+    // Most names are plain: a loop over their few letters tells them.
+    if (std::any_of(name.begin(), name.end(), [](char c) { return c == ':' || c == '.' || c == '/'; })) {
         size_t sep = name.find_last_of(":.");
         std::string path = name.substr(0, sep);
         Value v;
@@ -94,6 +97,8 @@ Value Vm::get_variable(Frame& f, const std::string& name) {
         bool found = false;
         Value v;
         if (f.scope[i]) v = lookup(f.scope[i], name, &found);
+        else if (int(i) == f.locals_at)
+            if (const Value* l = local(f, k)) return *l;
         if (found || (int(i) == f.locals_at && special_local(f, k, &v))) return v;
     }
     bool found = false;
@@ -107,6 +112,7 @@ bool Vm::path_in_scope(Frame& f, const std::string& path, const std::function<bo
     auto root = root_of(f.clip);
     for (size_t i = f.scope.size() + 1; i-- > 0;) {
         Object* start = i == 0 ? global_ : f.scope[i - 1];
+        if (!start && int(i - 1) == f.locals_at && !f.vars.empty()) start = activation(f);  // a path from a local
         if (!start) continue;
         Value t = target_path(start, root, path, self);
         if (t.type == Value::Obj && take(t.obj)) return true;
@@ -129,9 +135,10 @@ void Vm::set_variable(Frame& f, const std::string& name, const Value& v) {
         bool found = false;
         Value ignored;
         if (f.scope[i]) lookup(f.scope[i], name, &found);
-        else if (int(i) == f.locals_at) found = special_local(f, key(name), &ignored);
+        else if (int(i) == f.locals_at) found = local(f, key(name)) || special_local(f, key(name), &ignored);
         if (found || i == 0) {
-            set_member(Value::object(int(i) == f.locals_at ? activation(f) : f.scope[i]), name, v);
+            if (int(i) == f.locals_at) set_local(f, name, v);
+            else set_member(Value::object(f.scope[i]), name, v);
             return;
         }
     }

@@ -15,11 +15,6 @@
 namespace swf {
 namespace avm1 {
 
-namespace {
-// ASCII only, as the C locale folds: the bytes of UTF-8 text stay as they are.
-char fold(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
-}  // namespace
-
 std::string lower(std::string s) {
     for (char& c : s) c = fold(c);
     return s;
@@ -42,7 +37,12 @@ bool dangling(const Object* o) {
 }
 
 // The roots everything else hangs from come first; the classes follow.
-Vm::Vm(Host* host, int version) : host_(host), version_(version) {
+Vm::Vm(Host* host, int version)
+    : host_(host),
+      version_(version),
+      later_versions_(uint16_t((version < 6 ? kVersion6 : 0) | (version < 7 ? kVersion7 : 0) |
+                               (version < 8 ? kVersion8 : 0) | (version < 9 ? kVersion9 : 0) |
+                               (version < 10 ? kVersion10 : 0))) {
     MemoryScope scope(memory_);
     protos_[int(Proto::Object)] = new_object(nullptr);
     protos_[int(Proto::Function)] = new_object(proto(Proto::Object));
@@ -52,11 +52,6 @@ Vm::Vm(Host* host, int version) : host_(host), version_(version) {
 Vm::~Vm() = default;
 
 std::string Vm::key(const std::string& name) const { return version_ < 7 ? lower(name) : name; }
-
-bool Vm::same_name(const std::string& a, const std::string& b) const {
-    if (version_ >= 7) return a == b;
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
-}
 
 const std::string& Vm::key(const std::string& name, std::string& folded) const {
     if (version_ >= 7) return name;
@@ -259,11 +254,8 @@ void Vm::set_array_length(Object* a, int32_t n) {
 }
 
 // Properties flagged for later versions stay out of sight of older movies.
-bool Vm::visible(uint16_t flags) const {
-    int need = (flags & kVersion10) ? 10 : (flags & kVersion9) ? 9 : (flags & kVersion8) ? 8
-             : (flags & kVersion7) ? 7 : (flags & kVersion6) ? 6 : 0;
-    return version_ >= need;
-}
+// A property flagged for a later version than the movie's is not there.
+bool Vm::visible(uint16_t flags) const { return (flags & later_versions_) == 0; }
 
 Property* Vm::own(Object* o, const std::string& k) {
     auto it = o->props.find(k);
@@ -342,9 +334,8 @@ bool Vm::child_named(Object* o, const std::string& name, Value* out) {
     auto c = o->clip.lock();
     if (!c) return false;
     for (auto& kv : c->objects) {
-        // Most names differ in length or in their last letter: those are passed over first.
         const std::string& n = kv.second.name;
-        if (n.size() != name.size() || n.empty() || fold(n.back()) != fold(name.back()) || !same_name(n, name)) continue;
+        if (n.empty() || !same_name(n, name)) continue;
         if (kv.second.clip) *out = Value::object(clip_object(kv.second.clip));
         else if (kv.second.field) *out = Value::object(field_object(kv.second.field));
         else *out = Value::object(clip_object(c));
@@ -411,7 +402,7 @@ void Vm::set_member(const Value& base, const std::string& name, const Value& v, 
     const std::string& k = key(name, folded);
     if (name[0] == '_') {
         if (auto c = o->clip.lock())
-            if (set_quality_property(*this, name, v) || set_clip_property(*this, *c, name, v)) return;
+            if (set_clip_property(*this, *c, name, v)) return;
         if (auto tf = o->field.lock())
             if (set_field_property(*this, tf, name, v)) return;
     }

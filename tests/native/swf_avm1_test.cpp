@@ -712,6 +712,61 @@ TEST(SwfAvm1, ArraysKeepElementsAsProperties) {
     }
 }
 
+// Appends function (params) { code }(args...): the arguments go on first, the last first.
+Actions call_new_function(Actions a, const std::vector<double>& args, const std::vector<std::string>& params,
+                          const Actions& code) {
+    for (size_t i = args.size(); i-- > 0;) a.push(args[i]);
+    a.push(double(args.size()));
+    return anonymous_function(a, params, code).push("").op(0x52);
+}
+
+// function (a, b) { var c = a + b; a = 10; return function () { return a + b + c; }; }(1, 2)()
+Actions closure_over_locals() {
+    Actions inner = Actions().push("a").op(0x1C).push("b").op(0x1C).op(0x47).push("c").op(0x1C).op(0x47).op(0x3E);
+    Actions outer = Actions().push("c").push("a").op(0x1C).push("b").op(0x1C).op(0x47).op(0x3C);
+    outer.push("a").push(10).op(0x1D);
+    anonymous_function(outer, {}, inner).op(0x3E);
+    // The inner call's argument count goes on first.
+    return call_new_function(Actions().push(0), {1, 2}, {"a", "b"}, outer).push("").op(0x52);
+}
+
+// A function's variables, wherever the interpreter keeps them: each case
+// leaves one value.
+TEST(SwfAvm1, LocalVariablesOfFunctions) {
+    // function (A) { var B = A; return b + a; }(5): names in any letter case before SWF 7
+    Actions any_case =
+        Actions().push("B").push("A").op(0x1C).op(0x3C).push("b").op(0x1C).push("a").op(0x1C).op(0x47).op(0x3E);
+    // function () { var v0 = 0; ... var v19 = 19; return v0 + v10 + v19; }(): more than a few
+    Actions many;
+    for (int i = 0; i < 20; ++i) many.push("v" + std::to_string(i)).push(i).op(0x3C);
+    many.push("v0").op(0x1C).push("v10").op(0x1C).op(0x47).push("v19").op(0x1C).op(0x47).op(0x3E);
+    // function (o) { return eval("o.p"); }({p: 7}): a path from a parameter
+    Actions path_call = Actions().push("p").push(7).push(1).op(0x43).push(1);
+    anonymous_function(path_call, {"o"}, Actions().push("o.p").op(0x1C).op(0x3E)).push("").op(0x52);
+    // function (x) { var f = function () { return x; }; x = 2; return f(); }(1):
+    // the inner function sees the variable, not the value it had
+    Actions later = Actions().push("f");
+    anonymous_function(later, {}, Actions().push("x").op(0x1C).op(0x3E)).op(0x3C);
+    later.push("x").push(2).op(0x1D).push(0).push("f").op(0x3D).op(0x3E);
+    struct Case {
+        int version;
+        Actions code;
+        const char* traced;
+    } cases[] = {
+        {6, call_new_function(Actions(), {5}, {"A"}, any_case), "10"},
+        {7, call_new_function(Actions(), {5}, {"A"}, any_case), "NaN"},
+        {7, call_new_function(Actions(), {}, {}, many), "29"},
+        {7, path_call, "7"},
+        {7, call_new_function(Actions(), {1}, {"x"}, later), "2"},
+        {7, closure_over_locals(), "15"},
+    };
+    for (Case& c : cases) {
+        std::vector<std::string> out = run(c.version, c.code.trace());
+        ASSERT_FALSE(out.empty()) << c.traced;
+        EXPECT_EQ(out[0], c.traced) << "SWF " << c.version;
+    }
+}
+
 TEST(SwfAvm1, FunctionsRegistersAndRecursion) {
     Actions a;
     // function sq(a) { return a * a; } trace(sq(12));
