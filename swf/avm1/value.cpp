@@ -209,20 +209,22 @@ MemoryScope::~MemoryScope() { current_memory = previous_; }
 SharedText::SharedText(std::string s) {
     if (s.empty()) return;
     if (!current_memory || !*current_memory) {
-        p_ = std::make_shared<const std::string>(std::move(s));
+        p_ = new Rep{std::move(s)};
         return;
     }
-    std::shared_ptr<ScriptMemory> memory = *current_memory;
+    const std::shared_ptr<ScriptMemory>& memory = *current_memory;
     size_t n = s.size() + kStringOverhead;
     if (!memory->fits(n)) {
         memory->refused = true;
         return;
     }
     memory->strings += n;
-    p_ = std::shared_ptr<const std::string>(new std::string(std::move(s)), [memory, n](const std::string* t) {
-        memory->strings -= n;
-        delete t;
-    });
+    p_ = new Rep{std::move(s), 1, n, memory};
+}
+
+void SharedText::destroy(Rep* r) {
+    if (r->memory) r->memory->strings -= r->charged;
+    delete r;
 }
 
 const std::string& SharedText::empty() {

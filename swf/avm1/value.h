@@ -39,16 +39,50 @@ private:
 };
 
 // Strings are shared, not copied, and count against the memory of the
-// player that made them (see MemoryScope).
+// player that made them (see MemoryScope). A player's values never leave
+// the thread that runs it, so the count of holders is a plain number:
+// every value pushed or popped copies or drops one, and an atomic count
+// cost more than the rest of such an action.
 class SharedText {
 public:
     SharedText() = default;
     explicit SharedText(std::string s);
-    const std::string& get() const { return p_ ? *p_ : empty(); }
+    SharedText(const SharedText& o) : p_(o.p_) {
+        if (p_) ++p_->holders;
+    }
+    SharedText(SharedText&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+    SharedText& operator=(const SharedText& o) {
+        Rep* q = o.p_;  // before release(), which clears o.p_ when o is this
+        if (q) ++q->holders;
+        release();
+        p_ = q;
+        return *this;
+    }
+    SharedText& operator=(SharedText&& o) noexcept {
+        if (this != &o) {
+            release();
+            p_ = o.p_;
+            o.p_ = nullptr;
+        }
+        return *this;
+    }
+    ~SharedText() { release(); }
+    const std::string& get() const { return p_ ? p_->text : empty(); }
 
 private:
+    struct Rep {
+        std::string text;
+        size_t holders = 1;
+        size_t charged = 0;                    // to `memory`, when there is one
+        std::shared_ptr<ScriptMemory> memory;
+    };
+    void release() {
+        if (p_ && --p_->holders == 0) destroy(p_);
+        p_ = nullptr;
+    }
+    static void destroy(Rep* r);
     static const std::string& empty();
-    std::shared_ptr<const std::string> p_;
+    Rep* p_ = nullptr;
 };
 
 struct Value {
