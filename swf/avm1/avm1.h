@@ -511,8 +511,11 @@ private:
         stack_.pop_back();
         return v;
     }
-    void push(Value v) {
+    void push(Value&& v) {
         if (stack_.size() < kMaxStack) stack_.push_back(std::move(v));
+    }
+    void push(const Value& v) {  // copied straight into its place (a constant, a register)
+        if (stack_.size() < kMaxStack) stack_.push_back(v);
     }
     double pop_num() { return to_num(pop()); }
     Args pop_args();

@@ -80,6 +80,35 @@ const std::vector<uint8_t> Vm::kStackOps = {
     0x4C, 0x4D, 0x50, 0x51, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x87, 0x96};
 
 Vm::Exit Vm::stack_op(Step& s) {
+    // Arithmetic on numbers, the common case, works on the stack in place:
+    // no conversion can call a script, and no value needs to move.
+    const size_t n = stack_.size();
+    if (n >= 1 && stack_[n - 1].type == Value::Number && (s.op == 0x50 || s.op == 0x51)) {
+        stack_[n - 1].num += s.op == 0x50 ? 1 : -1;  // Increment, Decrement
+        return Exit::Normal;
+    }
+    if (n >= 2 && stack_[n - 1].type == Value::Number && stack_[n - 2].type == Value::Number) {
+        double& x = stack_[n - 2].num;
+        const double b = stack_[n - 1].num;
+        bool done = true;
+        switch (s.op) {
+            case 0x0A: case 0x47: x += b; break;  // Add, Add2
+            case 0x0B: x -= b; break;
+            case 0x0C: x *= b; break;
+            case 0x0D: if (b == 0 && s.swf4) done = false; else x /= b; break;
+            case 0x3F: x = std::fmod(x, b); break;
+            case 0x48: case 0x67: {               // Less2, Greater: NaN compares as undefined
+                const double p = s.op == 0x48 ? x : b, q = s.op == 0x48 ? b : x;
+                stack_[n - 2] = std::isnan(p) || std::isnan(q) ? Value() : Value::boolean(p < q);
+                break;
+            }
+            default: done = false; break;
+        }
+        if (done) {
+            stack_.pop_back();
+            return Exit::Normal;
+        }
+    }
     switch (s.op) {
         case 0x0A: {  // Add (SWF 4): the first operand converts first, as with Less
             Value b = pop();
@@ -222,8 +251,15 @@ Vm::Exit Vm::stack_op(Step& s) {
         }
         case 0x96:                                              // Push
             while (s.a.remaining() > 0 && s.a.ok()) {
-                Value v;
                 uint8_t type = s.a.u8();
+                if (type == 8 || type == 9) {  // a constant, what compilers push most
+                    size_t k = type == 8 ? s.a.u8() : s.a.u16();
+                    if (!s.a.ok()) break;
+                    if (k < s.f.pool->size()) push((*s.f.pool)[k]);
+                    else push(Value());
+                    continue;
+                }
+                Value v;
                 switch (type) {
                     case 0: v = Value::string(decode(s.a.str())); break;
                     case 1: v.type = Value::Number; v.num = s.a.f32(); break;
@@ -236,11 +272,6 @@ Vm::Exit Vm::stack_op(Step& s) {
                     case 5: v.type = Value::Bool; v.num = s.a.u8() != 0; break;
                     case 6: v.type = Value::Number; v.num = s.a.f64(); break;
                     case 7: v.type = Value::Number; v.num = int32_t(s.a.u32()); break;
-                    case 8: case 9: {
-                        size_t k = type == 8 ? s.a.u8() : s.a.u16();
-                        if (k < s.f.pool->size()) v = (*s.f.pool)[k];
-                        break;
-                    }
                     default: s.a.skip(s.a.remaining()); break;
                 }
                 if (s.a.ok()) push(std::move(v));

@@ -425,6 +425,8 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, Actions().push("a").push(1).op(0x48), "undefined"},
         {7, Actions().push("a").push("b").op(0x48), "true"},
         {7, Actions().push(3).push(2).op(0x67), "true"},
+        {7, Actions().push(std::nan("")).push(2).op(0x48), "undefined"},  // NaN against a number
+        {7, Actions().push(2).push(std::nan("")).op(0x67), "undefined"},
         // {} < 0 and 0 < {}: an object with no primitive compares false, not undefined
         {7, Actions().push(0).op(0x43).push(0).op(0x48), "false"},
         {7, Actions().push(0).push(0).op(0x43).op(0x48), "false"},
