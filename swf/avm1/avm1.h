@@ -43,6 +43,7 @@ class Vm;
 constexpr size_t kMaxStack = 65536;  // values on the action stack
 // ASCII only, as the C locale folds: the bytes of UTF-8 text stay as they are.
 inline char fold(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
+std::string lower(std::string s);  // folded letter by letter
 using Args = std::vector<Value>;
 using Native = Value (*)(Vm& vm, const Value& self, Args& args);
 
@@ -436,7 +437,10 @@ public:
         return v.type == Value::String ? v.str() : (buf = to_string(v));
     }
     // The same without a copy from SWF 7 on: `name` itself, else `folded`.
-    const std::string& key(const std::string& name, std::string& folded) const;
+    const std::string& key(const std::string& name, std::string& folded) const {
+        if (version_ >= 7) return name;
+        return folded = lower(name);
+    }
     // Calls a function from native code: while it runs nothing is collected,
     // so natives may keep objects in their own variables.
     Value call(const Value& fn, const Value& self, Args& args);
@@ -543,9 +547,13 @@ private:
     void retarget(Frame& f, const std::shared_ptr<Clip>& clip);
     Value lookup(Object* o, const std::string& name, bool* found);
     Value lookup(Object* o, const std::string& name, bool* found, const Value& self);
-    Property* own(Object* o, const std::string& k);
+    Property* own(Object* o, const std::string& k) {
+        auto it = o->props.find(k);
+        return it != o->props.end() && visible(it->second.flags) ? &it->second : nullptr;
+    }
     void set_array_length(Object* a, int32_t n);
-    bool visible(uint16_t flags) const;
+    // A property flagged for a later version than the movie's is not there.
+    bool visible(uint16_t flags) const { return (flags & later_versions_) == 0; }
     // The code running is a SWF 4 movie's own (not a function in it).
     bool swf4_rules() const { return version_ < 5 && depth_ == 0; }
     Value watched(Object* o, const std::string& k, const std::string& name, const Value& old, const Value& v);

@@ -79,7 +79,6 @@ struct Vm::Step {
     bool swf4;       // swf4_rules() when the block started: division by zero gives "#ERROR#"
 };
 
-std::string lower(std::string s);
 void cap(std::string* s);  // to the longest string a script may build
 
 // The underscore properties of movie clips (clip_properties.cpp), any

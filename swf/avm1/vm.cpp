@@ -53,10 +53,6 @@ Vm::~Vm() = default;
 
 std::string Vm::key(const std::string& name) const { return version_ < 7 ? lower(name) : name; }
 
-const std::string& Vm::key(const std::string& name, std::string& folded) const {
-    if (version_ >= 7) return name;
-    return folded = lower(name);
-}
 
 bool Vm::grow(size_t bytes) {
     if (!memory_->fits(bytes)) {
@@ -254,13 +250,7 @@ void Vm::set_array_length(Object* a, int32_t n) {
 }
 
 // Properties flagged for later versions stay out of sight of older movies.
-// A property flagged for a later version than the movie's is not there.
-bool Vm::visible(uint16_t flags) const { return (flags & later_versions_) == 0; }
 
-Property* Vm::own(Object* o, const std::string& k) {
-    auto it = o->props.find(k);
-    return it != o->props.end() && visible(it->second.flags) ? &it->second : nullptr;
-}
 
 Value Vm::lookup(Object* o, const std::string& name, bool* found) {
     return lookup(o, name, found, Value::object(o));
