@@ -209,7 +209,7 @@ MemoryScope::~MemoryScope() { current_memory = previous_; }
 SharedText::SharedText(std::string s) {
     if (s.empty()) return;
     if (!current_memory || !*current_memory) {
-        p_ = new Rep{std::move(s)};
+        p_ = new Rep{std::move(s), 1, 0, nullptr};
         return;
     }
     const std::shared_ptr<ScriptMemory>& memory = *current_memory;
