@@ -502,6 +502,8 @@ private:
     int entries_ = 0;
     // The actions, a family each (ops_*.cpp); each lists the op codes it runs.
     Exit stack_op(Step& s);
+    Exit push_op(Step& s);
+    Exit get_variable_op(Step& s);
     Exit member_op(Step& s);
     Exit control_op(Step& s);
     Exit timeline_op(Step& s);

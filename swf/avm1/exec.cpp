@@ -45,6 +45,9 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
         add(kMemberOps, &Vm::member_op);
         add(kControlOps, &Vm::control_op);
         add(kTimelineOps, &Vm::timeline_op);
+        // The two commonest actions skip their family's switch.
+        t[0x96] = &Vm::push_op;
+        t[0x1C] = &Vm::get_variable_op;
         return t;
     }();
     Reader r(code, size);

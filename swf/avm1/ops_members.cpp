@@ -8,7 +8,7 @@
 namespace swf {
 namespace avm1 {
 
-const std::vector<uint8_t> Vm::kMemberOps = {0x1C, 0x1D, 0x3A, 0x3B, 0x3C, 0x41, 0x40, 0x53, 0x42,
+const std::vector<uint8_t> Vm::kMemberOps = {0x1D, 0x3A, 0x3B, 0x3C, 0x41, 0x40, 0x53, 0x42,
                                              0x43, 0x44, 0x45, 0x46, 0x55, 0x4E, 0x4F, 0x54, 0x2B, 0x2C, 0x69};
 
 // for..in order: the object's own names newest first, then each prototype's
@@ -35,12 +35,6 @@ std::vector<std::string> Vm::enumerable_names(Object* o) {
 Vm::Exit Vm::member_op(Step& s) {
     Frame& f = s.f;
     switch (s.op) {
-        case 0x1C: {                                            // GetVariable
-            Value name = pop();
-            std::string buf;
-            push(current(get_variable(f, name_of(name, buf))));
-            break;
-        }
         case 0x1D: {                                            // SetVariable
             Value v = pop();
             Value name = pop();
@@ -223,6 +217,15 @@ Vm::Exit Vm::member_op(Step& s) {
             break;
         }
     }
+    return Exit::Normal;
+}
+
+// GetVariable: the commonest action after Push, so it too has an entry
+// of its own in the action table.
+Vm::Exit Vm::get_variable_op(Step& s) {
+    Value name = pop();
+    std::string buf;
+    push(current(get_variable(s.f, name_of(name, buf))));
     return Exit::Normal;
 }
 

@@ -77,7 +77,7 @@ bool strict_equals(const Value& a, const Value& b) {
 const std::vector<uint8_t> Vm::kStackOps = {
     0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x35, 0x17, 0x18, 0x21,
     0x29, 0x68, 0x30, 0x31, 0x32, 0x36, 0x33, 0x37, 0x3F, 0x47, 0x48, 0x67, 0x49, 0x66, 0x4A, 0x4B,
-    0x4C, 0x4D, 0x50, 0x51, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x87, 0x96};
+    0x4C, 0x4D, 0x50, 0x51, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x87};
 
 Vm::Exit Vm::stack_op(Step& s) {
     // Arithmetic on numbers, the common case, works on the stack in place:
@@ -249,34 +249,38 @@ Vm::Exit Vm::stack_op(Step& s) {
             if (Value* v = reg(s.f, s.a.u8())) *v = stack_.empty() ? Value() : stack_.back();
             break;
         }
-        case 0x96:                                              // Push
-            while (s.a.remaining() > 0 && s.a.ok()) {
-                uint8_t type = s.a.u8();
-                if (type == 8 || type == 9) {  // a constant, what compilers push most
-                    size_t k = type == 8 ? s.a.u8() : s.a.u16();
-                    if (!s.a.ok()) break;
-                    if (k < s.f.pool->size()) push((*s.f.pool)[k]);
-                    else push(Value());
-                    continue;
-                }
-                Value v;
-                switch (type) {
-                    case 0: v = Value::string(decode(s.a.str())); break;
-                    case 1: v.type = Value::Number; v.num = s.a.f32(); break;
-                    case 2: v.type = Value::Null; break;
-                    case 3: break;
-                    case 4: {
-                        if (Value* rv = reg(s.f, s.a.u8())) v = *rv;
-                        break;
-                    }
-                    case 5: v.type = Value::Bool; v.num = s.a.u8() != 0; break;
-                    case 6: v.type = Value::Number; v.num = s.a.f64(); break;
-                    case 7: v.type = Value::Number; v.num = int32_t(s.a.u32()); break;
-                    default: s.a.skip(s.a.remaining()); break;
-                }
-                if (s.a.ok()) push(std::move(v));
+    }
+    return Exit::Normal;
+}
+
+// Push: about half of all actions, so it has an entry of its own in the
+// action table rather than a case in the family's switch.
+Vm::Exit Vm::push_op(Step& s) {
+    while (s.a.remaining() > 0 && s.a.ok()) {
+        uint8_t type = s.a.u8();
+        if (type == 8 || type == 9) {  // a constant, what compilers push most
+            size_t k = type == 8 ? s.a.u8() : s.a.u16();
+            if (!s.a.ok()) break;
+            if (k < s.f.pool->size()) push((*s.f.pool)[k]);
+            else push(Value());
+            continue;
+        }
+        Value v;
+        switch (type) {
+            case 0: v = Value::string(decode(s.a.str())); break;
+            case 1: v.type = Value::Number; v.num = s.a.f32(); break;
+            case 2: v.type = Value::Null; break;
+            case 3: break;
+            case 4: {
+                if (Value* rv = reg(s.f, s.a.u8())) v = *rv;
+                break;
             }
-            break;
+            case 5: v.type = Value::Bool; v.num = s.a.u8() != 0; break;
+            case 6: v.type = Value::Number; v.num = s.a.f64(); break;
+            case 7: v.type = Value::Number; v.num = int32_t(s.a.u32()); break;
+            default: s.a.skip(s.a.remaining()); break;
+        }
+        if (s.a.ok()) push(std::move(v));
     }
     return Exit::Normal;
 }
