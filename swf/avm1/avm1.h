@@ -504,6 +504,10 @@ private:
     Exit stack_op(Step& s);
     Exit push_op(Step& s);
     Exit get_variable_op(Step& s);
+    Exit set_variable_op(Step& s);
+    Exit get_member_op(Step& s);
+    Exit set_member_op(Step& s);
+    Exit jump_op(Step& s);
     Exit member_op(Step& s);
     Exit control_op(Step& s);
     Exit timeline_op(Step& s);

@@ -45,9 +45,13 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
         add(kMemberOps, &Vm::member_op);
         add(kControlOps, &Vm::control_op);
         add(kTimelineOps, &Vm::timeline_op);
-        // The two commonest actions skip their family's switch.
+        // The commonest actions skip their family's switch.
         t[0x96] = &Vm::push_op;
         t[0x1C] = &Vm::get_variable_op;
+        t[0x1D] = &Vm::set_variable_op;
+        t[0x4E] = &Vm::get_member_op;
+        t[0x4F] = &Vm::set_member_op;
+        t[0x99] = t[0x9D] = &Vm::jump_op;
         return t;
     }();
     Reader r(code, size);

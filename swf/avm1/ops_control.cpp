@@ -5,7 +5,7 @@
 namespace swf {
 namespace avm1 {
 
-const std::vector<uint8_t> Vm::kControlOps = {0x99, 0x9D, 0x9B, 0x8E, 0x3D, 0x52,
+const std::vector<uint8_t> Vm::kControlOps = {0x9B, 0x8E, 0x3D, 0x52,
                                               0x3E, 0x2A, 0x94, 0x8F, 0x88};
 
 namespace {
@@ -30,17 +30,6 @@ Vm::Exit Vm::control_op(Step& s) {
     Reader& a = s.a;
     Reader& r = s.r;
     switch (s.op) {
-        case 0x99: case 0x9D: {                                 // Jump, If
-            int16_t offset = a.s16();
-            if (s.op == 0x9D && !to_boolean(pop(), version_)) break;
-            long to = long(r.pos()) + offset;
-            if (to < 0 || to > long(s.size)) {
-                f.jump_to = to;
-                return Exit::Jump;
-            }
-            r.seek(size_t(to));
-            break;
-        }
         case 0x88: {                                            // ConstantPool
             auto pool = std::make_shared<std::vector<Value>>();
             int n = a.u16();
@@ -161,6 +150,20 @@ Vm::Exit Vm::control_op(Step& s) {
             break;
         }
     }
+    return Exit::Normal;
+}
+
+// Jump and If: every loop and condition takes one, so they have an entry
+// of their own in the action table.
+Vm::Exit Vm::jump_op(Step& s) {
+    int16_t offset = s.a.s16();
+    if (s.op == 0x9D && !to_boolean(pop(), version_)) return Exit::Normal;
+    long to = long(s.r.pos()) + offset;
+    if (to < 0 || to > long(s.size)) {
+        s.f.jump_to = to;
+        return Exit::Jump;
+    }
+    s.r.seek(size_t(to));
     return Exit::Normal;
 }
 

@@ -8,8 +8,8 @@
 namespace swf {
 namespace avm1 {
 
-const std::vector<uint8_t> Vm::kMemberOps = {0x1D, 0x3A, 0x3B, 0x3C, 0x41, 0x40, 0x53, 0x42,
-                                             0x43, 0x44, 0x45, 0x46, 0x55, 0x4E, 0x4F, 0x54, 0x2B, 0x2C, 0x69};
+const std::vector<uint8_t> Vm::kMemberOps = { 0x3A, 0x3B, 0x3C, 0x41, 0x40, 0x53, 0x42,
+                                             0x43, 0x44, 0x45, 0x46, 0x55, 0x54, 0x2B, 0x2C, 0x69};
 
 // for..in order: the object's own names newest first, then each prototype's
 // that are not hidden below; listed here last first, as they are pushed.
@@ -35,13 +35,6 @@ std::vector<std::string> Vm::enumerable_names(Object* o) {
 Vm::Exit Vm::member_op(Step& s) {
     Frame& f = s.f;
     switch (s.op) {
-        case 0x1D: {                                            // SetVariable
-            Value v = pop();
-            Value name = pop();
-            std::string buf;
-            set_variable(f, name_of(name, buf), v);
-            break;
-        }
         case 0x3A: {                                            // Delete
             std::string name = to_string(pop());
             Value o = pop();
@@ -168,21 +161,6 @@ Vm::Exit Vm::member_op(Step& s) {
             for (const std::string& name : names) push(Value::string(name));
             break;
         }
-        case 0x4E: {                                            // GetMember
-            Value name = pop();
-            Value o = pop();
-            std::string buf;
-            push(get_member(o, name_of(name, buf), true));
-            break;
-        }
-        case 0x4F: {                                            // SetMember
-            Value v = pop();
-            Value name = pop();
-            std::string buf;
-            const std::string& n = name_of(name, buf);
-            set_member(pop(), n, v);
-            break;
-        }
         case 0x54: {                                            // InstanceOf
             Value ctor = pop();
             Value o = pop();
@@ -220,12 +198,37 @@ Vm::Exit Vm::member_op(Step& s) {
     return Exit::Normal;
 }
 
-// GetVariable: the commonest action after Push, so it too has an entry
-// of its own in the action table.
+// The commonest actions after Push have entries of their own in the
+// action table too: GetVariable, SetVariable, GetMember and SetMember.
 Vm::Exit Vm::get_variable_op(Step& s) {
     Value name = pop();
     std::string buf;
     push(current(get_variable(s.f, name_of(name, buf))));
+    return Exit::Normal;
+}
+
+Vm::Exit Vm::set_variable_op(Step& s) {
+    Value v = pop();
+    Value name = pop();
+    std::string buf;
+    set_variable(s.f, name_of(name, buf), v);
+    return Exit::Normal;
+}
+
+Vm::Exit Vm::get_member_op(Step&) {
+    Value name = pop();
+    Value o = pop();
+    std::string buf;
+    push(get_member(o, name_of(name, buf), true));
+    return Exit::Normal;
+}
+
+Vm::Exit Vm::set_member_op(Step&) {
+    Value v = pop();
+    Value name = pop();
+    std::string buf;
+    const std::string& n = name_of(name, buf);
+    set_member(pop(), n, v);
     return Exit::Normal;
 }
 
