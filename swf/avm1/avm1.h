@@ -502,15 +502,17 @@ private:
     int entries_ = 0;
     // The actions, a family each (ops_*.cpp); each lists the op codes it runs.
     Exit stack_op(Step& s);
+    Exit member_op(Step& s);
+    Exit control_op(Step& s);
+    Exit timeline_op(Step& s);
+    // The commonest actions, each with an entry of its own in the action
+    // table rather than a case in its family's switch.
     Exit push_op(Step& s);
     Exit get_variable_op(Step& s);
     Exit set_variable_op(Step& s);
     Exit get_member_op(Step& s);
     Exit set_member_op(Step& s);
     Exit jump_op(Step& s);
-    Exit member_op(Step& s);
-    Exit control_op(Step& s);
-    Exit timeline_op(Step& s);
     static const std::vector<uint8_t> kStackOps, kMemberOps, kControlOps, kTimelineOps;
 
     // Inline: every action moves values through them, and a call would pass

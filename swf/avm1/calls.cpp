@@ -67,19 +67,22 @@ Object* Vm::activation(Frame& f) {
     return f.locals;
 }
 
+namespace {
+std::vector<Vm::Frame::Var>::iterator find_var(Vm::Frame& f, const std::string& k) {
+    return std::find_if(f.vars.begin(), f.vars.end(), [&k](const Vm::Frame::Var& v) { return v.key == k; });
+}
+}  // namespace
+
 Value* Vm::local(Frame& f, const std::string& k) {
-    for (Frame::Var& v : f.vars)
-        if (v.key == k) return &v.value;
-    return nullptr;
+    auto at = find_var(f, k);
+    return at == f.vars.end() ? nullptr : &at->value;
 }
 
 bool Vm::forget_local(Frame& f, const std::string& k) {
-    for (size_t i = 0; i < f.vars.size(); ++i)
-        if (f.vars[i].key == k) {
-            f.vars.erase(f.vars.begin() + long(i));
-            return true;
-        }
-    return false;
+    auto at = find_var(f, k);
+    if (at == f.vars.end()) return false;
+    f.vars.erase(at);
+    return true;
 }
 
 // A few variables are kept in the frame; past those, or for a name with a

@@ -135,7 +135,11 @@ void Vm::set_variable(Frame& f, const std::string& name, const Value& v) {
         bool found = false;
         Value ignored;
         if (f.scope[i]) lookup(f.scope[i], name, &found);
-        else if (int(i) == f.locals_at) found = local(f, key(name)) || special_local(f, key(name), &ignored);
+        else if (int(i) == f.locals_at) {
+            std::string folded;
+            const std::string& k = key(name, folded);
+            found = local(f, k) || special_local(f, k, &ignored);
+        }
         if (found || i == 0) {
             if (int(i) == f.locals_at) set_local(f, name, v);
             else set_member(Value::object(f.scope[i]), name, v);

@@ -53,7 +53,6 @@ Vm::~Vm() = default;
 
 std::string Vm::key(const std::string& name) const { return version_ < 7 ? lower(name) : name; }
 
-
 bool Vm::grow(size_t bytes) {
     if (!memory_->fits(bytes)) {
         memory_->refused = true;
@@ -248,9 +247,6 @@ void Vm::set_array_length(Object* a, int32_t n) {
     }
     if (Property* len = own(a, "length")) len->value = Value::number(n);
 }
-
-// Properties flagged for later versions stay out of sight of older movies.
-
 
 Value Vm::lookup(Object* o, const std::string& name, bool* found) {
     return lookup(o, name, found, Value::object(o));

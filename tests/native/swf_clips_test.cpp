@@ -660,8 +660,7 @@ TEST(SwfClips, PropertyNamesInAnyLetterCase) {
         MovieWriter m(c.version, 100, 100, 12);
         Timeline empty;
         empty.show_frame();
-        m.define_sprite(1, empty);
-        m.place(named_place(1, "c"));
+        place_sprite(m, empty, "c");
         Actions a;
         auto set = [&a](const char* name, double v) { a.push("c").op(0x1C).push(name).push(v).op(0x4F); };
         auto show = [&a](const char* name) { a.push("c").op(0x1C).push(name).op(0x4E).trace(); };
