@@ -10,6 +10,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <functional>
@@ -97,10 +98,20 @@ struct NativeData {
     virtual size_t bytes() const { return 0; }
 };
 
+// Keys are short, and most differ in length or first letter: those are
+// told apart without a call to compare the rest. (A map of a few
+// properties compares its keys one by one rather than hashing.)
+struct SameKey {
+    bool operator()(const std::string& a, const std::string& b) const {
+        return a.size() == b.size() &&
+               (a.empty() || (a[0] == b[0] && (a.size() == 1 || std::memcmp(&a[1], &b[1], a.size() - 1) == 0)));
+    }
+};
+
 struct Object {
     // By key (lower case below SWF 7); unordered, as for..in and every other
     // listing go by each property's `order`.
-    std::unordered_map<std::string, Property> props;
+    std::unordered_map<std::string, Property, std::hash<std::string>, SameKey> props;
     Object* proto = nullptr;
     bool is_array = false;  // elements are properties "0", "1", ...; "length" follows them
     Native native = nullptr;
@@ -386,7 +397,7 @@ public:
     Object* clip_object(const std::shared_ptr<Clip>& clip);
     // A clip's object whose clip has left the stage stands for the clip now
     // at the path it was made with, when there is one; `v` otherwise.
-    Value current(Value v);
+    Value current(Value v) { return v.type == Value::Obj && !v.obj->path.empty() ? moved_clip(std::move(v)) : v; }
     Object* field_object(const std::shared_ptr<text::TextField>& field);
     // A variable by name or path as seen from a timeline (text fields
     // bound to variables); `found` tells undefined from missing.
@@ -485,6 +496,7 @@ private:
     Value arguments_of(Frame& f);
     Value super_of(Frame& f);
     bool special_local(Frame& f, const std::string& k, Value* out);
+    Value moved_clip(Value v);  // current() of a clip's object
     void collect_now();
     // The heap has grown enough since the last collection to collect again.
     bool heap_grown() const {
@@ -508,6 +520,7 @@ private:
     // The commonest actions, each with an entry of its own in the action
     // table rather than a case in its family's switch.
     Exit push_op(Step& s);
+    void push_other(Step& s, uint8_t type);
     Exit get_variable_op(Step& s);
     Exit set_variable_op(Step& s);
     Exit get_member_op(Step& s);
@@ -531,6 +544,8 @@ private:
     }
     double pop_num() { return to_num(pop()); }
     Args pop_args();
+    // A call's arguments once it is done: their room serves the next call's.
+    void keep_args(Args&& args);
     Value* reg(Frame& f, size_t i);
 
     // After a call or a `new` that took the block's own clip off the stage,
@@ -592,6 +607,11 @@ private:
     std::shared_ptr<ScriptMemory> memory_ = std::make_shared<ScriptMemory>();
     size_t next_collect_objects_ = 10000, next_collect_bytes_ = 8 << 20;  // when scripts collect
     std::vector<Frame*> frames_;  // running, innermost last: roots for the collector
+    // The frames of returned calls, cleared, for the next calls: their
+    // vectors keep their room, so most calls allocate nothing.
+    class CallFrame;
+    std::vector<std::unique_ptr<Frame>> spare_frames_;
+    std::vector<Args> spare_args_;  // see keep_args
     int pinned_ = 0;              // native functions running: no collecting
     bool throwing_ = false;       // an exception leaves a called function...
     Value thrown_;                // ...with this value

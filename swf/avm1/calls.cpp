@@ -69,7 +69,7 @@ Object* Vm::activation(Frame& f) {
 
 namespace {
 std::vector<Vm::Frame::Var>::iterator find_var(Vm::Frame& f, const std::string& k) {
-    return std::find_if(f.vars.begin(), f.vars.end(), [&k](const Vm::Frame::Var& v) { return v.key == k; });
+    return std::find_if(f.vars.begin(), f.vars.end(), [&k](const Vm::Frame::Var& v) { return SameKey()(v.key, k); });
 }
 }  // namespace
 
@@ -173,7 +173,8 @@ Value Vm::invoke(const Value& fv, const Value& self, Args& args) {
         return Value();
     }
     const Function& fn = *fo->fn;
-    Frame f;
+    CallFrame frame(*this);
+    Frame& f = *frame;
     f.base = fn.target ? fn.target->clip.lock() : nullptr;
     if (!f.base || f.base->gone)
         if (auto now = clip_of(current(Value::object(fn.target)))) f.base = now;

@@ -17,8 +17,17 @@ using Handler = Vm::Exit (Vm::*)(Vm::Step&);
 Args Vm::pop_args() {
     double n = to_number(pop(), version_);
     Args args;
+    if (!spare_args_.empty()) {
+        args = std::move(spare_args_.back());
+        spare_args_.pop_back();
+    }
     for (size_t k = 0; k < n && !stack_.empty() && k < kMaxStack; ++k) args.push_back(pop());
     return args;
+}
+
+void Vm::keep_args(Args&& args) {
+    args.clear();
+    if (spare_args_.size() < kMaxCallDepth) spare_args_.push_back(std::move(args));
 }
 
 Value* Vm::reg(Frame& f, size_t i) {

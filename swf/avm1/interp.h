@@ -54,6 +54,49 @@ struct Vm::Frame {
     std::shared_ptr<std::vector<Value>> pool;
     std::vector<Value> held;     // values a block keeps while more code runs (a try's pending result)
     long jump_to = 0;            // Exit::Jump's target, from the start of the block it left
+
+    // Back to a new frame, every field, keeping the room of the vectors.
+    void reset() {
+        clip.reset();
+        base.reset();
+        base_was_removed = no_target = false;
+        scope.clear();
+        locals = nullptr;
+        locals_at = -1;
+        vars.clear();
+        self = callee = caller = Value();
+        args = nullptr;
+        home = arguments = super = nullptr;
+        want_arguments = want_super = false;
+        want_this = true;
+        regs.clear();
+        pool.reset();
+        held.clear();
+        jump_to = 0;
+    }
+};
+
+class Vm::CallFrame {
+public:
+    explicit CallFrame(Vm& vm) : vm_(vm) {
+        if (vm.spare_frames_.empty()) {
+            f_ = std::make_unique<Frame>();
+        } else {
+            f_ = std::move(vm.spare_frames_.back());
+            vm.spare_frames_.pop_back();
+        }
+    }
+    ~CallFrame() {
+        f_->reset();
+        vm_.spare_frames_.push_back(std::move(f_));
+    }
+    CallFrame(const CallFrame&) = delete;
+    CallFrame& operator=(const CallFrame&) = delete;
+    Frame& operator*() { return *f_; }
+
+private:
+    Vm& vm_;
+    std::unique_ptr<Frame> f_;
 };
 
 class Vm::Entry {

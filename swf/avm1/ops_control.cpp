@@ -64,6 +64,7 @@ Vm::Exit Vm::control_op(Step& s) {
             std::string buf;
             // A plain call runs with the current target as `this`.
             push(invoke(get_variable(f, name_of(name, buf)), Value::object(clip_object(f.clip)), args));
+            keep_args(std::move(args));
             return stop_if_removed(f, s.result);
         }
         case 0x52: {                                            // CallMethod
@@ -84,6 +85,7 @@ Vm::Exit Vm::control_op(Step& s) {
             } else {
                 push(invoke(get_member(obj, n, true), obj, args));
             }
+            keep_args(std::move(args));
             return stop_if_removed(f, s.result);
         }
         case 0x3E:                                              // Return

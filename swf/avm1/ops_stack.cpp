@@ -254,35 +254,45 @@ Vm::Exit Vm::stack_op(Step& s) {
 }
 
 // Push: about half of all actions, so it has an entry of its own in the
-// action table rather than a case in the family's switch.
+// action table rather than a case in the family's switch. Constants and
+// numbers, nearly all that compilers push, are read here; the rest in
+// push_other, which keeps this function small.
 Vm::Exit Vm::push_op(Step& s) {
-    while (s.a.remaining() > 0 && s.a.ok()) {
-        uint8_t type = s.a.u8();
-        if (type == 8 || type == 9) {  // a constant, what compilers push most
-            size_t k = type == 8 ? s.a.u8() : s.a.u16();
-            if (!s.a.ok()) break;
-            if (k < s.f.pool->size()) push((*s.f.pool)[k]);
+    Reader& a = s.a;
+    while (a.remaining() > 0 && a.ok()) {
+        uint8_t type = a.u8();
+        if (type == 8 || type == 9) {
+            size_t k = type == 8 ? a.u8() : a.u16();
+            if (!a.ok()) break;
+            const std::vector<Value>& pool = *s.f.pool;
+            if (k < pool.size()) push(pool[k]);
             else push(Value());
-            continue;
+        } else if (type == 6) {
+            double d = a.f64();
+            if (a.ok()) push(Value::number(d));
+        } else {
+            push_other(s, type);
         }
-        Value v;
-        switch (type) {
-            case 0: v = Value::string(decode(s.a.str())); break;
-            case 1: v.type = Value::Number; v.num = s.a.f32(); break;
-            case 2: v.type = Value::Null; break;
-            case 3: break;
-            case 4: {
-                if (Value* rv = reg(s.f, s.a.u8())) v = *rv;
-                break;
-            }
-            case 5: v.type = Value::Bool; v.num = s.a.u8() != 0; break;
-            case 6: v.type = Value::Number; v.num = s.a.f64(); break;
-            case 7: v.type = Value::Number; v.num = int32_t(s.a.u32()); break;
-            default: s.a.skip(s.a.remaining()); break;
-        }
-        if (s.a.ok()) push(std::move(v));
     }
     return Exit::Normal;
+}
+
+void Vm::push_other(Step& s, uint8_t type) {
+    Value v;
+    switch (type) {
+        case 0: v = Value::string(decode(s.a.str())); break;
+        case 1: v.type = Value::Number; v.num = s.a.f32(); break;
+        case 2: v.type = Value::Null; break;
+        case 3: break;
+        case 4: {
+            if (Value* rv = reg(s.f, s.a.u8())) v = *rv;
+            break;
+        }
+        case 5: v.type = Value::Bool; v.num = s.a.u8() != 0; break;
+        case 7: v.type = Value::Number; v.num = int32_t(s.a.u32()); break;
+        default: s.a.skip(s.a.remaining()); break;
+    }
+    if (s.a.ok()) push(std::move(v));
 }
 
 }  // namespace avm1

@@ -87,9 +87,12 @@ private:
 
 struct Value {
     enum Type : uint8_t { Undefined, Null, Bool, Number, String, Obj };
+    // The two pointers are kept apart: a value is moved field by field as
+    // it was written, and a copy that took both in one wide load from two
+    // narrow stores waited for them.
     Type type = Undefined;
-    double num = 0;
     SharedText text;
+    double num = 0;
     Object* obj = nullptr;
 
     const std::string& str() const { return text.get(); }

@@ -94,9 +94,13 @@ Value Vm::get_variable(Frame& f, const std::string& name) {
         if (k == "_global" && version() >= 6) return Value::object(global_);
     }
     for (size_t i = f.scope.size(); i-- > 0;) {
+        Object* o = f.scope[i];
+        // Most variables are plain values of the object itself.
+        if (o && !o->super_proto)
+            if (const Property* p = own(o, k); p && p->getter.type != Value::Obj) return p->value;
         bool found = false;
         Value v;
-        if (f.scope[i]) v = lookup(f.scope[i], name, &found);
+        if (o) v = lookup(o, name, &found);
         else if (int(i) == f.locals_at)
             if (const Value* l = local(f, k)) return *l;
         if (found || (int(i) == f.locals_at && special_local(f, k, &v))) return v;
@@ -131,15 +135,21 @@ void Vm::set_variable(Frame& f, const std::string& name, const Value& v) {
         });
         return;
     }
+    std::string folded;
+    const std::string& k = key(name, folded);
     for (size_t i = f.scope.size(); i-- > 0;) {
+        Object* o = f.scope[i];
+        // Most assignments change a plain value the object already has
+        // (names with an underscore may be a clip's own properties).
+        if (o && name[0] != '_' && !o->is_array && !o->super_proto && o->watches.empty())
+            if (Property* p = own(o, k); p && p->setter.type != Value::Obj) {
+                if (!(p->flags & kReadOnly) && !dangling(o)) p->value = v;
+                return;
+            }
         bool found = false;
         Value ignored;
-        if (f.scope[i]) lookup(f.scope[i], name, &found);
-        else if (int(i) == f.locals_at) {
-            std::string folded;
-            const std::string& k = key(name, folded);
-            found = local(f, k) || special_local(f, k, &ignored);
-        }
+        if (o) lookup(o, name, &found);
+        else if (int(i) == f.locals_at) found = local(f, k) || special_local(f, k, &ignored);
         if (found || i == 0) {
             if (int(i) == f.locals_at) set_local(f, name, v);
             else set_member(Value::object(f.scope[i]), name, v);

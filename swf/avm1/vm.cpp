@@ -122,8 +122,8 @@ Object* Vm::clip_object(const std::shared_ptr<Clip>& clip) {
 }
 
 // The path is walked by the names on each stage, not through variables.
-Value Vm::current(Value v) {
-    if (v.type != Value::Obj || v.obj->path.empty() || !dangling(v.obj)) return v;
+Value Vm::moved_clip(Value v) {
+    if (!dangling(v.obj)) return v;
     const std::string& path = v.obj->path;
     size_t dot = path.find('.');
     int level = 0;
