@@ -119,8 +119,11 @@ Vm::Exit Vm::control_op(Step& s) {
             const uint8_t* t = r.here();
             r.skip(try_size + catch_size + finally_size);
             const uint8_t* from = t;  // the block a branch left
+            size_t height = stack_.size();
             Exit e = nested(f, t, try_size, s.result);
             if (e == Exit::Throw && (flags & 1)) {
+                // What the try block left on the stack goes; what it took stays taken.
+                if (stack_.size() > height) stack_.resize(height);
                 if (flags & 4) {
                     if (Value* v = reg(f, catch_reg)) *v = *s.result;
                 } else {

@@ -66,6 +66,13 @@ Actions try_catch_finally(bool leave) {
         .push("r").op(0x1C);
 }
 
+// try { code } catch (e) {}, then the top of the stack.
+Actions caught(const Actions& code) {
+    std::vector<uint8_t> t = body(code);
+    std::vector<uint8_t> head{1, uint8_t(t.size()), uint8_t(t.size() >> 8), 0, 0, 0, 0, 'e', 0};
+    return Actions().op(0x8F, head).raw(t);
+}
+
 // DefineFunction2 with every parameter in a register (1, 2, ...).
 Actions& define_function2(Actions& a, const std::string& name, int params, const Actions& code) {
     std::vector<uint8_t> b = body(code);
@@ -521,6 +528,9 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         // branches out of a try: to the finally code, or past the statement after it runs
         {7, try_catch_finally(false), "tfx"},
         {7, try_catch_finally(true), "tf"},
+        // a caught exception drops what its try block pushed, not what it popped
+        {7, Actions().push("kept").raw(body(caught(Actions().push("pushed").push("e").op(0x2A)))), "kept"},
+        {7, Actions().push("a").push("b").raw(body(caught(Actions().op(0x17).push("e").op(0x2A)))), "a"},
         // Boolean() is undefined, new Boolean() false
         {7, Actions().push(0).push("Boolean").op(0x3D).op(0x44), "undefined"},
         {7, Actions().push(0).push("Boolean").op(0x40), "false"},
