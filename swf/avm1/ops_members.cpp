@@ -11,8 +11,9 @@ namespace avm1 {
 const std::vector<uint8_t> Vm::kMemberOps = {0x3A, 0x3B, 0x3C, 0x41, 0x40, 0x53, 0x42,
                                              0x43, 0x44, 0x45, 0x46, 0x55, 0x54, 0x2B, 0x2C, 0x69};
 
-// for..in order: the object's own names newest first, then each prototype's
-// that are not hidden below; listed here last first, as they are pushed.
+// for..in order: the prototypes' names before the object's own, the
+// furthest prototype first, each object's newest first (a name hidden
+// below is left out); listed here last first, as they are pushed.
 // Names flagged for a later version are listed too, as the player lists them.
 std::vector<std::string> Vm::enumerable_names(Object* o) {
     std::vector<std::string> names;
@@ -25,10 +26,9 @@ std::vector<std::string> Vm::enumerable_names(Object* o) {
                 seen.push_back(kv.first);
                 if (!(kv.second.flags & kDontEnum)) props.push_back(&kv.second);
             }
-        std::sort(props.begin(), props.end(), [](const Property* x, const Property* y) { return x->order > y->order; });
+        std::sort(props.begin(), props.end(), [](const Property* x, const Property* y) { return x->order < y->order; });
         for (const Property* q : props) names.push_back(q->name);
     }
-    std::reverse(names.begin(), names.end());
     return names;
 }
 

@@ -539,6 +539,13 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {5, reg(prop_flags(false, 256), 1).push("a").op(0x4E), "1"},  // 256 is no version bit
         // for..in lists what is flagged for a later version, which reads as undefined
         {5, keys_of_r1(prop_flags(false, 128)), "a,"},
+        // Object.prototype.p = 0; r1 = new Object(); r1.a = 1; r1.b = 2: for..in
+        // visits the prototype's names first, then the newest own name first
+        {7, keys_of_r1(reg(reg(Actions().push("Object").op(0x1C).push("prototype").op(0x4E).push("p").push(0).op(0x4F)
+                                   .push(0).push("Object").op(0x40).op(0x87, {1}).op(0x17), 1)
+                               .push("a").push(1).op(0x4F), 1)
+                           .push("b").push(2).op(0x4F)),
+         "p,b,a,"},
         {5, reg(prop_flags(false, 128), 1).push("a").op(0x4E), "undefined"},
         {7, interface_chain(), "true"},  // an interface brings those it extends
         // var inside with sets what the object has, and makes the rest where var would
