@@ -95,12 +95,16 @@ Vm::Exit Vm::timeline_op(Step& s) {
         }
         case 0x9E: {                                            // Call
             // The frame's scripts run now, on the clip that has it, with
-            // this script's stack.
+            // this script's stack. An object names a frame by its text; a
+            // number wraps to 32 bits.
             std::shared_ptr<Clip> target;
             int label = -1;
             double n = 0;
-            if (!named_frame(f, pop(), &target, &label, &n)) break;
-            int frame = label >= 0 ? label : n >= 1 && n <= target->timeline->frame_count ? int(n) - 1 : -1;
+            Value v = pop();
+            if (v.type == Value::Obj) v = Value::string(to_string(v));
+            if (!named_frame(f, v, &target, &label, &n)) break;
+            uint32_t w = uint32_t(to_int32(n));
+            int frame = label >= 0 ? label : w >= 1 && w <= uint32_t(target->timeline->frame_count) ? int(w) - 1 : -1;
             if (frame < 0) break;
             for (const ControlTag& t : target->timeline->tags(frame)) {
                 if (t.kind != ControlTag::Actions) continue;

@@ -859,10 +859,13 @@ TEST(SwfAvm1, BitmapPixelsCountAgainstTheScriptMemory) {
 }
 
 // call(2) runs frame 2's scripts at once (they trace "next"), by number
-// or by path and number.
+// or by path and number, by an object's text ([2], whose value is no
+// number), or by a number that wraps to 2 in 32 bits.
 TEST(SwfAvm1, CallRunsAFramesScriptsAtOnce) {
     EXPECT_EQ(run(7, Actions().push("2").op(0x9E).push("back").trace()), (std::vector<std::string>{"next", "back"}));
     EXPECT_EQ(run(7, Actions().push("_root:2").op(0x9E)), std::vector<std::string>{"next"});
+    EXPECT_EQ(run(7, Actions().push(2).push(1).op(0x42).op(0x9E)), std::vector<std::string>{"next"});
+    EXPECT_EQ(run(7, Actions().push(4294967298.0).op(0x9E)), std::vector<std::string>{"next"});
 }
 
 // Clip "s" takes itself off the stage by sending the main timeline to a
