@@ -23,7 +23,9 @@ constexpr int kMaxLevel = 100000;  // _levelN
 // nearest clip around it (itself included) with _lockroot set.
 std::shared_ptr<Clip> root_of(std::shared_ptr<Clip> clip);
 // "_level" and a number: the level (`name` case folded as Vm::key folds it).
-bool level_name(const std::string& name, int* level);
+// A variable's name may go on after the digits ("_level0undefined" is
+// _level0): `any_tail` lets it.
+bool level_name(const std::string& name, int* level, bool any_tail = false);
 // The clip a target path names from `from` ("a.b", "/a/b", "../a",
 // "_parent.a", "_root.a", "_level1.a"), or null.
 std::shared_ptr<Clip> clip_at(Vm& vm, const std::shared_ptr<Clip>& from, const std::string& path);

@@ -128,13 +128,13 @@ Value swf_version(Vm& vm, const Value& self, Args&) {
 
 }  // namespace
 
-bool level_name(const std::string& name, int* level) {
-    if (name.size() <= 6 || name.size() > 12 || name.compare(0, 6, "_level") != 0) return false;
+bool level_name(const std::string& name, int* level, bool any_tail) {
+    if (name.size() <= 6 || name.compare(0, 6, "_level") != 0) return false;
     int n = 0;
-    for (size_t i = 6; i < name.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+    size_t i = 6;
+    for (; i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])) && n <= kMaxLevel; ++i)
         n = n * 10 + (name[i] - '0');
-    }
+    if (i == 6 || (i < name.size() && !any_tail)) return false;
     *level = n;
     return n <= kMaxLevel;
 }

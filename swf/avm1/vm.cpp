@@ -289,7 +289,7 @@ Value Vm::lookup(Object* o, const std::string& name, bool* found, const Value& s
                 return Value::object(global_);
             }
             int level = 0;
-            if (level_name(k, &level)) {
+            if (level_name(k, &level, true)) {
                 auto l = host_->level(level, false);
                 *found = l != nullptr;
                 return l ? Value::object(clip_object(l)) : Value();

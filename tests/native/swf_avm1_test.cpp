@@ -447,6 +447,8 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, Actions().push(5).op(0x4C).op(0x0C).op(0x50), "26"},
         {7, Actions().push("v").push(3).op(0x1D).push("v").op(0x1C).push("v").op(0x1C).op(0x0C), "9"},
         {7, Actions().push("/:v").push(4).op(0x1D).push("_root.v").op(0x1C), "4"},
+        // a level's name is read up to its digits
+        {7, Actions().push("_level0undefined").op(0x1C), "_level0"},
         {7, Actions().push(7).op(0x87, {2}).op(0x17).op(0x96, {4, 2}), "7"},
         {7, Actions().push(3).push(2).push(1).push(3).op(0x42), "1,2,3"},
         {7, Actions().push(3).push(2).push(1).push(3).op(0x42).push("length").op(0x4E), "3"},
