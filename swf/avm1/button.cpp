@@ -1,6 +1,6 @@
-// Button, and what makes any clip act as one: enabled, useHandCursor and
-// trackAsMenu (the event methods, onPress and the rest, are plain
-// properties the timelines call).
+// Button with its trackAsMenu, and what makes any clip act as one:
+// enabled and useHandCursor (a clip's trackAsMenu, like the event methods,
+// onPress and the rest, is a plain property the player reads).
 #include "swf/avm1/builtins.h"
 #include "swf/display/movie.h"
 
@@ -31,7 +31,6 @@ Value button_depth(Vm&, const Value& self, Args&) {
 void act_as_button(Vm& vm, Object* proto) {
     vm.define(proto, "enabled", Value::boolean(true), kDontEnum);
     vm.define(proto, "useHandCursor", Value::boolean(true), kDontEnum);
-    vm.property(proto, "trackAsMenu", track_as_menu, set_track_as_menu);
 }
 
 }  // namespace
@@ -40,6 +39,7 @@ void install_button(Vm& vm) {
     Object* proto = vm.new_object(vm.proto(Proto::Object));
     vm.define_class("Button", no_op, proto, Proto::Button);
     vm.method(proto, "getDepth", button_depth);
+    vm.property(proto, "trackAsMenu", track_as_menu, set_track_as_menu);
     act_as_button(vm, proto);
     act_as_button(vm, vm.proto(Proto::MovieClip));
 }

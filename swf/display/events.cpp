@@ -132,6 +132,12 @@ bool Movie::enabled(const Clip& clip) {
     return !clip.vars || truthy(vm_->get_member(Value::object(clip.vars), "enabled"), true);
 }
 
+// A clip's trackAsMenu is a plain property, which its prototypes may
+// hold; a button's answers for the button itself.
+bool Movie::track_as_menu(const Clip& clip) {
+    return clip.vars ? truthy(vm_->get_member(Value::object(clip.vars), "trackAsMenu"), false) : clip.track_as_menu;
+}
+
 bool Movie::hit_character(const Character* c, const Matrix& m, float x, float y, int level) {
     if (!c || level > limits::kMaxNesting) return false;
     switch (c->kind) {
@@ -295,12 +301,12 @@ void Movie::update_hover() {
     if (hovered && hovered->removed) hovered = nullptr;
     if (pressed && pressed->removed) pressed = nullptr;
     // While the button is held only the pressed one, or a menu, is entered.
-    if (mouse_.down && target && target != pressed && !target->track_as_menu)
+    if (mouse_.down && target && target != pressed && !track_as_menu(*target))
         target = nullptr;
     if (target == hovered) return;
     if (hovered) {
         if (!mouse_.down) transition(hovered, kRollOut);
-        else if (hovered == pressed) transition(hovered, pressed->track_as_menu ? kMenuLeave : kDragOut);
+        else if (hovered == pressed) transition(hovered, track_as_menu(*pressed) ? kMenuLeave : kDragOut);
         else transition(hovered, kMenuLeave);
     }
     if (target) {

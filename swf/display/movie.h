@@ -319,6 +319,7 @@ private:
     std::shared_ptr<Clip> pick(const std::shared_ptr<Clip>& clip, const Matrix& m, float x, float y);
     bool handles_mouse(const std::shared_ptr<Clip>& clip);
     bool enabled(const Clip& clip);  // its `enabled`, true unless a script cleared it
+    bool track_as_menu(const Clip& clip);
     bool hit_area(Clip& clip, const Matrix& m, float x, float y);
     bool hit_object(DisplayObject& o, const Matrix& m, float x, float y, int level);
     bool hit_character(const Character* c, const Matrix& m, float x, float y, int level);

@@ -449,6 +449,11 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, Actions().push("/:v").push(4).op(0x1D).push("_root.v").op(0x1C), "4"},
         // a level's name is read up to its digits
         {7, Actions().push("_level0undefined").op(0x1C), "_level0"},
+        // a clip's trackAsMenu is its own plain property; a button's is Button's
+        {7, Actions().push("trackAsMenu").push(1).push("MovieClip").op(0x1C).push("prototype").op(0x4E)
+                .push("hasOwnProperty").op(0x52), "false"},
+        {7, Actions().push("trackAsMenu").push(1).push("Button").op(0x1C).push("prototype").op(0x4E)
+                .push("hasOwnProperty").op(0x52), "true"},
         {7, Actions().push(7).op(0x87, {2}).op(0x17).op(0x96, {4, 2}), "7"},
         {7, Actions().push(3).push(2).push(1).push(3).op(0x42), "1,2,3"},
         {7, Actions().push(3).push(2).push(1).push(3).op(0x42).push("length").op(0x4E), "3"},

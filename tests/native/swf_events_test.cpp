@@ -520,6 +520,19 @@ TEST(SwfEvents, HitAreaTakesTheMouseForItsClip) {
     EXPECT_EQ(s.take(), (std::vector<std::string>{"box pressed"}));
 }
 
+// A clip's trackAsMenu is a plain property, here one its prototype holds:
+// the clip takes a press that began elsewhere.
+TEST(SwfEvents, MenuClipTakesAPressFromElsewhere) {
+    Actions script = Actions().push("box").op(0x1C).push("onDragOver");
+    anonymous_function(script, {}, say("box dragged over")).op(0x4F);
+    script.push("MovieClip").op(0x1C).push("prototype").op(0x4E).push("trackAsMenu").push(1).op(0x12).op(0x12).op(0x4F);
+    Session s;
+    ASSERT_TRUE(load(s.p, geometry_movie(script, Actions())));
+    s.p.mouse_down(90, 90);
+    s.p.mouse_move(15, 15);
+    EXPECT_EQ(s.take(), (std::vector<std::string>{"box dragged over"}));
+}
+
 // box.setMask(pad): the box shows, and takes the mouse, only where the pad
 // is, and the pad is not drawn; a path names the mask too, a name that
 // names nothing is refused, no argument does nothing and null unmasks.
