@@ -232,9 +232,9 @@ Value Vm::invoke(const Value& fv, const Value& self, Args& args) {
     ++depth_;
     ++calls_;
     Value result;
-    size_t base = stack_.size();
+    // What the function leaves on the stack stays there for its caller:
+    // the stack is the player's, not the function's.
     Exit e = exec(f, fn.code, fn.size, &result);
-    if (stack_.size() > base) stack_.resize(base);
     --calls_;
     --depth_;
     if (e == Exit::Throw) {

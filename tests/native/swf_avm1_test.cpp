@@ -447,6 +447,11 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, Actions().push(5).op(0x4C).op(0x0C).op(0x50), "26"},
         {7, Actions().push("v").push(3).op(0x1D).push("v").op(0x1C).push("v").op(0x1C).op(0x0C), "9"},
         {7, Actions().push("/:v").push(4).op(0x1D).push("_root.v").op(0x1C), "4"},
+        // function f() { push "left" } f(); pop: what f left is the caller's
+        {7, [] {
+             Actions a;
+             return define_function2(a, "f", 0, Actions().push("left")).push(0).push("f").op(0x3D).op(0x17);
+         }(), "left"},
         // a level's name is read up to its digits
         {7, Actions().push("_level0undefined").op(0x1C), "_level0"},
         // a clip's trackAsMenu is its own plain property; a button's is Button's
