@@ -603,6 +603,8 @@ private:
     int limit_ = 0;
     std::vector<Value> stack_;  // shared by every block and call, as in the player
     Value regs_[4];             // the movie's registers
+    // The constant pool declared last, by any block: the next block starts with it.
+    std::shared_ptr<std::vector<Value>> pool_ = std::make_shared<std::vector<Value>>();
     std::vector<std::unique_ptr<Object>> heap_;
     std::shared_ptr<ScriptMemory> memory_ = std::make_shared<ScriptMemory>();
     size_t next_collect_objects_ = 10000, next_collect_bytes_ = 8 << 20;  // when scripts collect

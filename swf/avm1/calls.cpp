@@ -301,7 +301,7 @@ void Vm::run(const std::shared_ptr<Clip>& clip, const uint8_t* code, size_t size
     Object* self = clip_object(clip);
     if (!self) return;
     f.scope.push_back(self);
-    f.pool = std::make_shared<std::vector<Value>>();
+    f.pool = pool_;
     for (Value& r : regs_) r = Value();  // each block starts with empty registers
     Value thrown;
     if (exec(f, code, size, &thrown) == Exit::Throw) uncaught(thrown);

@@ -34,7 +34,7 @@ Vm::Exit Vm::control_op(Step& s) {
             auto pool = std::make_shared<std::vector<Value>>();
             int n = a.u16();
             for (int k = 0; k < n && a.ok(); ++k) pool->push_back(Value::string(decode(a.str())));
-            f.pool = pool;
+            f.pool = pool_ = pool;
             break;
         }
         case 0x9B: case 0x8E: {                                 // DefineFunction, DefineFunction2

@@ -112,7 +112,7 @@ Vm::Exit Vm::timeline_op(Step& s) {
                 called.clip = called.base = target;
                 called.base_was_removed = target->removed;
                 called.scope.push_back(clip_object(target));
-                called.pool = std::make_shared<std::vector<Value>>();
+                called.pool = pool_;
                 Exit e = nested(called, t.code.data(), t.code.size(), s.result);
                 if (e == Exit::Throw || e == Exit::Abort) return e;
             }

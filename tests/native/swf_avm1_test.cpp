@@ -972,6 +972,19 @@ TEST(SwfAvm1, TheStackCarriesOverWithinATickOnly) {
     EXPECT_EQ(played(m, 2), (std::vector<std::string>{"left", "undefined"}));
 }
 
+// The constant pool a block declares last is the next block's, even in
+// the next frame, until one declares another.
+TEST(SwfAvm1, TheConstantPoolCarriesOverToTheNextBlocks) {
+    MovieWriter m(7, 10, 10, 12);
+    m.action(Actions().constant_pool({"kept"}));
+    m.action(Actions().push_constant(0).trace());
+    m.show_frame();
+    m.action(Actions().push_constant(0).trace().constant_pool({"new"}).push_constant(0).trace());
+    m.action(Actions().stop());
+    m.show_frame();
+    EXPECT_EQ(played(m, 2), (std::vector<std::string>{"kept", "kept", "new"}));
+}
+
 // a = {}; a.__proto__ = a; trace(a.foo); trace("on"): a looking-up that
 // goes round the chain stops the whole script; the next frame runs.
 TEST(SwfAvm1, APrototypeLoopStopsTheScript) {
