@@ -212,7 +212,7 @@ Value Vm::invoke(const Value& fv, const Value& self, Args& args) {
         auto preload = [&](const Value& v) {
             if (r < f.regs.size()) f.regs[r++] = v;
         };
-        if (fn.flags & 0x01) preload(self);
+        if (fn.flags & 0x01) preload(fn.flags & 0x02 ? Value() : self);  // suppressing wins
         if (fn.flags & 0x04) preload(arguments_of(f));
         if (fn.flags & 0x10) preload(super_of(f));
         if (fn.flags & 0x40) preload(Value::object(clip_object(root_of(f.base))));

@@ -83,7 +83,12 @@ Value Vm::get_variable(Frame& f, const std::string& name) {
     // SWF 4 movies see no globals (NaN, Infinity, ...), though a later movie
     // they load does; the name _global came with SWF 6.
     auto version = [&] { return f.clip ? host_->swf_version(*f.clip) : version_; };
-    if (k[0] == 't' && k == "this" && f.want_this) return this_of(f);
+    if (k[0] == 't' && k == "this") {
+        if (f.want_this) return this_of(f);
+        // A function that preloads or suppresses `this` finds its timeline
+        // by that name from SWF 6 on, and nothing before.
+        if (version() >= 6) return Value::object(clip_object(f.base));
+    }
     if (k[0] == '_') {
         if (k == "_root") return Value::object(clip_object(root_of(f.clip)));
         int level = 0;

@@ -234,9 +234,10 @@ Actions preload_without_parent() {
     return a.push(0).push("f").op(0x3D);
 }
 
-// function f() { return typeof this; } as DefineFunction2 with `flags`, called.
-Actions this_variable(uint8_t flags) {
-    std::vector<uint8_t> b = body(Actions().push("this").op(0x1C).op(0x44).op(0x3E));
+// function f() { return typeof this; } as DefineFunction2 with `flags`,
+// called; or typeof r1 instead.
+Actions this_variable(uint8_t flags, bool r1 = false) {
+    std::vector<uint8_t> b = body((r1 ? reg(Actions(), 1) : Actions().push("this").op(0x1C)).op(0x44).op(0x3E));
     Actions a;
     a.op(0x8E, {'f', 0, 0, 0, 2, flags, 0, uint8_t(b.size()), uint8_t(b.size() >> 8)}).raw(b);
     return a.push(0).push("f").op(0x3D);
@@ -609,9 +610,15 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, super_above("_root"), "undefined"},
         {7, preload_without_parent(), "object"},
         // `this` is a variable only where no register takes it and it is not suppressed
+        // preloading or suppressing `this` leaves the name to the timeline
+        // from SWF 6 on, to nothing before; suppressing wins over preloading
         {7, this_variable(0), "movieclip"},
-        {7, this_variable(0x01), "undefined"},
-        {7, this_variable(0x02), "undefined"},
+        {5, this_variable(0x01), "undefined"},
+        {5, this_variable(0x02), "undefined"},
+        {7, this_variable(0x01), "movieclip"},
+        {7, this_variable(0x02), "movieclip"},
+        {7, this_variable(0x03, true), "undefined"},
+        {7, this_variable(0x01, true), "movieclip"},
         // r1 = {}; r1.__proto__ = null; 0 + r1: no valueOf to ask gives undefined
         {7, reg(null(reg(Actions().push(0).op(0x43).op(0x87, {1}).op(0x17), 1).push("__proto__")).op(0x4F).push(0), 1)
                 .op(0x47),
