@@ -128,7 +128,8 @@ Value Vm::super_of(Frame& f) {
 }
 
 // `arguments` and `super` are variables of every function's activation
-// unless DefineFunction2 suppresses them; they are made when first named.
+// unless DefineFunction2 suppresses them (or preloads `super`); they are
+// made when first named.
 bool Vm::special_local(Frame& f, const std::string& k, Value* out) {
     if (f.want_arguments && k == "arguments") *out = arguments_of(f);
     else if (f.want_super && k == "super") *out = super_of(f);
@@ -204,7 +205,7 @@ Value Vm::invoke(const Value& fv, const Value& self, Args& args) {
     f.regs.resize(fn.v2 ? size_t(fn.reg_count) : 0);
     if (!home && self.type == Value::Obj) home = self.obj->proto;
     f.home = home;
-    f.want_super = home && !(fn.flags & 0x20);
+    f.want_super = home && !(fn.flags & 0x30);
     f.want_arguments = !(fn.flags & 0x08);
     f.want_this = !fn.v2 || !(fn.flags & 0x03);
     if (fn.v2) {
@@ -212,9 +213,10 @@ Value Vm::invoke(const Value& fv, const Value& self, Args& args) {
         auto preload = [&](const Value& v) {
             if (r < f.regs.size()) f.regs[r++] = v;
         };
-        if (fn.flags & 0x01) preload(fn.flags & 0x02 ? Value() : self);  // suppressing wins
+        // Suppressing `this` or `super` wins over preloading it.
+        if (fn.flags & 0x01) preload(fn.flags & 0x02 ? Value() : self);
         if (fn.flags & 0x04) preload(arguments_of(f));
-        if (fn.flags & 0x10) preload(super_of(f));
+        if (fn.flags & 0x10) preload(fn.flags & 0x20 ? Value() : super_of(f));
         if (fn.flags & 0x40) preload(Value::object(clip_object(root_of(f.base))));
         if (fn.flags & 0x80) {
             // No parent takes no register: the next preload moves up.

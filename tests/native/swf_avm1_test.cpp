@@ -243,6 +243,15 @@ Actions this_variable(uint8_t flags, bool r1 = false) {
     return a.push(0).push("f").op(0x3D);
 }
 
+// r1 = {}; r1.f = function () { return typeof super; } as DefineFunction2
+// with `flags` (or typeof r1 instead); r1.f()
+Actions super_variable(uint8_t flags, bool r1 = false) {
+    std::vector<uint8_t> b = body((r1 ? reg(Actions(), 1) : Actions().push("super").op(0x1C)).op(0x44).op(0x3E));
+    Actions a = reg(Actions().push(0).op(0x43).op(0x87, {1}).op(0x17), 1).push("f");
+    a.op(0x8E, {0, 0, 0, 2, flags, 0, uint8_t(b.size()), uint8_t(b.size() >> 8)}).raw(b).op(0x4F);
+    return reg(a.push(0), 1).push("f").op(0x52);
+}
+
 // setInterval(function () {}, 1000); Object.registerClass("x", c), with
 // c a function or not: timers and classes share nothing.
 Actions register_after_timer(bool function) {
@@ -619,6 +628,12 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, this_variable(0x02), "movieclip"},
         {7, this_variable(0x03, true), "undefined"},
         {7, this_variable(0x01, true), "movieclip"},
+        // so do preloading or suppressing super, which the timeline lacks
+        {7, super_variable(0), "object"},
+        {7, super_variable(0x10), "undefined"},
+        {7, super_variable(0x20), "undefined"},
+        {7, super_variable(0x10, true), "object"},
+        {7, super_variable(0x30, true), "undefined"},
         // r1 = {}; r1.__proto__ = null; 0 + r1: no valueOf to ask gives undefined
         {7, reg(null(reg(Actions().push(0).op(0x43).op(0x87, {1}).op(0x17), 1).push("__proto__")).op(0x4F).push(0), 1)
                 .op(0x47),
