@@ -552,7 +552,9 @@ private:
     // the player runs no more of the block: it returns undefined.
     Exit stop_if_removed(Frame& f, Value* result);
     Value this_of(Frame& f);
-    Value get_variable(Frame& f, const std::string& name);
+    // `owner`, when asked for, gets the scope chain's object that had the
+    // variable (a function's activation for a local), and is left alone else.
+    Value get_variable(Frame& f, const std::string& name, Value* owner = nullptr);
     void set_variable(Frame& f, const std::string& name, const Value& v);
     Value resolve_path(Frame& f, const std::string& path);
     // The frame GotoFrame2 or Call names: a label (*label, 0-based) or a

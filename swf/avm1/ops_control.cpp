@@ -62,8 +62,12 @@ Vm::Exit Vm::control_op(Step& s) {
             Value name = pop();
             Args args = pop_args();
             std::string buf;
-            // A plain call runs with the current target as `this`.
-            push(invoke(get_variable(f, name_of(name, buf)), Value::object(clip_object(f.clip)), args));
+            // A plain call runs with the scope chain's object that had the
+            // function as `this` (a local one, the activation), else the
+            // current target.
+            Value self = Value::object(clip_object(f.clip));
+            Value fn = get_variable(f, name_of(name, buf), &self);
+            push(invoke(fn, self, args));
             keep_args(std::move(args));
             return stop_if_removed(f, s.result);
         }

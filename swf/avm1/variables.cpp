@@ -61,7 +61,7 @@ std::shared_ptr<Clip> Vm::timeline() { return frames_.empty() ? host_->root() : 
 
 // A path with a variable at its end ("a.b:v") or a slash path is tried
 // from each object of the scope chain in turn, innermost first.
-Value Vm::get_variable(Frame& f, const std::string& name) {
+Value Vm::get_variable(Frame& f, const std::string& name, Value* owner) {
     // Most names are plain: a loop over their few letters tells them.
     if (std::any_of(name.begin(), name.end(), [](char c) { return c == ':' || c == '.' || c == '/'; })) {
         size_t sep = name.find_last_of(":.");
@@ -102,13 +102,23 @@ Value Vm::get_variable(Frame& f, const std::string& name) {
         Object* o = f.scope[i];
         // Most variables are plain values of the object itself.
         if (o && !o->super_proto)
-            if (const Property* p = own(o, k); p && p->getter.type != Value::Obj) return p->value;
+            if (const Property* p = own(o, k); p && p->getter.type != Value::Obj) {
+                if (owner) *owner = Value::object(o);
+                return p->value;
+            }
         bool found = false;
         Value v;
         if (o) v = lookup(o, name, &found);
         else if (int(i) == f.locals_at)
-            if (const Value* l = local(f, k)) return *l;
-        if (found || (int(i) == f.locals_at && special_local(f, k, &v))) return v;
+            if (const Value* l = local(f, k)) {
+                Value found_local = *l;
+                if (owner && activation(f)) *owner = Value::object(f.locals);  // moves the locals
+                return found_local;
+            }
+        if (found || (int(i) == f.locals_at && special_local(f, k, &v))) {
+            if (owner && (o || activation(f))) *owner = Value::object(o ? o : f.locals);
+            return v;
+        }
     }
     bool found = false;
     return version() >= 5 ? lookup(global_, name, &found) : Value();

@@ -252,6 +252,21 @@ Actions super_variable(uint8_t flags, bool r1 = false) {
     return reg(a.push(0), 1).push("f").op(0x52);
 }
 
+// What `this` is to a plain call of g, a function returning typeof this:
+// r1 = {g: g}; with (r1) g(), or function f() { function g() {} return g(); } f().
+Actions this_of_plain_call(bool in_with) {
+    Actions g;
+    define_function2(g, "g", 0, Actions().push("this").op(0x1C).op(0x44).op(0x3E));
+    Actions call = Actions().push(0).push("g").op(0x3D);
+    if (!in_with) {
+        Actions a;
+        return define_function2(a, "f", 0, Actions(g).raw(body(call)).op(0x3E)).push(0).push("f").op(0x3D);
+    }
+    Actions a = reg(g.push(0).op(0x43).op(0x87, {1}).op(0x17), 1).push("g").push("g").op(0x1C).op(0x4F);
+    std::vector<uint8_t> b = body(call);
+    return reg(a, 1).op(0x94, {uint8_t(b.size()), uint8_t(b.size() >> 8)}).raw(b);
+}
+
 // setInterval(function () {}, 1000); Object.registerClass("x", c), with
 // c a function or not: timers and classes share nothing.
 Actions register_after_timer(bool function) {
@@ -634,6 +649,10 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, super_variable(0x20), "undefined"},
         {7, super_variable(0x10, true), "object"},
         {7, super_variable(0x30, true), "undefined"},
+        // a plain call's `this` is what had the function: the with object,
+        // or the activation of the function that has it as a local
+        {7, this_of_plain_call(true), "object"},
+        {7, this_of_plain_call(false), "object"},
         // r1 = {}; r1.__proto__ = null; 0 + r1: no valueOf to ask gives undefined
         {7, reg(null(reg(Actions().push(0).op(0x43).op(0x87, {1}).op(0x17), 1).push("__proto__")).op(0x4F).push(0), 1)
                 .op(0x47),
