@@ -281,8 +281,14 @@ bool set_clip_property(Vm& vm, Clip& c, const std::string& name, const Value& va
         // now (in whole twips), each as a scale of that turned box. The other
         // scale keeps its sign.
         double w0 = 0, h0 = 0, w = 0, h = 0;
-        if (!std::isfinite(v) || !box_in_parent(vm, c, nullptr, &w0, &h0) || !box_in_parent(vm, c, o, &w, &h))
+        if (!std::isfinite(v)) return true;
+        if (!box_in_parent(vm, c, nullptr, &w0, &h0) || !box_in_parent(vm, c, o, &w, &h)) {
+            // An empty clip has no size to scale: both its scales become 0,
+            // so what it gets later does not show either.
+            set_display(o, XScale, 0);
+            set_display(o, YScale, 0);
             return true;
+        }
         Placement p = placement_of(o);
         double r = p.rotation * 3.141592653589793 / 180, cs = std::fabs(std::cos(r)), sn = std::fabs(std::sin(r));
         double wide = w0 * cs + h0 * sn, high = w0 * sn + h0 * cs;

@@ -727,16 +727,24 @@ TEST(SwfClips, RotationReadsFromThePlacedMatrix) {
 }
 
 // _width and _height size the clip's own box turned as the clip is: the
-// side set takes the size, the other keeps its size now and its sign.
+// side set takes the size, the other keeps its size now and its sign. An
+// empty clip "e" has no box: both its scales become 0.
 TEST(SwfClips, SizeSetsScalesOfTheTurnedBox) {
     MovieWriter m(7, 100, 100, 12);
     m.define_shape(1, rect_shape(0, 0, 20, 10, solid(255, 0, 0)));
-    Timeline inner;
+    Timeline inner, empty;
     inner.place(1, 1);
     inner.show_frame();
+    empty.show_frame();
     m.define_sprite(2, inner);
+    m.define_sprite(3, empty);
     m.place(named_place(2, "c"));
+    Place e = named_place(3, "e");
+    e.depth = 2;
+    m.place(e);
     Actions a;
+    a.push("e").op(0x1C).push("_width").push(20).op(0x4F);
+    for (const char* prop : {"_xscale", "_yscale"}) a.push("e").op(0x1C).push(prop).op(0x4E).trace();
     auto set = [&a](const char* prop, double v) { a.push("c").op(0x1C).push(prop).push(v).op(0x4F); };
     auto show = [&a] {
         for (const char* prop : {"_xscale", "_yscale"}) a.push("c").op(0x1C).push(prop).op(0x4E).trace();
@@ -754,7 +762,7 @@ TEST(SwfClips, SizeSetsScalesOfTheTurnedBox) {
     show();
     m.action(a);
     m.show_frame();
-    EXPECT_EQ(play(m, 0), (std::vector<std::string>{"50", "100", "50", "50", "50", "200", "-50", "100"}));
+    EXPECT_EQ(play(m, 0), (std::vector<std::string>{"0", "0", "50", "100", "50", "50", "50", "200", "-50", "100"}));
 }
 
 // A clip's Transform: its placement on the stage with every clip around
