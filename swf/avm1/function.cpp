@@ -17,12 +17,20 @@ Value fn_apply(Vm& vm, const Value& self, Args& a) {
     return vm.call(self, arg(a, 0), rest);
 }
 
+// Function(x) gives x back; Function() a new object without a prototype,
+// and `new Function()` the object made for it.
+Value ctor_function(Vm& vm, const Value& self, Args& a) {
+    if (!a.empty()) return a[0];
+    bool made = self.type == Value::Obj && self.obj->clip.expired() && self.obj->field.expired();
+    return made ? self : Value::object(vm.new_object(nullptr));
+}
+
 }  // namespace
 
 void install_function(Vm& vm) {
     Object* proto = vm.proto(Proto::Function);
     vm.methods(proto, {{"call", fn_call}, {"apply", fn_apply}});
-    vm.define_class("Function", no_op, proto);
+    vm.define_class("Function", ctor_function, proto);
 }
 
 }  // namespace avm1

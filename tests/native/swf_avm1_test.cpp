@@ -408,6 +408,10 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         // ASnative(200, 17)(2, 3) is Math.pow; a number Math has no function for gives NaN
         {7, Actions().push(3).push(2).push(2).push(17).push(200).push(2).push("ASnative").op(0x3D).push("").op(0x52), "8"},
         {7, Actions().push(1).push(1).push(50).push(200).push(2).push("ASnative").op(0x3D).push("").op(0x52), "NaN"},
+        // Function(x) gives x; Function() a bare object
+        {7, Actions().push("x").push(1).push("Function").op(0x3D), "x"},
+        {7, Actions().push(0).push("Function").op(0x3D).op(0x44), "object"},
+        {7, Actions().push(0).push("Function").op(0x3D).push("__proto__").op(0x4E).op(0x44), "undefined"},
         // the flash packages are Flash 8's
         {7, Actions().push("flash").op(0x1C).op(0x44), "undefined"},
         {8, Actions().push("flash").op(0x1C).push("geom").op(0x4E).push("Point").op(0x4E).op(0x44), "function"},
