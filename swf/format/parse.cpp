@@ -450,7 +450,7 @@ struct Parser {
                 for (int i = 0; i < count && t.ok(); ++i) {
                     uint16_t id = t.u16();
                     std::string name = t.str();
-                    if (t.ok()) m->exports.emplace(name, id);
+                    if (t.ok()) m->exports[name] = id;  // a name exported again is the later character's
                 }
                 return;
             }

@@ -433,6 +433,25 @@ TEST(SwfClips, AFunctionRunsOnTheClipPlacedAgainAtItsPath) {
     EXPECT_EQ(play(m, 1), (std::vector<std::string>{"c"}));
 }
 
+// A name exported again names the later sprite: attachMovie("Box") gives
+// the 40 pixels wide one.
+TEST(SwfClips, ANameExportedAgainIsTheLaterSprites) {
+    MovieWriter m(8, 100, 100, 12);
+    define_box(m);
+    m.define_shape(3, rect_shape(0, 0, 40, 20, solid(0, 0, 255)));
+    Timeline wide;
+    wide.place(1, 3);
+    wide.show_frame();
+    m.define_sprite(4, wide);
+    export_asset(m, 4, "Box");
+    Actions a;
+    call(a, "_root", "attachMovie", {"Box", "a", 5}).op(0x17);
+    trace_var(a, "a._width");
+    m.action(a);
+    m.show_frame();
+    EXPECT_EQ(play(m, 0), std::vector<std::string>{"40"});
+}
+
 // A class registered under one export name of a sprite is the class of
 // the sprite however it is attached.
 TEST(SwfClips, ARegisteredClassGoesWithTheSpriteNotTheName) {
