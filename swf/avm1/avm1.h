@@ -552,8 +552,9 @@ private:
     // the player runs no more of the block: it returns undefined.
     Exit stop_if_removed(Frame& f, Value* result);
     Value this_of(Frame& f);
-    // `owner`, when asked for, gets the scope chain's object that had the
-    // variable (a function's activation for a local), and is left alone else.
+    // `owner`, when asked for, gets the object that had the variable (the
+    // one a path names, or the scope chain's, a function's activation for a
+    // local), and is left alone else.
     Value get_variable(Frame& f, const std::string& name, Value* owner = nullptr);
     void set_variable(Frame& f, const std::string& name, const Value& v);
     Value resolve_path(Frame& f, const std::string& path);

@@ -74,6 +74,7 @@ Value Vm::get_variable(Frame& f, const std::string& name, Value* owner) {
                 }
                 bool found = false;
                 v = lookup(target, name.substr(sep + 1), &found);
+                if (found && owner) *owner = Value::object(target);
                 return found;
             }) || sep != std::string::npos)
             return v;

@@ -654,9 +654,17 @@ TEST(SwfAvm1, ExpressionsTraceLikeThePlayer) {
         {7, super_variable(0x10, true), "object"},
         {7, super_variable(0x30, true), "undefined"},
         // a plain call's `this` is what had the function: the with object,
-        // or the activation of the function that has it as a local
+        // the activation of the function that has it as a local, or the
+        // object a path names
         {7, this_of_plain_call(true), "object"},
         {7, this_of_plain_call(false), "object"},
+        // o = {g: g}; "o.g"(): the object the path names
+        {7, [] {
+             Actions a;
+             define_function2(a, "g", 0, Actions().push("this").op(0x1C).op(0x44).op(0x3E));
+             a.push("o").push(0).op(0x43).op(0x1D).push("o").op(0x1C).push("g").push("g").op(0x1C).op(0x4F);
+             return a.push(0).push("o.g").op(0x3D);
+         }(), "object"},
         // r1 = {}; r1.__proto__ = null; 0 + r1: no valueOf to ask gives undefined
         {7, reg(null(reg(Actions().push(0).op(0x43).op(0x87, {1}).op(0x17), 1).push("__proto__")).op(0x4F).push(0), 1)
                 .op(0x47),
