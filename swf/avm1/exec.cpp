@@ -9,7 +9,14 @@ namespace swf {
 namespace avm1 {
 namespace {
 
-using Handler = Vm::Exit (Vm::*)(Vm::Step&);
+// Each entry of the action table calls its handler directly: a plain
+// function, so the call needs no test for a virtual member, and the
+// handler's body may be inlined into it.
+using Handler = Vm::Exit (*)(Vm&, Vm::Step&);
+template <Vm::Exit (Vm::*handler)(Vm::Step&)>
+Vm::Exit run_op(Vm& vm, Vm::Step& s) {
+    return (vm.*handler)(s);
+}
 
 }  // namespace
 
@@ -50,17 +57,17 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
         auto add = [&t](const std::vector<uint8_t>& ops, Handler h) {
             for (uint8_t op : ops) t[op] = h;
         };
-        add(kStackOps, &Vm::stack_op);
-        add(kMemberOps, &Vm::member_op);
-        add(kControlOps, &Vm::control_op);
-        add(kTimelineOps, &Vm::timeline_op);
+        add(kStackOps, &run_op<&Vm::stack_op>);
+        add(kMemberOps, &run_op<&Vm::member_op>);
+        add(kControlOps, &run_op<&Vm::control_op>);
+        add(kTimelineOps, &run_op<&Vm::timeline_op>);
         // The commonest actions skip their family's switch.
-        t[0x96] = &Vm::push_op;
-        t[0x1C] = &Vm::get_variable_op;
-        t[0x1D] = &Vm::set_variable_op;
-        t[0x4E] = &Vm::get_member_op;
-        t[0x4F] = &Vm::set_member_op;
-        t[0x99] = t[0x9D] = &Vm::jump_op;
+        t[0x96] = &run_op<&Vm::push_op>;
+        t[0x1C] = &run_op<&Vm::get_variable_op>;
+        t[0x1D] = &run_op<&Vm::set_variable_op>;
+        t[0x4E] = &run_op<&Vm::get_member_op>;
+        t[0x4F] = &run_op<&Vm::set_member_op>;
+        t[0x99] = t[0x9D] = &run_op<&Vm::jump_op>;
         return t;
     }();
     Reader r(code, size);
@@ -90,7 +97,7 @@ Vm::Exit Vm::exec(Frame& f, const uint8_t* code, size_t size, Value* result) {
         r.skip(len);
         Handler h = handlers[op];
         if (!h) continue;  // not run: skipped by its length
-        Exit e = (this->*h)(s);
+        Exit e = h(*this, s);
         if (e != Exit::Normal) return e;
         if (throwing_) {  // from a function this action called
             throwing_ = false;
