@@ -58,6 +58,11 @@ void make_broadcaster(Vm& vm, Object* o);
 
 // Helpers the natives share (builtins.cpp).
 inline Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+// Whether a native constructor runs for `new`, on the object made for it,
+// rather than as a plain call, whose `this` is a timeline or a text field.
+inline bool made_by_new(const Value& self) {
+    return self.type == Value::Obj && self.obj->clip.expired() && self.obj->field.expired();
+}
 inline double arg_num(Vm& vm, const Args& a, size_t i) { return vm.to_num(arg(a, i)); }
 inline int32_t arg_int(Vm& vm, const Args& a, size_t i) { return to_int32(arg_num(vm, a, i)); }
 // The array behind `self`, or nullptr.

@@ -21,8 +21,7 @@ Value fn_apply(Vm& vm, const Value& self, Args& a) {
 // and `new Function()` the object made for it.
 Value ctor_function(Vm& vm, const Value& self, Args& a) {
     if (!a.empty()) return a[0];
-    bool made = self.type == Value::Obj && self.obj->clip.expired() && self.obj->field.expired();
-    return made ? self : Value::object(vm.new_object(nullptr));
+    return made_by_new(self) ? self : Value::object(vm.new_object(nullptr));
 }
 
 }  // namespace

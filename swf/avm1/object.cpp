@@ -24,8 +24,7 @@ Value ctor_object(Vm& vm, const Value& self, Args& a) {
     }
     // `new Object()` gives the object made for it; a plain call Object()
     // (its `this` a timeline) a bare object.
-    bool made = self.type == Value::Obj && self.obj->clip.expired() && self.obj->field.expired();
-    return made ? self : Value::object(vm.new_object(nullptr));
+    return made_by_new(self) ? self : Value::object(vm.new_object(nullptr));
 }
 
 Value obj_to_string(Vm&, const Value& self, Args&) {

@@ -109,15 +109,16 @@ Value Vm::get_variable(Frame& f, const std::string& name, Value* owner) {
             }
         bool found = false;
         Value v;
-        if (o) v = lookup(o, name, &found);
-        else if (int(i) == f.locals_at)
-            if (const Value* l = local(f, k)) {
-                Value found_local = *l;
-                if (owner && activation(f)) *owner = Value::object(f.locals);  // moves the locals
-                return found_local;
-            }
-        if (found || (int(i) == f.locals_at && special_local(f, k, &v))) {
-            if (owner && (o || activation(f))) *owner = Value::object(o ? o : f.locals);
+        if (o) {
+            v = lookup(o, name, &found);
+        } else if (int(i) == f.locals_at) {
+            const Value* l = local(f, k);
+            if (l) v = *l;
+            found = l || special_local(f, k, &v);
+        }
+        if (found) {
+            // A local's owner is the activation, made now if it is not yet.
+            if (Object* at = owner ? (o ? o : activation(f)) : nullptr) *owner = Value::object(at);
             return v;
         }
     }
